@@ -1,0 +1,50 @@
+# Test definitions: GoogleTest binaries from tests/cpp and one ctest entry per
+# Python unittest file in tests/python. Everything that may touch SDL or
+# OpenGL runs on a private Xvfb display started by tools/with_display.sh.
+find_package(GTest REQUIRED)
+set(ORVO_WITH_DISPLAY "${CMAKE_SOURCE_DIR}/tools/with_display.sh")
+set(ORVO_TEST_ENV
+  "ORVO_SOURCE_PATH=${CMAKE_SOURCE_DIR}"
+  "PYTHONPATH=${ORVO_MODULE_DIR}:${CMAKE_SOURCE_DIR}/tests/python:${CMAKE_SOURCE_DIR}/tools"
+  "ORVO_TEST_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  "PYTHONDONTWRITEBYTECODE=1")
+
+file(GLOB ORVO_CPP_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/cpp/support/*.cpp")
+
+function(orvo_cpp_test_binary name glob_dir)
+  file(GLOB _sources CONFIGURE_DEPENDS "${glob_dir}/*.cpp")
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(${name} ${_sources} ${ORVO_CPP_TEST_SUPPORT} $<TARGET_OBJECTS:orvo_engine>)
+  target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
+  target_include_directories(${name} PRIVATE
+    $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>
+    "${CMAKE_SOURCE_DIR}/tests/cpp")
+  target_compile_definitions(${name} PRIVATE
+    $<TARGET_PROPERTY:orvo_engine,INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(${name} PRIVATE
+    $<TARGET_PROPERTY:orvo_engine,INTERFACE_LINK_LIBRARIES>
+    pybind11::embed GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND "${ORVO_WITH_DISPLAY}" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+orvo_cpp_test_binary(orvo_cpp_tests "${CMAKE_SOURCE_DIR}/tests/cpp")
+orvo_cpp_test_binary(orvo_cpp_gl_tests "${CMAKE_SOURCE_DIR}/tests/cpp/gl")
+
+file(GLOB ORVO_PY_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/python/test_*.py")
+foreach(_test ${ORVO_PY_TESTS})
+  get_filename_component(_name "${_test}" NAME_WE)
+  add_test(NAME py_${_name}
+    COMMAND "${ORVO_WITH_DISPLAY}" "${Python_EXECUTABLE}" -m unittest -v ${_name}
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/python")
+  set_tests_properties(py_${_name} PROPERTIES
+    ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 300 DEPENDS orvoengine)
+endforeach()
+
+# Extra test definitions that pieces of the engine add (fuzzing, tools).
+file(GLOB ORVO_EXTRA_TEST_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cmake")
+foreach(_f ${ORVO_EXTRA_TEST_FILES})
+  include("${_f}")
+endforeach()

@@ -1,0 +1,19 @@
+#pragma once
+// Component: a managed element of the window, with the three hooks the main
+// loop calls (once per simulation step, once per frame, once per render pass).
+#include "core/ManagedElement.h"
+
+class Camera;
+
+class Component : public ManagedElement {
+public:
+    explicit Component(std::shared_ptr<Window> window);
+    ~Component() override;
+
+    // The window this component was made with; empty once it is gone.
+    std::shared_ptr<Window> getWindow() override;
+
+    virtual void updateSimulation(int stepMs);
+    virtual void updateVisuals(int frameMs, Camera* camera);
+    virtual void render(Camera* camera);
+};

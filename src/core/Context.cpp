@@ -1,0 +1,86 @@
+#include "core/Context.h"
+
+#include "opengl/GLContext.h"
+
+#include <GL/glew.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+namespace py = pybind11;
+
+Context::Context() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Orvo Engine");
+    if (!SDL_GetHint("SDL_WINDOWS_DPI_AWARENESS"))
+        SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
+    if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) {
+        const std::string error = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("SDL_image could not initialize! " + error);
+    }
+}
+
+Context::~Context() {
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Orvo Engine");
+    if (glContext) {
+        SDL_GL_DeleteContext(glContext);
+        glContext = nullptr;
+    }
+    IMG_Quit();
+    SDL_Quit();
+}
+
+glm::ivec4 Context::getDisplayRect(int index) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(index, &mode) != 0)
+        throw std::runtime_error(std::string("Unable to get the display mode of display ") +
+                                 std::to_string(index) + ": " + SDL_GetError());
+    return glm::ivec4(0, 0, mode.w, mode.h);
+}
+
+bool Context::isVersionTooOld(const char* version) {
+    return std::strcmp(version, "3.3") < 0;
+}
+
+void Context::setupGLContext(SDL_Window* window) {
+    if (!window) {
+        glContext = nullptr;
+        return;
+    }
+    if (glContext)
+        return;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context)
+        throw std::runtime_error(SDL_GetError());
+    glContext = context;
+    try {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version)
+            throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
+        if (isVersionTooOld(version))
+            throw std::runtime_error(std::string("\nThe requested OpenGL version is unavailable: Requested ") +
+                                     "3.3" + " and got " + version + "\n" + "Please check your graphics drivers");
+        glewExperimental = GL_TRUE;
+        if (glewInit() != GLEW_OK)
+            throw std::runtime_error("Failed to initialize GLEW");
+        // GLEW may leave a harmless GL error behind on core contexts.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    } catch (...) {
+        SDL_GL_DeleteContext(context);
+        glContext = nullptr;
+        throw;
+    }
+}
+
+void bindContext(py::module_& m) {
+    py::class_<Context>(m, "Context")
+        .def(py::init<>())
+        .def_static("getDisplayRect", &Context::getDisplayRect, py::arg("index") = 0);
+}

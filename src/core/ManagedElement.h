@@ -1,0 +1,67 @@
+#pragma once
+// Managed elements and the manager interface.
+//
+// Every engine object that lives in a list owned by another engine object is a
+// ManagedElement; the owner is its manager. Elements are made from Python
+// through their manager's `create`, are deleted by marking, and both changes
+// take effect at the manager's next consolidation (see Manager.h).
+#include <pybind11/pybind11.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace py = pybind11;
+
+class ManagerBase;
+class Window;
+
+class ManagedElement {
+public:
+    explicit ManagedElement(std::shared_ptr<ManagerBase> manager);
+    ManagedElement(const ManagedElement&) = default;
+    ManagedElement& operator=(const ManagedElement&) = default;
+    virtual ~ManagedElement();
+
+    // Python "delete": empties the element's entry in its manager at once,
+    // marks it deleted and releases the element's own Python object.
+    virtual void deleteElement();
+    // Python "window": the window of the component that manages this element.
+    virtual std::shared_ptr<Window> getWindow();
+
+    std::shared_ptr<ManagerBase> getManager() const { return manager.lock(); }
+    bool isDeleted() const { return deleted; }
+
+    static void setPythonObject(const std::shared_ptr<ManagedElement>& element, py::object object);
+
+    // Bookkeeping of the manager that holds the element (Manager<T>).
+    int getIndex() const { return index; }
+    void setIndex(int value) { index = value; }
+    int getPosition() const { return position; }
+    void setPosition(int value) { position = value; }
+    bool isInPending() const { return inPending; }
+    void setInPending(bool value) { inPending = value; }
+
+protected:
+    std::weak_ptr<ManagerBase> manager;
+    int index = 0;
+    int position = -1;
+    bool inPending = true;
+    bool deleted = false;
+    py::object pythonObject;
+};
+
+class ManagerBase {
+public:
+    using ElementFilter = std::function<bool(std::shared_ptr<ManagedElement>)>;
+
+    virtual ~ManagerBase() = default;
+    virtual std::shared_ptr<ManagedElement> createElement(py::object cls, py::args args) = 0;
+    virtual std::shared_ptr<ManagedElement> createElementAt(py::object cls, int position, py::args args) = 0;
+    virtual std::vector<std::shared_ptr<ManagedElement>> getManagedElements(ElementFilter filter) = 0;
+    // Empties entry `index` of the pending list (inPending) or of the main
+    // list, but only when that entry holds `element`.
+    virtual void removeElement(int index, bool inPending, const ManagedElement* element) = 0;
+};
+
+void bindManagedElement(py::module_& m);

@@ -1,0 +1,164 @@
+#pragma once
+// Manager<T>: the element container every manager of the engine reuses (the
+// window for its components, the event manager for its listeners, the unit
+// manager for its units, the UI manager for its UI elements).
+//
+// Creation and deletion are deferred. A new element waits in `pendingElements`
+// and a deleted one leaves an empty entry behind; both take effect at the next
+// consolidation, which every listing runs first. Listings return copies, so
+// code that creates or deletes elements while a walk is in progress never
+// disturbs that walk.
+#include "core/ManagedElement.h"
+
+#include <stdexcept>
+#include <string>
+
+template <typename T>
+class Manager : public ManagerBase {
+    static_assert(std::is_base_of<ManagedElement, T>::value, "elements derive from ManagedElement");
+
+public:
+    using Filter = std::function<bool(std::shared_ptr<T>)>;
+
+    Manager() = default;
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
+    ~Manager() override {
+        pendingElements.clear();
+        elements.clear();
+    }
+
+    std::shared_ptr<ManagedElement> createElement(py::object cls, py::args args) override {
+        return create(std::move(cls), std::move(args));
+    }
+
+    std::shared_ptr<ManagedElement> createElementAt(py::object cls, int position, py::args args) override {
+        return createAt(std::move(cls), position, std::move(args));
+    }
+
+    std::vector<std::shared_ptr<ManagedElement>> getManagedElements(ElementFilter filter) override {
+        consolidateElements();
+        std::vector<std::shared_ptr<T>> snapshot = elements;
+        std::vector<std::shared_ptr<ManagedElement>> result;
+        result.reserve(snapshot.size());
+        for (auto& element : snapshot) {
+            if (!filter || filter(element))
+                result.push_back(element);
+        }
+        return result;
+    }
+
+    void removeElement(int index, bool inPending, const ManagedElement* element) override {
+        auto& list = inPending ? pendingElements : elements;
+        if (index < 0 || static_cast<size_t>(index) >= list.size())
+            return;
+        auto& entry = list[static_cast<size_t>(index)];
+        if (!entry || static_cast<const ManagedElement*>(entry.get()) != element)
+            return;
+        // Move the reference out first: releasing it may run destructors that
+        // come back to this manager.
+        std::shared_ptr<T> released = std::move(entry);
+        entry.reset();
+        (inPending ? pendingDirty : elementsDirty) = true;
+    }
+
+    // Calls `cls(manager, *args)`, checks that the result is a T and appends
+    // it to the pending list. The new element keeps its Python object alive.
+    virtual std::shared_ptr<T> create(py::object cls, py::args args) {
+        py::object self = py::cast(static_cast<ManagerBase*>(this), py::return_value_policy::reference);
+        py::object result = cls(self, *args);
+        if (result.is_none())
+            throw py::cast_error("Unable to cast Python instance of type NoneType to C++ type '" +
+                                 py::type_id<T>() + "'");
+        std::shared_ptr<T> element = result.cast<std::shared_ptr<T>>();
+        if (!element)
+            throw py::cast_error("Unable to cast Python instance to C++ type '" + py::type_id<T>() + "'");
+        ManagedElement::setPythonObject(element, result);
+        element->setIndex(static_cast<int>(pendingElements.size()));
+        pendingElements.push_back(element);
+        return element;
+    }
+
+    virtual std::shared_ptr<T> createAt(py::object cls, int position, py::args args) {
+        std::shared_ptr<T> element = create(std::move(cls), std::move(args));
+        element->setPosition(position);
+        return element;
+    }
+
+    virtual std::vector<std::shared_ptr<T>> getElements() {
+        consolidateElements();
+        return elements;
+    }
+
+    virtual std::vector<std::shared_ptr<T>> getElements(Filter filter) {
+        consolidateElements();
+        if (!filter)
+            throw std::bad_function_call();
+        std::vector<std::shared_ptr<T>> snapshot = elements;
+        std::vector<std::shared_ptr<T>> result;
+        for (auto& element : snapshot) {
+            if (filter(element))
+                result.push_back(element);
+        }
+        return result;
+    }
+
+    // Compacts both lists, then moves the pending elements into the main list,
+    // each at its requested position (counted in the main list at that moment)
+    // or at the end.
+    void consolidateElements() {
+        if (elementsDirty) {
+            compact(elements);
+            elementsDirty = false;
+        }
+        if (pendingDirty) {
+            compact(pendingElements);
+            pendingDirty = false;
+        }
+        if (pendingElements.empty())
+            return;
+        // Take the pending list first: element destructors or Python code run
+        // by the moves below must not see it half processed.
+        std::vector<std::shared_ptr<T>> pending;
+        pending.swap(pendingElements);
+        const size_t n = elements.size();
+        elements.resize(n + pending.size());
+        for (size_t i = 0; i < pending.size(); ++i) {
+            std::shared_ptr<T>& e = pending[i];
+            const size_t c = n + i;
+            e->setInPending(false);
+            const int p = e->getPosition();
+            if (p >= 0 && static_cast<size_t>(p) < c) {
+                for (size_t k = c; k > static_cast<size_t>(p); --k) {
+                    elements[k] = std::move(elements[k - 1]);
+                    elements[k]->setIndex(static_cast<int>(k));
+                }
+                e->setIndex(p);
+                elements[static_cast<size_t>(p)] = std::move(e);
+            } else {
+                e->setIndex(static_cast<int>(c));
+                elements[c] = std::move(e);
+            }
+        }
+    }
+
+protected:
+    std::vector<std::shared_ptr<T>> elements;
+    std::vector<std::shared_ptr<T>> pendingElements;
+    bool elementsDirty = false;
+    bool pendingDirty = false;
+
+private:
+    static void compact(std::vector<std::shared_ptr<T>>& list) {
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (!list[r])
+                continue;
+            if (w != r)
+                list[w] = std::move(list[r]);
+            list[w]->setIndex(static_cast<int>(w));
+            ++w;
+        }
+        list.resize(w);
+    }
+};

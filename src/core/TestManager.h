@@ -1,0 +1,17 @@
+#pragma once
+// Minimal element and manager that let scripts exercise creation, deletion,
+// ordering and listing without a window.
+#include "core/Manager.h"
+
+class TestManagedElement : public ManagedElement {
+public:
+    explicit TestManagedElement(std::shared_ptr<ManagerBase> manager) : ManagedElement(std::move(manager)) {}
+};
+
+class TestManager : public Manager<TestManagedElement> {
+public:
+    TestManager() = default;
+};
+
+void bindTestManagedElement(py::module_& m);
+void bindTestManager(py::module_& m);

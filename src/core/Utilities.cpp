@@ -1,0 +1,103 @@
+#include "core/Utilities.h"
+
+#include "values/Color.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ut {
+
+std::string readFile(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file)
+        throw std::runtime_error(SDL_GetError());
+    const Sint64 size = SDL_RWsize(file);
+    if (size < 0) {
+        SDL_RWclose(file);
+        return std::string();
+    }
+    std::string buffer(static_cast<size_t>(size) + 1, '\0');
+    Sint64 total = 0;
+    while (total < size) {
+        const size_t got = SDL_RWread(file, &buffer[static_cast<size_t>(total)], 1,
+                                      static_cast<size_t>(size - total));
+        if (got == 0)
+            break;
+        total += static_cast<Sint64>(got);
+    }
+    SDL_RWclose(file);
+    if (total != size)
+        return std::string();
+    return std::string(buffer.c_str());
+}
+
+std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    line.clear();
+    std::getline(in, line);
+    const int count = ut::stoi(line);
+    SDL_Palette* raw = count > 0 ? SDL_AllocPalette(count) : nullptr;
+    if (!raw)
+        throw std::runtime_error("Unable to allocate a palette of " + std::to_string(count) + " colors from " +
+                                 path);
+    std::shared_ptr<SDL_Palette> palette = SDL_make_shared(raw);
+    // Channels persist from one line to the next: a missing line, or a line
+    // that supplies fewer than three integers, keeps the previous values.
+    long long channel[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        line.clear();
+        std::getline(in, line);
+        std::istringstream fields(line);
+        for (long long& c : channel) {
+            long long value;
+            if (!(fields >> value))
+                break;
+            c = value;
+        }
+        SDL_Color& entry = palette->colors[i];
+        entry.r = static_cast<Uint8>(channel[0] & 0xFF);
+        entry.g = static_cast<Uint8>(channel[1] & 0xFF);
+        entry.b = static_cast<Uint8>(channel[2] & 0xFF);
+        entry.a = 255;
+    }
+    return palette;
+}
+
+void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel) {
+    setPixelRaw(surface.get(), x, y, pixel);
+}
+
+void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color) {
+    setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+}
+
+std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface) {
+    auto deleter = [](SDL_Surface* s) { SDL_FreeSurface(s); };
+    return std::shared_ptr<SDL_Surface>(surface, deleter);
+}
+
+std::shared_ptr<SDL_Palette> SDL_make_shared(SDL_Palette* palette) {
+    auto deleter = [](SDL_Palette* p) { SDL_FreePalette(p); };
+    return std::shared_ptr<SDL_Palette>(palette, deleter);
+}
+
+int stoi(const std::string& text, int base) {
+    try {
+        return std::stoi(text, nullptr, base);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoi argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+} // namespace ut
+
+void copyFloats(std::vector<float>& target, int start, unsigned count, const float* source) {
+    std::copy(source, source + count, target.begin() + start);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Small shared helpers: whole-file reading, palette files, pixel writes and
+// shared ownership of SDL resources.
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Color;
+
+namespace ut {
+
+// Whole content of a file, read in binary through SDL; a NUL byte ends the
+// text. Throws std::runtime_error with SDL's message when the file cannot be
+// opened; a short read gives the empty string.
+std::string readFile(const std::string& path);
+
+// Palette text file: two lines skipped, the colour count, then one "r g b"
+// line per colour (low 8 bits of each integer, alpha 255). Missing colour
+// lines repeat the last colour read.
+std::shared_ptr<SDL_Palette> loadPalette(const std::string& path);
+
+// Writes one pixel of a surface; a position outside it is logged and skipped.
+void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel);
+void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color);
+
+// The same for callers that already hold the surface (one pixel at a time in
+// tight loops, without touching a reference count).
+inline void setPixelRaw(SDL_Surface* surface, int x, int y, Uint32 pixel) {
+    if (x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
+        const int bpp = surface->format->BytesPerPixel;
+        Uint8* p = static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+                   static_cast<ptrdiff_t>(x) * bpp;
+        if (bpp == 4)
+            std::memcpy(p, &pixel, 4);
+        else
+            std::memcpy(p, &pixel, static_cast<size_t>(bpp)); // little-endian: the low bytes
+    } else {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface");
+    }
+}
+
+// Shared pointers that free the resource through SDL with the last owner.
+std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface);
+std::shared_ptr<SDL_Palette> SDL_make_shared(SDL_Palette* palette);
+
+// std::stoi with the engine's error messages: "invalid stoi argument" and
+// "stoi argument out of range".
+int stoi(const std::string& text, int base = 10);
+
+} // namespace ut
+
+// Copies `count` floats from `source` into `target` from index `start` on;
+// `target` already holds at least start + count elements.
+void copyFloats(std::vector<float>& target, int start, unsigned count, const float* source);

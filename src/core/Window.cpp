@@ -1,0 +1,178 @@
+#include "core/Window.h"
+
+#include "core/Context.h"
+#include "opengl/Camera.h"
+#include "opengl/GLContext.h"
+#include "opengl/ScreenRectangles.h"
+#include "opengl/Texture.h"
+
+#include <GL/glew.h>
+
+#include <pybind11/stl.h>
+
+#include <stdexcept>
+#include <string>
+
+Window::Window(glm::ivec2 windowSize, Uint32 windowFlags)
+    : Window(glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowSize.x, windowSize.y), windowFlags) {}
+
+Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        throw std::runtime_error("Trying to create a window without having initialized Orvo, please create a "
+                                 "Context object in the same scope as the window");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    if (rect.z < 0)
+        rect.z = static_cast<int>(getDPIZoom() * 1024);
+    if (rect.w < 0)
+        rect.w = static_cast<int>(getDPIZoom() * 768);
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Creating window");
+    sdlWindow = SDL_CreateWindow("Orvo Engine", rect.x, rect.y, rect.z, rect.w, windowFlags | SDL_WINDOW_OPENGL);
+    if (!sdlWindow)
+        throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
+    try {
+        Context::setupGLContext(sdlWindow);
+        // A context made for an earlier window must draw into this one.
+        SDL_GL_MakeCurrent(sdlWindow, glContext);
+        SDL_GL_SetSwapInterval(1);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_DEPTH_TEST);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+        glLineWidth(getDPIZoom());
+        setCamera(std::make_shared<Camera>());
+    } catch (...) {
+        SDL_DestroyWindow(sdlWindow);
+        sdlWindow = nullptr;
+        throw;
+    }
+}
+
+Window::~Window() {
+    screenQuad.reset();
+    camera.reset();
+}
+
+SDL_Window* Window::requireSDLWindow() const {
+    if (!sdlWindow)
+        throw std::runtime_error("The window has been closed: a window runs once, and after run() has ended "
+                                 "it has no SDL window left");
+    return sdlWindow;
+}
+
+float Window::getDPIZoom() {
+    float hdpi = 0.0f;
+    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0)
+        return 1.0f;
+    return hdpi / 96.0f;
+}
+
+glm::ivec2 Window::getWindowSize() const {
+    glm::ivec2 size;
+    SDL_GetWindowSize(requireSDLWindow(), &size.x, &size.y);
+    return size;
+}
+
+void Window::setWindowSize(glm::ivec2 size) {
+    SDL_SetWindowSize(requireSDLWindow(), size.x, size.y);
+    camera->setViewportSize(getWindowSize());
+    rebuildScreenQuad();
+}
+
+void Window::setCamera(std::shared_ptr<Camera> newCamera) {
+    if (!newCamera)
+        throw std::invalid_argument("Invalid Camera object");
+    const glm::ivec2 size = getWindowSize();
+    newCamera->setViewportSize(size);
+    camera = std::move(newCamera);
+    rebuildScreenQuad();
+}
+
+void Window::rebuildScreenQuad() {
+    screenQuad = std::make_unique<TexturedRectangle>(camera->sceneFbo->colorTexture,
+                                                     glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
+}
+
+void Window::close() {
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Requested close");
+    closeRequested = true;
+}
+
+void Window::run(int nbSteps) {
+    if (running)
+        throw std::runtime_error("Cannot call Window::run while the window is already running. Try using a Timer "
+                                 "instead");
+    requireSDLWindow();
+    Uint32 frameStart = SDL_GetTicks();
+    running = true;
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Running");
+    try {
+        SDL_GL_MakeCurrent(sdlWindow, glContext);
+        while (!closeRequested && nbSteps != 0)
+            runFrame(frameStart, nbSteps);
+    } catch (...) {
+        shutdownAfterRun();
+        throw;
+    }
+    shutdownAfterRun();
+}
+
+void Window::runFrame(Uint32& frameStart, int& nbSteps) {
+    const int simulationEnd = advanceSimulation(
+        frameStart, nbSteps, [] { return SDL_GetTicks(); },
+        [this] {
+            for (auto& component : getElements())
+                component->updateSimulation(simulationStepTime);
+        });
+
+    camera->update(frameTime);
+    {
+        std::shared_ptr<Camera> current = camera;
+        for (auto& component : getElements())
+            component->updateVisuals(frameTime, current.get());
+    }
+    {
+        std::shared_ptr<Camera> current = camera;
+        auto components = getElements();
+        glBindFramebuffer(GL_FRAMEBUFFER, current->sceneFbo->id);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (auto& component : components)
+            component->render(current.get());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screenQuad->draw();
+    SDL_GL_SwapWindow(sdlWindow);
+    finishFrame(frameStart, simulationEnd, SDL_GetTicks());
+}
+
+void Window::shutdownAfterRun() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
+    running = false;
+    closeRequested = false;
+    Context::setupGLContext(nullptr);
+    if (sdlWindow)
+        SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+}
+
+void bindWindow(py::module_& m) {
+    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(m, "Window_")
+        .def(py::init<glm::ivec2, Uint32>(), py::arg("windowSize"), py::arg("windowFlags") = 0)
+        .def(py::init<glm::ivec4, Uint32>(),
+             py::arg("windowScreenRect") = glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, -1, -1),
+             py::arg("windowFlags") = 0)
+        .def("run", &Window::run, py::arg("nbSteps") = -1)
+        .def("close", &Window::close)
+        .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize)
+        .def_property_readonly("dpiZoom", [](const Window&) { return Window::getDPIZoom(); })
+        .def_property("camera", &Window::getCamera, &Window::setCamera)
+        .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<uintptr_t>(w.requireSDLWindow()); })
+        .def_property_readonly("frameTime", [](const Window& w) { return w.frameTime; })
+        .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int32_t>(SDL_GetTicks()); })
+        .def_readwrite("simulationStepTime", &Window::simulationStepTime)
+        .def_property_readonly("simulationTime", [](const Window& w) { return w.simulationTime; })
+        .def_readwrite("simulationSpeedFactor", &Window::simulationSpeedFactor)
+        .def_readwrite("minFPSForAcceleratedSim", &Window::minFPSForAcceleratedSim)
+        .def_readwrite("paused", &Window::paused);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Window: the SDL window with its OpenGL surface, the manager of the window's
+// components, the camera the scene is rendered through, and the main loop.
+#include "core/Component.h"
+#include "core/MainLoop.h"
+#include "core/Manager.h"
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <memory>
+
+class Camera;
+class TexturedRectangle;
+
+class Window : public Manager<Component>, public SimulationTiming {
+public:
+    // SDL's "let the system place the window" position.
+    static constexpr int undefinedPosition = SDL_WINDOWPOS_UNDEFINED;
+
+    Window(glm::ivec4 windowScreenRect, Uint32 windowFlags);
+    Window(glm::ivec2 windowSize, Uint32 windowFlags);
+    ~Window() override;
+
+    void run(int nbSteps = -1);
+    void close();
+
+    glm::ivec2 getWindowSize() const;
+    void setWindowSize(glm::ivec2 size);
+    static float getDPIZoom();
+
+    std::shared_ptr<Camera> getCamera() const { return camera; }
+    void setCamera(std::shared_ptr<Camera> camera);
+
+    SDL_Window* getSDLWindow() const { return sdlWindow; }
+    // Like getSDLWindow, but throws once the window has been closed.
+    SDL_Window* requireSDLWindow() const;
+    bool isRunning() const { return running; }
+
+private:
+    void runFrame(Uint32& frameStart, int& nbSteps);
+    void shutdownAfterRun();
+    void rebuildScreenQuad();
+
+    bool running = false;
+    bool closeRequested = false;
+    std::shared_ptr<Camera> camera;
+    std::unique_ptr<TexturedRectangle> screenQuad;
+    SDL_Window* sdlWindow = nullptr;
+};
+
+void bindWindow(py::module_& m);

@@ -1,0 +1,9 @@
+#include "opengl/GLObject.h"
+
+SDL_GLContext glContext = nullptr;
+
+void throwIfNoGLContext() {
+    if (!glContext)
+        throw std::runtime_error(
+            "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+}

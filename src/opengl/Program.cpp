@@ -1,0 +1,82 @@
+#include "opengl/Program.h"
+
+#include "core/Utilities.h"
+#include "module/EngineGlobals.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+std::string Program::shaderFolder() {
+    const char* root = std::getenv("ORVO_SOURCE_PATH");
+    if (!root)
+        throw std::runtime_error("ORVO_SOURCE_PATH is not set: it must name the folder that holds the "
+                                 "engine's shaders/ and res/ folders");
+    return std::string(root) + "/shaders/";
+}
+
+template <GLenum type>
+Program::Shader<type>::Shader(const std::string& file) {
+    this->id = glCreateShader(type);
+    try {
+        const std::string source = ut::readFile(shaderFolder() + file);
+        const char* sources[2] = {shaderVersionHeader.c_str(), source.c_str()};
+        glShaderSource(this->id, 2, sources, nullptr);
+        glCompileShader(this->id);
+        GLint status = GL_FALSE;
+        glGetShaderiv(this->id, GL_COMPILE_STATUS, &status);
+        if (status != GL_TRUE) {
+            GLint length = 0;
+            glGetShaderiv(this->id, GL_INFO_LOG_LENGTH, &length);
+            std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
+            GLsizei written = 0;
+            if (length > 0)
+                glGetShaderInfoLog(this->id, length, &written, &log[0]);
+            log.resize(static_cast<size_t>(written));
+            throw std::runtime_error(file + ": Error in shader compilation: " + log);
+        }
+    } catch (...) {
+        glDeleteShader(this->id);
+        throw;
+    }
+}
+
+template <GLenum type>
+Program::Shader<type>::~Shader() {
+    glDeleteShader(this->id);
+}
+
+template class Program::Shader<GL_VERTEX_SHADER>;
+template class Program::Shader<GL_FRAGMENT_SHADER>;
+template class Program::Shader<GL_GEOMETRY_SHADER>;
+
+Program::Program(const std::string& vertexFile, const std::string& fragmentFile, const std::string& geometryFile)
+    : name(id), vertexShader(vertexFile), fragmentShader(fragmentFile) {
+    glAttachShader(id, vertexShader.id);
+    glAttachShader(id, fragmentShader.id);
+    if (!geometryFile.empty()) {
+        geometryShader = std::make_unique<Shader<GL_GEOMETRY_SHADER>>(geometryFile);
+        glAttachShader(id, geometryShader->id);
+    }
+    glLinkProgram(id);
+    GLint status = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &status);
+    if (status == GL_TRUE)
+        return;
+    GLint length = 0;
+    glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    GLsizei written = 0;
+    if (length > 0)
+        glGetProgramInfoLog(id, length, &written, &log[0]);
+    log.resize(static_cast<size_t>(written));
+    std::string files = "(" + vertexFile + "," + fragmentFile;
+    if (!geometryFile.empty())
+        files += "," + geometryFile;
+    throw std::runtime_error(files + "): Error in shader linking: " + log);
+}
+
+Program::~Program() {
+    // geometryShader is reset first, then the fragment and vertex shaders and
+    // finally the program name go with the members.
+    geometryShader.reset();
+}

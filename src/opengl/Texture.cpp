@@ -1,0 +1,201 @@
+#include "opengl/Texture.h"
+
+#include "core/Utilities.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace py = pybind11;
+
+void unbindTexture2D() {
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+Texture::Texture() {
+    glGenTextures(1, &id);
+}
+
+Texture::Texture(const std::string& path) : Texture() {
+    try {
+        loadFromFile(path);
+    } catch (...) {
+        glDeleteTextures(1, &id);
+        throw;
+    }
+}
+
+Texture::~Texture() {
+    filePath.clear();
+    glDeleteTextures(1, &id);
+}
+
+void Texture::loadFromFile(const std::string& path) {
+    filePath = path;
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    if (!raw)
+        throw std::runtime_error(SDL_GetError());
+    std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(raw);
+    GLenum format;
+    switch (surface->format->BytesPerPixel) {
+    case 3:
+        format = GL_RGB;
+        break;
+    case 4:
+        format = GL_RGBA;
+        break;
+    default:
+        throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color");
+    }
+    if (surface->format->Rmask != 0x000000FF)
+        throw std::invalid_argument("Error in Texture::loadFromFile: format not handled");
+    width = static_cast<uint32_t>(surface->w);
+    height = static_cast<uint32_t>(surface->h);
+    glBindTexture(GL_TEXTURE_2D, id);
+    // GL reads rows padded to 4 bytes (its default unpack alignment), which
+    // is how SDL lays out its surfaces; a surface with any other pitch is
+    // repacked first so that GL never reads past a row or the buffer.
+    const size_t bpp = surface->format->BytesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(surface->w) * bpp;
+    const size_t glRowBytes = (rowBytes + 3) & ~static_cast<size_t>(3);
+    const void* pixels = surface->pixels;
+    std::vector<Uint8> repacked;
+    if (static_cast<size_t>(surface->pitch) != glRowBytes) {
+        repacked.resize(glRowBytes * static_cast<size_t>(surface->h));
+        for (int row = 0; row < surface->h; ++row)
+            std::memcpy(&repacked[static_cast<size_t>(row) * glRowBytes],
+                        static_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch,
+                        rowBytes);
+        pixels = repacked.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), surface->w, surface->h, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+int TextureArray::levelCount(int largestSide) {
+    if (largestSide < 1)
+        return 1;
+    const int levels = static_cast<int>(std::log2(static_cast<double>(largestSide))) + 1;
+    return std::min(levels, 4);
+}
+
+TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces) {
+    if (surfaces.empty())
+        throw std::invalid_argument("A texture array needs at least one surface");
+    layerCount = static_cast<int>(surfaces.size());
+    for (const auto& surface : surfaces) {
+        if (!surface)
+            throw std::invalid_argument("A texture array cannot be built from a null surface");
+        sizes.emplace_back(surface->w, surface->h);
+        maxWidth = std::max(maxWidth, surface->w);
+        maxHeight = std::max(maxHeight, surface->h);
+    }
+    if (!glTexStorage3D)
+        throw std::runtime_error("This OpenGL driver offers no glTexStorage3D (OpenGL 4.2 or "
+                                 "ARB_texture_storage is needed for texture arrays)");
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(std::max(maxWidth, maxHeight)), GL_RGBA8, maxWidth, maxHeight,
+                   layerCount);
+    for (int i = 0; i < layerCount; ++i) {
+        std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
+        if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
+            if (!converted) {
+                glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+                glDeleteTextures(1, &id);
+                throw std::runtime_error(std::string("Unable to convert a texture array layer: ") + SDL_GetError());
+            }
+            layer = ut::SDL_make_shared(converted);
+        }
+        const bool padded = layer->pitch != layer->w * 4;
+        if (padded)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, layer->pitch / 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, sizes[static_cast<size_t>(i)].x,
+                        sizes[static_cast<size_t>(i)].y, 1, GL_RGBA, GL_UNSIGNED_BYTE, layer->pixels);
+        if (padded)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+TextureArray::~TextureArray() {
+    sizes.clear();
+    glDeleteTextures(1, &id);
+}
+
+FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type)
+    : size(size) {
+    glGenFramebuffers(1, &id);
+    try {
+        init(internalFormat, format, type);
+    } catch (...) {
+        glDeleteFramebuffers(1, &id);
+        throw;
+    }
+}
+
+FrameBufferObject::~FrameBufferObject() {
+    depthTexture.reset();
+    colorTexture.reset();
+    glDeleteFramebuffers(1, &id);
+}
+
+const char* FrameBufferObject::statusName(GLenum status) {
+    switch (status) {
+    case 33305: return "GL_FRAMEBUFFER_UNDEFINED";
+    case 36054: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case 36055: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case 36059: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case 36060: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case 36061: return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case 36182: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case 36264: return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
+    default: return "";
+    }
+}
+
+void FrameBufferObject::init(GLint internalFormat, GLenum format, GLenum type) {
+    colorTexture = std::make_shared<Texture>();
+    depthTexture = std::make_shared<Texture>();
+
+    glBindTexture(GL_TEXTURE_2D, colorTexture->id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.x, size.y, 0, format, type, nullptr);
+
+    glBindTexture(GL_TEXTURE_2D, depthTexture->id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, id);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture->id, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture->id, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        depthTexture.reset();
+        colorTexture.reset();
+        throw std::runtime_error(std::string("Error in FrameBufferObject::init, unable to create FBO: ") +
+                                 statusName(status));
+    }
+}
+
+void bindTexture(py::module_& m) {
+    py::class_<Texture, std::shared_ptr<Texture>>(m, "Texture")
+        .def(py::init<>())
+        .def(py::init<const std::string&>())
+        .def_property_readonly("filePath", [](const Texture& t) { return t.filePath; });
+}

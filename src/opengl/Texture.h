@@ -1,0 +1,64 @@
+#pragma once
+// 2D textures, 2D array textures and frame buffers with a colour and a depth
+// texture.
+#include "opengl/GLObject.h"
+
+#include <pybind11/pybind11.h>
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Texture : public GLObject<Texture> {
+public:
+    // An empty texture: a name without storage.
+    Texture();
+    // Loads an RGB or RGBA image (red in the first byte) with mipmaps.
+    explicit Texture(const std::string& filePath);
+    ~Texture() override;
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::string filePath;
+
+private:
+    void loadFromFile(const std::string& path);
+};
+
+class TextureArray : public GLObject<TextureArray> {
+public:
+    // Layer i from surfaces[i]; every layer is maxWidth x maxHeight.
+    explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces);
+    ~TextureArray() override;
+
+    // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
+    static int levelCount(int largestSide);
+
+    int layerCount = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    std::vector<glm::ivec2> sizes;
+};
+
+class FrameBufferObject : public GLObject<FrameBufferObject> {
+public:
+    FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type);
+    ~FrameBufferObject() override;
+
+    // Name of a glCheckFramebufferStatus value ("" when unlisted).
+    static const char* statusName(GLenum status);
+
+    glm::ivec2 size;
+    std::shared_ptr<Texture> colorTexture;
+    std::shared_ptr<Texture> depthTexture;
+
+private:
+    void init(GLint internalFormat, GLenum format, GLenum type);
+};
+
+void unbindTexture2D();
+
+void bindTexture(pybind11::module_& m);
