@@ -2,8 +2,12 @@
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
 #include "core/Component.h"
+#include "core/Context.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "core/Window.h"
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -27,8 +31,14 @@ static void initModule(py::module_& m) {
 
     bindTestManagedElement(m);
     bindTestManager(m);
+    bindCamera(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+
+    bindContext(m);
+    bindWindow(m);
+
+    bindTexture(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
