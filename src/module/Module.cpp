@@ -4,6 +4,7 @@
 #include "core/Component.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "values/Color.h"
 #include "values/Vectors.h"
 
 #include <pybind11/functional.h>
@@ -61,6 +62,8 @@ static void initModule(py::module_& m) {
     bindTestManager(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+
+    bindColor(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
