@@ -1,0 +1,438 @@
+#include "units/Unit.h"
+
+#include "core/Window.h"
+#include "opengl/Texture.h"
+#include "terrain/Heightmap.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/UnitAsset.h"
+#include "units/UnitManager.h"
+#include "values/VectorView.h"
+
+#include <pybind11/stl.h>
+#include <pybind11/stl_bind.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+std::shared_ptr<UnitManager> requireManager(std::shared_ptr<UnitManager> manager) {
+    if (!manager)
+        throw std::invalid_argument("Invalid UnitManager object");
+    return manager;
+}
+
+std::shared_ptr<UnitAsset> requireLoadedAsset(std::shared_ptr<UnitAsset> asset) {
+    if (!asset)
+        throw std::invalid_argument("Invalid UnitAsset object");
+    if (!asset->isLoaded())
+        throw std::runtime_error("The unit's asset is not loaded: load it first, or create the unit through its "
+                                 "UnitManager, which loads it");
+    return asset;
+}
+
+// The C generator's value as a fraction of its largest value.
+float randomFraction() {
+    return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+}
+} // namespace
+
+Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
+    : ManagedElement(requireManager(manager)), asset(requireLoadedAsset(std::move(assetIn))) {
+    sizeFactor = manager->baseUnitSizeFactor;
+    _orientation = randomFraction() * 360.0f;
+    animatedAsset = std::dynamic_pointer_cast<AnimatedUnitAsset>(asset);
+    setPosition(startPosition);
+    cornerLayers.fill(0.0f);
+    const size_t spriteCount = asset->sprites.empty() ? 0 : asset->sprites[0].size();
+    setCurrentSprite(spriteCount > 0 ? static_cast<int>(static_cast<size_t>(std::rand()) % spriteCount) : 0);
+    if (animatedAsset) {
+        canBeSelected = true;
+        startAnimation(0, 1.0f, py::object());
+    }
+}
+
+Unit::~Unit() = default;
+
+std::shared_ptr<UnitManager> Unit::getUnitManager() const {
+    return std::static_pointer_cast<UnitManager>(
+        std::static_pointer_cast<Manager<Unit>>(manager.lock()));
+}
+
+void Unit::deleteElement() {
+    if (!deleted) {
+        py::object callback = std::move(animationCallback);
+        animationCallback = py::object();
+        onTargetOrDirectionSet.close();
+        onStoppedMoving.close();
+        onTeleported.close();
+    }
+    ManagedElement::deleteElement();
+}
+
+void Unit::refreshCornerPositions() {
+    cornerPositions.fill(glm::vec3(position, height));
+}
+
+void Unit::setPosition(glm::vec2 p) {
+    auto owner = getUnitManager();
+    if (!owner)
+        throw std::runtime_error("This unit's UnitManager no longer exists");
+    height = owner->getHeightmap().getHeight(p);
+    position = p;
+    refreshCornerPositions();
+}
+
+SpriteInfo Unit::spriteRecord(int layer, int sprite) const {
+    const std::vector<SpriteInfo>& list = asset->sprites.at(static_cast<size_t>(layer));
+    if (list.empty()) {
+        // A layer without sprite records shows its whole surface, anchored at
+        // the middle of its bottom edge (as getTexCoords covers it).
+        const glm::ivec2 size = asset->textureArray->sizes.at(static_cast<size_t>(layer));
+        return SpriteInfo{0, 0, size.x, size.y, size.x / 2, size.y};
+    }
+    if (sprite < 0 || static_cast<size_t>(sprite) >= list.size())
+        throw std::out_of_range("Sprite " + std::to_string(sprite) + " out of range: layer " +
+                                std::to_string(layer) + " has " + std::to_string(list.size()) + " sprites");
+    return list[static_cast<size_t>(sprite)];
+}
+
+void Unit::setCurrentSprite(int i) {
+    const int layer = getCurrentTexture();
+    const glm::vec4 uv = asset->getTexCoords(layer, i);
+    const SpriteInfo s = spriteRecord(layer, i);
+    const float f = sizeFactor;
+    const float w = static_cast<float>(std::abs(s.w));
+    const float h = static_cast<float>(std::abs(s.h));
+    const float left = -static_cast<float>(s.hotspotX) * f;
+    const float right = left + w * f;
+    const float bottom = (static_cast<float>(s.hotspotY) - h) * f;
+    const float top = bottom + h * f;
+    currentSprite = i;
+    cornerTexCoords = {glm::vec2(uv.x + uv.z, uv.y), glm::vec2(uv.x, uv.y), glm::vec2(uv.x, uv.y + uv.w),
+                       glm::vec2(uv.x + uv.z, uv.y + uv.w)};
+    cornerOffsets = {glm::vec3(0.0f, right, top), glm::vec3(0.0f, left, top), glm::vec3(0.0f, left, bottom),
+                     glm::vec3(0.0f, right, bottom)};
+}
+
+void Unit::setCurrentTexture(int layer) {
+    if (layer < 0 || layer >= getNumTextures())
+        throw std::out_of_range("Texture layer " + std::to_string(layer) + " out of range: the asset has " +
+                                std::to_string(getNumTextures()) + " layers");
+    cornerLayers.fill(static_cast<float>(layer));
+}
+
+void Unit::setSizeFactor(float f) {
+    sizeFactor = f;
+    setCurrentSprite(currentSprite);
+}
+
+void Unit::setType(int t) {
+    auto owner = getUnitManager();
+    type = t;
+    lineOfSight = owner ? owner->getTypeLineOfSight(t) : 0.0f;
+}
+
+float Unit::wrapAngle(float a) {
+    const float wrapped = a - 360.0f * std::trunc(a / 360.0f);
+    return a < 0.0f ? wrapped + 360.0f : wrapped;
+}
+
+float Unit::headingDegrees(glm::vec2 d) {
+    float theta = std::acos(std::clamp(d.x, -1.0f, 1.0f));
+    if (d.y <= 0.0f)
+        theta = -theta;
+    return theta * 57.29578f;
+}
+
+void Unit::setOrientation(float degrees) {
+    _orientation = wrapAngle(degrees);
+}
+
+void Unit::applyDirection(glm::vec2 v) {
+    if (v == glm::vec2(0.0f))
+        direction = glm::vec2(0.0f);
+    else
+        direction = v / glm::length(v);
+}
+
+void Unit::setDirection(glm::vec2 v) {
+    applyDirection(v);
+    stopOnReachTarget = false;
+    target.reset();
+    if (speed == 0.0f)
+        onTargetOrDirectionSet.broadcast();
+}
+
+void Unit::setTarget(glm::vec2 point) {
+    target = std::make_shared<StaticTarget>(point);
+    stopOnReachTarget = true;
+    applyDirection(point - position);
+    if (speed == 0.0f)
+        onTargetOrDirectionSet.broadcast();
+}
+
+void Unit::setTarget(std::shared_ptr<Unit> unit) {
+    target = std::static_pointer_cast<TargetInterface>(unit);
+    stopOnReachTarget = false;
+    if (target)
+        applyDirection(target->getPosition() - position);
+    if (speed == 0.0f)
+        onTargetOrDirectionSet.broadcast();
+}
+
+void Unit::stopMoving() {
+    speed = 0.0f;
+    onStoppedMoving.broadcast();
+}
+
+bool Unit::hasReachedTarget() const {
+    if (!target)
+        return false;
+    const glm::vec2 d = target->getPosition() - position;
+    return targetAcceptanceRadius * targetAcceptanceRadius > glm::dot(d, d);
+}
+
+glm::vec2 Unit::getTargetPosition() const {
+    if (!target)
+        throw std::runtime_error("No valid target");
+    return target->getPosition();
+}
+
+std::vector<std::shared_ptr<Unit>> Unit::getVisibleUnits() {
+    auto owner = getUnitManager();
+    if (!owner)
+        throw std::runtime_error("This unit's UnitManager no longer exists");
+    return owner->getVisibleUnits(position, type, lineOfSight);
+}
+
+bool Unit::isAnimationLoaded(int i) const {
+    if (!animatedAsset || !asset->textureArray)
+        return false;
+    return i >= 0 && i < asset->textureArray->layerCount && static_cast<size_t>(i) < asset->assetPaths.size() &&
+           !asset->assetPaths[static_cast<size_t>(i)].empty();
+}
+
+void Unit::startAnimation(int i, float newSpeed, py::object callback) {
+    if (deleted)
+        return;
+    if (!animatedAsset)
+        throw std::runtime_error("No animation asset has been specified");
+    if (!isAnimationLoaded(i))
+        throw std::out_of_range("Trying to start an animation whose asset hasn't been loaded");
+    const std::array<float, 4> previousLayers = cornerLayers;
+    cornerLayers.fill(static_cast<float>(i));
+    try {
+        const int d = animatedAsset->getDirectionIndex(_orientation);
+        setCurrentSprite(d * animatedAsset->getNbSteps(i));
+    } catch (...) {
+        cornerLayers = previousLayers;
+        throw;
+    }
+    currentAnimFrame = 0;
+    timeInFrame = 0;
+    animPaused = false;
+    animSpeed = newSpeed;
+    animationCallback = callback.is_none() ? py::object() : std::move(callback);
+}
+
+void Unit::setCurrentAnimFrame(int frame) {
+    if (animatedAsset) {
+        const int steps = animatedAsset->getNbSteps(getCurrentTexture());
+        if (frame < 0 || frame >= std::max(steps, 1))
+            throw std::out_of_range("Animation frame " + std::to_string(frame) + " out of range: the animation has " +
+                                    std::to_string(steps) + " frames per direction");
+    }
+    currentAnimFrame = frame;
+}
+
+void Unit::updatePosition(int stepMs, Heightmap& heightmap) {
+    const float s0 = speed;
+    float s = s0;
+    std::shared_ptr<TargetInterface> currentTarget = target;
+
+    if (currentTarget && !currentTarget->isValid()) {
+        stopMoving();
+        stopOnReachTarget = false;
+        target.reset();
+        currentTarget.reset();
+    }
+    if (currentTarget) {
+        const glm::vec2 targetPosition = currentTarget->getPosition();
+        const glm::vec2 toTarget = targetPosition - position;
+        const float radius2 = targetAcceptanceRadius * targetAcceptanceRadius;
+        const bool inside = radius2 > glm::dot(toTarget, toTarget);
+        if (stopOnReachTarget && inside) {
+            stopMoving();
+            stopOnReachTarget = false;
+        } else {
+            applyDirection(toTarget);
+            if (inside)
+                s = std::min(s0, std::sqrt(std::max(0.0f, glm::dot(direction, currentTarget->getVelocity()))));
+        }
+    }
+
+    if (direction != glm::vec2(0.0f)) {
+        const float seconds = static_cast<float>(stepMs) / 1000.0f;
+        glm::vec2 p(seconds * (direction.x * s) + position.x, seconds * (s * direction.y) + position.y);
+        const glm::vec2 unwrapped = p;
+        bool wrapped = false;
+        auto owner = getUnitManager();
+        if (owner && owner->unitsCanWrapAroundWorld) {
+            const glm::vec2 extent = glm::vec2(heightmap.getNbVertices() - glm::ivec2(1, 1));
+            for (int axis = 0; axis < 2; ++axis) {
+                if (p[axis] < 0.0f) {
+                    p[axis] += extent[axis];
+                    wrapped = true;
+                } else if (p[axis] > extent[axis]) {
+                    p[axis] -= extent[axis];
+                    wrapped = true;
+                }
+            }
+        }
+        if (heightmap.getIsNavigable(p)) {
+            position = p;
+            height = heightmap.getHeight(p);
+        } else {
+            stopMoving();
+        }
+        if (wrapped)
+            onTeleported.broadcastValues(unwrapped);
+        refreshCornerPositions();
+    }
+
+    stepAnimation(stepMs);
+}
+
+void Unit::stepAnimation(int stepMs) {
+    if (animSpeed == 0.0f || animPaused || !animatedAsset || deleted)
+        return;
+    const int layer = getCurrentTexture();
+    const int64_t n = animatedAsset->getNbSteps(layer);
+    if (n <= 0)
+        return; // an animation without frames has nothing to step through
+    // Displayed length of one frame; a speed that makes it shorter than a
+    // millisecond (or negative) steps one frame per millisecond.
+    int64_t t = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
+    if (t < 1)
+        t = 1;
+    const int64_t R = animatedAsset->getReplayDelay(layer);
+    const int64_t c = n * t + R;
+    int64_t e = static_cast<int64_t>(timeInFrame) + stepMs;
+    if (c != 0)
+        e %= c;
+    const int64_t f = currentAnimFrame + e / t;
+    if (f < n) {
+        currentAnimFrame = static_cast<int>(f);
+        timeInFrame = static_cast<int>(e % t);
+        return;
+    }
+    const int64_t h = e - t * (n - currentAnimFrame - 1);
+    timeInFrame = static_cast<int>(h);
+    if (h < t + R) {
+        currentAnimFrame = static_cast<int>(n - 1);
+        return;
+    }
+    if (animationCallback) {
+        py::object callback = animationCallback; // the call may replace or release it
+        callback();
+    }
+    if (timeInFrame != 0) {
+        const int64_t k = timeInFrame - t - R;
+        currentAnimFrame = static_cast<int>(k / t);
+        timeInFrame = static_cast<int>(k % t);
+    }
+}
+
+void Unit::updateDisplayedOrientation(float cameraAngle) {
+    _orientation = wrapAngle(lastCameraAngle + _orientation - cameraAngle);
+    lastCameraAngle = cameraAngle;
+    if (direction != glm::vec2(0.0f))
+        _orientation = wrapAngle(headingDegrees(direction) - cameraAngle);
+    if (!animatedAsset)
+        return;
+    currentAnimationOrientation = animatedAsset->getDirectionIndex(_orientation);
+    const int steps = animatedAsset->getNbSteps(getCurrentTexture());
+    const int frame = std::clamp(currentAnimFrame, 0, std::max(steps - 1, 0));
+    setCurrentSprite(currentAnimationOrientation * steps + frame);
+}
+
+glm::ivec4 Unit::getScreenRect() {
+    std::shared_ptr<Window> window = getWindow();
+    if (!window)
+        throw std::runtime_error("This unit's window no longer exists");
+    glm::ivec2 size;
+    SDL_GetWindowSize(window->requireSDLWindow(), &size.x, &size.y);
+    const float W = static_cast<float>(size.x);
+    const float H = static_cast<float>(size.y);
+    const glm::vec3& c0 = screenCorners[0];
+    const glm::vec3& c1 = screenCorners[1];
+    const glm::vec3& c2 = screenCorners[2];
+    return glm::ivec4(static_cast<int>((c1.x + 1.0f) * 0.5f * W), static_cast<int>(H - (c0.y + 1.0f) * 0.5f * H),
+                      static_cast<int>((c0.x - c1.x) * 0.5f * W), static_cast<int>((c0.y - c2.y) * 0.5f * H));
+}
+
+int Unit::getNumSprites() const {
+    const int layer = getCurrentTexture();
+    if (layer < 0 || static_cast<size_t>(layer) >= asset->sprites.size())
+        return 0;
+    return static_cast<int>(asset->sprites[static_cast<size_t>(layer)].size());
+}
+
+int Unit::getNumTextures() const {
+    return asset->textureArray ? asset->textureArray->layerCount : 0;
+}
+
+void bindUnit(py::module_& m) {
+    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit");
+    cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
+        .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
+        .def_property_readonly("screenRect", &Unit::getScreenRect)
+        .def_property(
+            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
+        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
+        .def_property_readonly("numSprites", &Unit::getNumSprites)
+        .def_property_readonly("numTextures", &Unit::getNumTextures)
+        .def_property(
+            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
+        .def_property(
+            "sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
+        .def_property(
+            "type", [](const Unit& u) { return u.type; }, &Unit::setType)
+        .def_readwrite("lineOfSight", &Unit::lineOfSight)
+        .def("getVisibleUnits", &Unit::getVisibleUnits)
+        .def("getTargetPosition", &Unit::getTargetPosition)
+        .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
+        .def("setTarget", [](Unit& u, std::shared_ptr<Unit> other) { u.setTarget(std::move(other)); })
+        .def("hasReachedTarget", &Unit::hasReachedTarget)
+        .def("stopMoving", &Unit::stopMoving)
+        .def_property(
+            "direction", [](const Unit& u) { return u.direction; }, [](Unit& u, glm::vec2 d) { u.setDirection(d); })
+        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
+        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
+        .def_property(
+            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
+        .def_readwrite("speed", &Unit::speed)
+        .def_property_readonly("currentAnimationOrientation",
+                               [](const Unit& u) { return u.currentAnimationOrientation; })
+        .def_property(
+            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
+        .def_readwrite("animPaused", &Unit::animPaused)
+        .def("isAnimationLoaded", &Unit::isAnimationLoaded)
+        .def("startAnimation", [](Unit& u, int i) { u.startAnimation(i, 1.0f, py::object()); })
+        .def("startAnimation", [](Unit& u, int i, float s) { u.startAnimation(i, s, py::object()); })
+        .def("startAnimation", [](Unit& u, int i, py::function f) { u.startAnimation(i, 1.0f, std::move(f)); })
+        .def("startAnimation",
+             [](Unit& u, int i, float s, py::function f) { u.startAnimation(i, s, std::move(f)); });
+    bindDelegateAttribute(cls, "onTargetOrDirectionSet", &Unit::onTargetOrDirectionSet);
+    bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
+    bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
+    cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
+        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue);
+    defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
+    cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
+        .def_readwrite("displayableText", &Unit::displayableText);
+
+    py::bind_vector<UnitVector>(m, "UnitVector");
+}

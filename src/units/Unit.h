@@ -1,0 +1,146 @@
+#pragma once
+// Unit: one sprite character on the terrain. It moves at a speed in a
+// direction or towards a target (a point or another unit), wraps around the
+// world's edges when its manager allows it, stops on ground that is not
+// navigable and, with an animated asset, plays animations in eight directions
+// that follow its facing as seen from the camera. Units live in a
+// UnitManager, which steps, orients, queries and draws them.
+#include "core/Delegate.h"
+#include "core/ManagedElement.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AnimatedUnitAsset;
+class Heightmap;
+class UnitAsset;
+class UnitManager;
+struct SpriteInfo;
+
+// Something a unit can move towards.
+class TargetInterface {
+public:
+    virtual glm::vec2 getVelocity() const = 0; // world units per second
+    virtual glm::vec2 getPosition() const = 0;
+    virtual bool isValid() const = 0;
+    virtual ~TargetInterface() = default;
+};
+
+class StaticTarget : public TargetInterface {
+public:
+    explicit StaticTarget(glm::vec2 point) : point(point) {}
+    glm::vec2 getVelocity() const override { return glm::vec2(0.0f); }
+    glm::vec2 getPosition() const override { return point; }
+    bool isValid() const override { return true; }
+
+    glm::vec2 point;
+};
+
+class Unit : public ManagedElement, public TargetInterface {
+public:
+    Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
+    Unit(const Unit&) = default;
+    ~Unit() override;
+
+    void deleteElement() override;
+    virtual void setDirection(glm::vec2 direction);
+    virtual void setTarget(glm::vec2 point);
+
+    glm::vec2 getVelocity() const override { return speed * direction; }
+    glm::vec2 getPosition() const override { return position; }
+    bool isValid() const override { return !deleted; }
+
+    void setPosition(glm::vec2 p);
+    // Chooses sprite i of the current layer and rebuilds the quad from it.
+    // Throws std::out_of_range for an index outside the layer's sprites.
+    void setCurrentSprite(int i);
+    // Throws std::out_of_range for a layer the asset does not have.
+    void setCurrentTexture(int layer);
+    int getCurrentTexture() const { return static_cast<int>(cornerLayers[0]); }
+    void setSizeFactor(float f);
+    void setType(int t);
+    void setOrientation(float degrees);
+    void applyDirection(glm::vec2 v);
+    void setTarget(std::shared_ptr<Unit> unit);
+    void stopMoving();
+    bool hasReachedTarget() const;
+    glm::vec2 getTargetPosition() const;
+    std::vector<std::shared_ptr<Unit>> getVisibleUnits();
+    bool isAnimationLoaded(int i) const;
+    void startAnimation(int i, float speed, py::object callback);
+    // Checked write of the frame within the current animation.
+    void setCurrentAnimFrame(int frame);
+
+    // Once per simulation step (movement, then animation).
+    void updatePosition(int stepMs, Heightmap& heightmap);
+    // Once per frame, with the camera's angle in degrees.
+    void updateDisplayedOrientation(float cameraAngle);
+    glm::ivec4 getScreenRect();
+    int getNumSprites() const;
+    int getNumTextures() const;
+    std::shared_ptr<UnitManager> getUnitManager() const;
+
+    // wrap(a) into [0, 360]: a - 360 * trunc(a / 360), plus 360 when a < 0.
+    static float wrapAngle(float degrees);
+    // Signed angle in degrees from the world x axis to a horizontal direction.
+    static float headingDegrees(glm::vec2 direction);
+
+    std::shared_ptr<UnitAsset> asset;
+    float sizeFactor = 1.0f;
+    int type = -1;
+    float lineOfSight = 0.0f;
+    glm::vec2 position{0.0f, 0.0f};
+    float height = 0.0f;
+    bool canBeSelected = false;
+    float displayablePercentageValue = 0.0f;
+    glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
+    bool shouldDisplayGauge = true;
+    std::string displayableText;
+    float speed = 0.0f;
+    std::shared_ptr<TargetInterface> target;
+    float targetAcceptanceRadius = 0.5f;
+    bool stopOnReachTarget = false;
+    glm::vec2 direction{0.0f, 0.0f};
+    py::object animationCallback;
+    float lastCameraAngle = 0.0f;
+    float _orientation = 0.0f;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    int currentAnimationOrientation = -1;
+    int currentAnimFrame = -1;
+    int timeInFrame = 0;
+    bool animPaused = false;
+    float animSpeed = 1.0f;
+    Delegate onTargetOrDirectionSet;
+    Delegate onStoppedMoving;
+    Delegate onTeleported;
+
+    // Per-corner data in the renderer's block order; corners are right-top,
+    // left-top, left-bottom, right-bottom.
+    std::array<glm::vec3, 4> cornerOffsets{};
+    std::array<glm::vec3, 4> cornerPositions{};
+    std::array<glm::vec2, 4> cornerTexCoords{};
+    std::array<float, 4> cornerLayers{};
+    std::array<glm::vec3, 4> cornerNormals{};
+    std::array<glm::vec3, 4> screenCorners{};
+    int currentSprite = -1;
+
+private:
+    void stepAnimation(int stepMs);
+    // The record the quad is built from: sprite i of layer L, or the whole
+    // layer when the layer has no sprite records.
+    SpriteInfo spriteRecord(int layer, int sprite) const;
+    void refreshCornerPositions();
+};
+
+// The bound list type of units (the binding layer's list methods); nothing in
+// the engine takes or returns it.
+class UnitVector : public std::vector<std::shared_ptr<Unit>> {
+public:
+    using std::vector<std::shared_ptr<Unit>>::vector;
+};
+
+void bindUnit(py::module_& m);

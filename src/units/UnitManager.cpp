@@ -1,0 +1,211 @@
+#include "units/UnitManager.h"
+
+#include "core/Window.h"
+#include "opengl/Camera.h"
+#include "terrain/Heightmap.h"
+#include "units/UnitAsset.h"
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+std::shared_ptr<Heightmap> requireHeightmap(std::shared_ptr<Heightmap> heightmap) {
+    if (!heightmap)
+        throw std::invalid_argument("Invalid Heightmap object");
+    return heightmap;
+}
+
+glm::ivec2 cellOf(glm::vec2 p, float cellSize) {
+    return glm::ivec2(static_cast<int>(p.x / cellSize), static_cast<int>(p.y / cellSize));
+}
+} // namespace
+
+UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmapIn)
+    : Component(std::move(window)), heightmap(requireHeightmap(std::move(heightmapIn))) {
+    renderer.init();
+}
+
+UnitManager::~UnitManager() = default;
+
+Heightmap& UnitManager::getHeightmap() const {
+    return *heightmap;
+}
+
+void UnitManager::setHeightmap(std::shared_ptr<Heightmap> value) {
+    heightmap = requireHeightmap(std::move(value));
+}
+
+std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
+    if (args.empty())
+        throw py::type_error("UnitManager.create needs a UnitAsset after the class");
+    py::object first = args[0];
+    if (first.is_none())
+        throw std::invalid_argument("Invalid UnitAsset object");
+    std::shared_ptr<UnitAsset> asset = first.cast<std::shared_ptr<UnitAsset>>();
+    if (!asset->isLoaded())
+        asset->load();
+    std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(cls), std::move(args));
+    auto entry = visibility.find(unit->type);
+    if (entry != visibility.end() && !entry->second.visibleTypes.empty() &&
+        unit->lineOfSight > entry->second.cellSize)
+        rebuildVisibility();
+    else
+        addToVisibilityGrids(unit);
+    return unit;
+}
+
+void UnitManager::updateSimulation(int stepMs) {
+    for (const auto& unit : getElements())
+        unit->updatePosition(stepMs, *heightmap);
+    rebuildVisibility();
+}
+
+bool UnitManager::cameraAngle(const Camera& camera, float& degrees) {
+    const glm::vec3 d = camera.currentDirection;
+    const glm::vec2 horizontal(-d.x, -d.y);
+    if (!(glm::dot(horizontal, horizontal) > 0.0f))
+        return false;
+    degrees = Unit::headingDegrees(glm::normalize(horizontal));
+    return std::isfinite(degrees);
+}
+
+void UnitManager::updateVisuals(int, Camera* camera) {
+    // A camera looking straight down has no horizontal direction: the units
+    // keep the angle of the last camera that had one.
+    float angle = lastCameraAngle;
+    if (camera && cameraAngle(*camera, angle))
+        lastCameraAngle = angle;
+    const std::vector<std::shared_ptr<Unit>> units = getElements();
+    const Heightmap& ground = *heightmap;
+    for (const auto& unit : units) {
+        unit->updateDisplayedOrientation(lastCameraAngle);
+        unit->cornerNormals.fill(ground.getCellNormal(unit->position));
+    }
+    renderer.update(units);
+}
+
+void UnitManager::render(Camera* camera) {
+    if (camera)
+        renderer.render(*camera);
+}
+
+float UnitManager::getTypeLineOfSight(int type) const {
+    auto it = visibility.find(type);
+    return it == visibility.end() ? 0.0f : it->second.lineOfSight;
+}
+
+std::vector<int> UnitManager::getVisibleTypes(int type) const {
+    auto it = visibility.find(type);
+    return it == visibility.end() ? std::vector<int>() : it->second.visibleTypes;
+}
+
+void UnitManager::setVisibleTypes(int type, std::vector<int> visibleTypes, float lineOfSight) {
+    TypeVisibility& entry = visibility[type];
+    entry.visibleTypes = std::move(visibleTypes);
+    entry.lineOfSight = lineOfSight;
+    rebuildVisibility();
+}
+
+void UnitManager::rebuildVisibility() {
+    const std::vector<std::shared_ptr<Unit>> units = getElements();
+
+    std::unordered_map<int, float> previousCellSizes;
+    for (auto& [type, entry] : visibility) {
+        previousCellSizes[type] = entry.cellSize;
+        entry.cellSize = 0.0f;
+    }
+    {
+        int lastType = 0;
+        TypeVisibility* lastEntry = nullptr;
+        bool haveLast = false;
+        for (const auto& unit : units) {
+            if (!haveLast || unit->type != lastType) {
+                auto it = visibility.find(unit->type);
+                lastEntry = (it != visibility.end() && !it->second.visibleTypes.empty()) ? &it->second : nullptr;
+                lastType = unit->type;
+                haveLast = true;
+            }
+            if (lastEntry)
+                lastEntry->cellSize = std::max(lastEntry->cellSize, unit->lineOfSight);
+        }
+    }
+
+    for (auto& [seen, observers] : observersByType)
+        observers.clear();
+    for (auto& [seen, entries] : observerEntries)
+        entries.clear();
+    for (auto& [type, entry] : visibility) {
+        // Emptied cells keep their storage; a new cell size gives new cells.
+        if (entry.cellSize != previousCellSizes[type])
+            entry.grid.clear();
+        else
+            for (auto& [cell, list] : entry.grid)
+                list.clear();
+        if (entry.cellSize > 0.0f) {
+            for (int seen : entry.visibleTypes) {
+                observersByType[seen].push_back(type);
+                observerEntries[seen].push_back(&entry);
+            }
+        }
+    }
+
+    gridUnits.clear();
+    gridUnits.reserve(units.size());
+    for (const auto& unit : units)
+        addToVisibilityGrids(unit);
+}
+
+void UnitManager::addToVisibilityGrids(const std::shared_ptr<Unit>& unit) {
+    auto it = observerEntries.find(unit->type);
+    if (it == observerEntries.end() || it->second.empty())
+        return;
+    const uint32_t index = static_cast<uint32_t>(gridUnits.size());
+    gridUnits.push_back(unit);
+    for (TypeVisibility* entry : it->second)
+        entry->grid[cellOf(unit->position, entry->cellSize)].push_back(index);
+}
+
+std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 position, int type, float radius) const {
+    auto it = visibility.find(type);
+    if (it == visibility.end())
+        throw std::out_of_range("No visible types set for type " + std::to_string(type));
+    const TypeVisibility& entry = it->second;
+    std::vector<std::shared_ptr<Unit>> result;
+    const float c = entry.cellSize;
+    if (c == 0.0f)
+        return result;
+    const glm::ivec2 centre = cellOf(position, c);
+    const glm::ivec2 vertices = heightmap->getNbVertices();
+    const int maxI = static_cast<int>(static_cast<float>(vertices.x - 1) / c);
+    const int maxJ = static_cast<int>(static_cast<float>(vertices.y - 1) / c);
+    const float radius2 = radius * radius;
+    for (int i = std::max(centre.x - 1, 0); i <= std::min(centre.x + 1, maxI); ++i) {
+        for (int j = std::max(centre.y - 1, 0); j <= std::min(centre.y + 1, maxJ); ++j) {
+            auto cell = entry.grid.find(glm::ivec2(i, j));
+            if (cell == entry.grid.end())
+                continue;
+            for (uint32_t index : cell->second) {
+                const std::shared_ptr<Unit>& unit = gridUnits[index];
+                const glm::vec2 d = unit->position - position;
+                if (radius2 >= d.x * d.x + d.y * d.y)
+                    result.push_back(unit);
+            }
+        }
+    }
+    return result;
+}
+
+void bindUnitManager(py::module_& m) {
+    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager")
+        .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
+        .def("getVisibleUnits", &UnitManager::getVisibleUnits)
+        .def("getVisibleTypes", &UnitManager::getVisibleTypes)
+        .def("setVisibleTypes", &UnitManager::setVisibleTypes)
+        .def_property("heightmap", &UnitManager::getHeightmapPointer, &UnitManager::setHeightmap)
+        .def_readwrite("baseUnitSizeFactor", &UnitManager::baseUnitSizeFactor)
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
+}

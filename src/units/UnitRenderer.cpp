@@ -1,0 +1,150 @@
+#include "units/UnitRenderer.h"
+
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
+#include "units/Unit.h"
+#include "units/UnitAsset.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+UnitRenderer::UnitRenderer() : program("unit.vert", "unit.frag") {}
+
+void UnitRenderer::init() {
+    elementNearPlane = 2.0f;
+    glUseProgram(program.id);
+    glUniform1f(glGetUniformLocation(program.id, "elementNearPlane"), elementNearPlane);
+    glUseProgram(0);
+}
+
+std::array<size_t, 5> UnitRenderer::blockOffsets(size_t n) {
+    return {0, 48 * n, 96 * n, 128 * n, 144 * n};
+}
+
+void UnitRenderer::update(const std::vector<std::shared_ptr<Unit>>& units) {
+    batchTextureArrays.clear();
+    batchUnitCounts.clear();
+    nbUnits = static_cast<int>(units.size());
+    vertexData.resize(floatsPerUnit * units.size());
+    const TextureArray* current = nullptr;
+    int runStart = 0;
+    for (int k = 0; k < nbUnits; ++k) {
+        const TextureArray* array = units[static_cast<size_t>(k)]->asset->textureArray.get();
+        if (k == 0 || array != current) {
+            addBatch(units, k - runStart, runStart);
+            current = array;
+            runStart = k;
+        }
+    }
+    addBatch(units, nbUnits - runStart, runStart);
+    uploadBuffers(GL_STREAM_DRAW);
+}
+
+void UnitRenderer::addBatch(const std::vector<std::shared_ptr<Unit>>& units, int count, int first) {
+    if (count <= 0)
+        return;
+    batchTextureArrays.push_back(units[static_cast<size_t>(first)]->asset->textureArray);
+    batchUnitCounts.push_back(count);
+    const size_t n = static_cast<size_t>(nbUnits);
+    float* offsets = vertexData.data();
+    float* positions = offsets + 12 * n;
+    float* texCoords = offsets + 24 * n;
+    float* layers = offsets + 32 * n;
+    float* normals = offsets + 36 * n;
+    for (int k = first; k < first + count; ++k) {
+        const Unit& u = *units[static_cast<size_t>(k)];
+        const size_t slot = static_cast<size_t>(k);
+        std::memcpy(offsets + 12 * slot, u.cornerOffsets.data(), 12 * sizeof(float));
+        std::memcpy(positions + 12 * slot, u.cornerPositions.data(), 12 * sizeof(float));
+        std::memcpy(texCoords + 8 * slot, u.cornerTexCoords.data(), 8 * sizeof(float));
+        std::memcpy(layers + 4 * slot, u.cornerLayers.data(), 4 * sizeof(float));
+        std::memcpy(normals + 12 * slot, u.cornerNormals.data(), 12 * sizeof(float));
+    }
+}
+
+void UnitRenderer::uploadBuffers(GLenum usage) {
+    if (vertexData.empty())
+        return;
+    const size_t n = static_cast<size_t>(nbUnits);
+    if (indices.size() != 6 * n) {
+        const size_t previous = indices.size() / 6;
+        indices.resize(6 * n);
+        for (size_t k = previous; k < n; ++k) {
+            const uint32_t b = static_cast<uint32_t>(4 * k);
+            const uint32_t pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::memcpy(&indices[6 * k], pattern, sizeof(pattern));
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData.size() * sizeof(float)), vertexData.data(),
+                 usage);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.id);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(vao.id);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    const auto offsets = blockOffsets(n);
+    const GLint components[5] = {3, 3, 2, 1, 3};
+    for (GLuint location = 0; location < 5; ++location) {
+        glVertexAttribPointer(location, components[location], GL_FLOAT, GL_FALSE, 0,
+                              reinterpret_cast<const void*>(offsets[location]));
+        glEnableVertexAttribArray(location);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void UnitRenderer::draw() {
+    glBindVertexArray(vao.id);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.id);
+    size_t firstIndex = 0;
+    for (size_t i = 0; i < batchUnitCounts.size(); ++i) {
+        const size_t count = 6 * static_cast<size_t>(batchUnitCounts[i]);
+        // Units whose asset has no texture array have nothing to show.
+        if (batchTextureArrays[i]) {
+            glBindTexture(GL_TEXTURE_2D_ARRAY, batchTextureArrays[i]->id);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(firstIndex * sizeof(uint32_t)));
+            glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        }
+        firstIndex += count;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+}
+
+glm::mat4 UnitRenderer::computeBillboardModelMatrix(const Camera& camera) {
+    const glm::vec3 d = camera.currentDirection;
+    const glm::vec2 horizontal(-d.x, -d.y);
+    float theta = 0.0f;
+    if (horizontal != glm::vec2(0.0f)) {
+        const glm::vec2 v = glm::normalize(horizontal);
+        theta = std::acos(std::clamp(v.x, -1.0f, 1.0f));
+        if (v.y <= 0.0f)
+            theta = -theta;
+    }
+    const float phi = (std::acos(std::clamp(-d.z, -1.0f, 1.0f)) - 1.5707964f) * 0.5f;
+    return glm::rotate(glm::mat4(1.0f), theta, glm::vec3(0, 0, 1)) *
+           glm::rotate(glm::mat4(1.0f), phi, glm::vec3(0, 1, 0));
+}
+
+void UnitRenderer::render(const Camera& camera) {
+    const glm::mat4 model = computeBillboardModelMatrix(camera);
+    glUseProgram(program.id);
+    glUniformMatrix4fv(glGetUniformLocation(program.id, "VP"), 1, GL_FALSE, &camera.viewProjectionMatrix[0][0]);
+    glUniformMatrix4fv(glGetUniformLocation(program.id, "MODEL"), 1, GL_FALSE, &model[0][0]);
+    glUniform3fv(glGetUniformLocation(program.id, "camPos"), 1, &camera.currentPosition[0]);
+    glUniform1i(glGetUniformLocation(program.id, "onlyOpaqueParts"), 1);
+    draw();
+    glUniform1i(glGetUniformLocation(program.id, "onlyOpaqueParts"), 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw();
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+}
