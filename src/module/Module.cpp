@@ -4,6 +4,7 @@
 #include "core/Component.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "terrain/Heightmap.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -29,6 +30,8 @@ static void initModule(py::module_& m) {
     bindTestManager(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+
+    bindHeightmap(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
