@@ -124,6 +124,11 @@ public:
     bool wireframe = false;
     bool noNormalInShader = false;
 
+    // Mesh builds write the vertex blocks straight into the mapped vertex
+    // buffer; false builds them in memory and uploads them with
+    // glBufferSubData instead (the path taken when mapping fails).
+    static bool uploadByMapping;
+
 protected:
     std::vector<std::shared_ptr<Texture>> textures;
     Program program;
@@ -141,6 +146,7 @@ protected:
     bool indexBuffersDirty = false;
     VertexArrayObject vao;
     VertexBufferObject vbo;
+    GLsizeiptr vboBytes = -1; // size of vbo's storage; -1 before the first build
     std::unordered_map<int, IndexBufferObject> indexBuffers;
     std::unordered_map<int, std::vector<uint32_t>> vertexIndices;
 

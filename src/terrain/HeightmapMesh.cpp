@@ -219,6 +219,8 @@ void buildVertexIndices(const int* textureIDs, size_t nbCells,
 // ---------------------------------------------------------------------------
 // Heightmap: rebuild, upload and draw
 
+bool Heightmap::uploadByMapping = true;
+
 void Heightmap::updateVisuals(int, Camera*) {
     if (indexBuffersDirty)
         updateIndexBuffers();
@@ -255,23 +257,45 @@ void Heightmap::updateMesh() {
     terrain::computeCellNormals(nbVertices, heights.data(), cellNormals.data());
 
     throwIfNoGLContext();
-    // One block for the three arrays, left uninitialised: every float is
-    // written by the fill below.
-    std::unique_ptr<float[]> blocks(new float[n * terrain::kFloatsPerCell]);
-    float* positions = blocks.get();
-    float* normals = positions + n * terrain::kPositionFloatsPerCell;
-    float* colorFloats = normals + n * terrain::kNormalFloatsPerCell;
-    terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(), cellNormals.data(),
-                            smoothNormals, smoothColors, positions, normals, colorFloats);
+    const size_t positionFloats = n * terrain::kPositionFloatsPerCell;
+    const size_t normalFloats = n * terrain::kNormalFloatsPerCell;
+    const size_t totalFloats = n * terrain::kFloatsPerCell;
+    const GLsizeiptr positionBytes = static_cast<GLsizeiptr>(positionFloats * sizeof(float));
+    const GLsizeiptr normalBytes = static_cast<GLsizeiptr>(normalFloats * sizeof(float));
+    const GLsizeiptr totalBytes = static_cast<GLsizeiptr>(totalFloats * sizeof(float));
+    auto fill = [&](float* blocks) {
+        terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(), cellNormals.data(),
+                                smoothNormals, smoothColors, blocks, blocks + positionFloats,
+                                blocks + positionFloats + normalFloats);
+    };
 
-    const GLsizeiptr positionBytes = static_cast<GLsizeiptr>(n * terrain::kPositionFloatsPerCell * sizeof(float));
-    const GLsizeiptr normalBytes = static_cast<GLsizeiptr>(n * terrain::kNormalFloatsPerCell * sizeof(float));
-    const GLsizeiptr colorBytes = static_cast<GLsizeiptr>(n * terrain::kColorFloatsPerCell * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
-    glBufferData(GL_ARRAY_BUFFER, positionBytes + normalBytes + colorBytes, nullptr, GL_DYNAMIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, positions);
-    glBufferSubData(GL_ARRAY_BUFFER, positionBytes, normalBytes, normals);
-    glBufferSubData(GL_ARRAY_BUFFER, positionBytes + normalBytes, colorBytes, colorFloats);
+    // The storage is allocated when the size changes (the first build, a
+    // resize); a rebuild of the same grid writes over it. Allocating tens of
+    // megabytes anew at every edit would cost more than the whole build.
+    if (totalBytes != vboBytes) {
+        glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
+        vboBytes = totalBytes;
+    }
+    // The three blocks are written straight into the buffer; when the driver
+    // cannot map it (or loses the mapped data), they are built in memory and
+    // uploaded one block after the other.
+    bool written = false;
+    if (totalBytes > 0 && uploadByMapping) {
+        void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, totalBytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (mapped) {
+            fill(static_cast<float*>(mapped));
+            written = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        }
+    }
+    if (!written && totalBytes > 0) {
+        std::unique_ptr<float[]> blocks(new float[totalFloats]);
+        fill(blocks.get());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, blocks.get());
+        glBufferSubData(GL_ARRAY_BUFFER, positionBytes, normalBytes, blocks.get() + positionFloats);
+        glBufferSubData(GL_ARRAY_BUFFER, positionBytes + normalBytes, totalBytes - positionBytes - normalBytes,
+                        blocks.get() + positionFloats + normalFloats);
+    }
 
     glBindVertexArray(vao.id);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);

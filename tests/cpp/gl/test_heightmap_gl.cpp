@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -506,6 +507,29 @@ TEST_F(HeightmapGL, FlatColouredCellsShowTheirLowerLeftVertexColour) {
     EXPECT_THAT(at(0.5f, 0.5f), NearColor(RGBA{64, 135, 45, 255}, 1));
     // The cell left of vertex (1, 2) keeps the default colour: flat colours.
     EXPECT_THAT(at(0.9f, 2.5f), NearColor(RGBA{64, 135, 45, 255}, 1));
+}
+
+TEST_F(HeightmapGL, BothUploadPathsDrawTheSamePicture) {
+    Heightmap map(glm::ivec2(4, 4), heightsOf(glm::ivec2(4, 4), [](int x, int y) { return 0.3f * float(x * y); }),
+                  window);
+    for (int x = 0; x <= 4; ++x)
+        map.setColor(glm::ivec2(x, 1), Color(uint8_t(40 * x), uint8_t(200), uint8_t(10), uint8_t(255)));
+    lookDownAt(2.0f, 2.0f, 12.0f);
+    renderFrame(map);
+    const std::vector<unsigned char> mapped = pixels;
+    Heightmap::uploadByMapping = false;
+    map.setHeights(map.getHeights()); // same size: the storage is reused
+    renderFrame(map);
+    EXPECT_EQ(pixels, mapped);
+    map.resize(glm::ivec2(5, 4)); // new storage, filled by glBufferSubData
+    map.resize(glm::ivec2(4, 4));
+    map.setColors(std::vector<Color>(25, kGreen));
+    for (int x = 0; x <= 4; ++x)
+        map.setColor(glm::ivec2(x, 1), Color(uint8_t(40 * x), uint8_t(200), uint8_t(10), uint8_t(255)));
+    renderFrame(map);
+    Heightmap::uploadByMapping = true;
+    EXPECT_EQ(pixels, mapped);
+    EXPECT_GT(std::count(mapped.begin(), mapped.end(), 0), 0); // background around the map
 }
 
 TEST_F(HeightmapGL, SmoothColorsBlendAcrossTheCell) {
