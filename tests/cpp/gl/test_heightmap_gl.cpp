@@ -1,5 +1,7 @@
 // Heightmap with a real window and GL context: construction, lookups, edits,
 // resizing, textures, and what render puts into the camera's frame buffer.
+#include "support/GLTestContext.h"
+
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
@@ -41,15 +43,17 @@ MATCHER_P2(NearColor, expected, tolerance, "") {
 class HeightmapGL : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        }
-        window = std::make_shared<Window>(glm::ivec4(0, 0, kViewSize, kViewSize), SDL_WINDOW_HIDDEN);
+        window = gltest::window();
+        // A camera of our own, with a square frame buffer.
+        view = std::make_shared<Camera>();
+        view->setViewportSize(glm::ivec2(kViewSize, kViewSize));
         char pattern[] = "/tmp/orvo_heightmap_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
     }
     static void TearDownTestSuite() {
+        view.reset();
+        window->getCamera()->setViewportSize(window->getWindowSize()); // the GL viewport as it was
         window.reset();
         std::string command = "rm -rf '" + folder + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -61,7 +65,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 
-    Camera& camera() { return *window->getCamera(); }
+    Camera& camera() { return *view; }
 
     // Looks straight down at (x, y) from the given height.
     void lookDownAt(float x, float y, float height) {
@@ -121,11 +125,13 @@ protected:
     }
 
     static std::shared_ptr<Window> window;
+    static std::shared_ptr<Camera> view;
     static std::string folder;
     std::vector<unsigned char> pixels;
 };
 
 std::shared_ptr<Window> HeightmapGL::window;
+std::shared_ptr<Camera> HeightmapGL::view;
 std::string HeightmapGL::folder;
 
 const Color kGreen(uint8_t(64), uint8_t(135), uint8_t(45), uint8_t(255));
