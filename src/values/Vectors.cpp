@@ -79,7 +79,7 @@ V componentwise(const V& a, typename V::value_type s, F op) {
 // Ordered equality, component by component: NaN differs from everything,
 // 0.0 equals -0.0.
 template <typename V>
-bool equal(const V& a, const V& b) {
+bool componentsEqual(const V& a, const V& b) {
     for (glm::length_t i = 0; i < V::length(); ++i)
         if (!(a[i] == b[i]))
             return false;
@@ -174,7 +174,7 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
     // takes the operands, so Python goes on to the reflected method and then
     // raises TypeError (or falls back to identity for ==).
     cls.def(
-        "__eq__", [](const V& a, const V& b) { return equal(a, b); }, py::is_operator());
+        "__eq__", [](const V& a, const V& b) { return componentsEqual(a, b); }, py::is_operator());
     cls.def(
         "__add__", [](const V& a, const V& b) { return componentwise(a, b, Ops::add); }, py::is_operator());
     cls.def(
