@@ -132,6 +132,9 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
     using V2 = glm::vec<2, T, glm::defaultp>;
     using V3 = glm::vec<3, T, glm::defaultp>;
     using Ops = ComponentOps<T>;
+    using A = VectorArg<V>;
+    using A2 = VectorArg<V2>;
+    using A3 = VectorArg<V3>;
     constexpr glm::length_t N = V::length();
 
     py::class_<V, std::unique_ptr<V>> cls(m, name);
@@ -142,17 +145,17 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
         cls.def(py::init([](S x, S y) { return V(x.value, y.value); }));
     } else if constexpr (N == 3) {
         cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, const V2& v) { return V(x.value, v); }));
-        cls.def(py::init([](const V2& v, S z) { return V(v, z.value); }));
+        cls.def(py::init([](S x, A2 v) { return V(x.value, v.get()); }));
+        cls.def(py::init([](A2 v, S z) { return V(v.get(), z.value); }));
         cls.def(py::init([](S x, S y, S z) { return V(x.value, y.value, z.value); }));
     } else {
         cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y, const V2& v) { return V(x.value, y.value, v); }));
-        cls.def(py::init([](S x, const V2& v, S w) { return V(x.value, v, w.value); }));
-        cls.def(py::init([](const V2& v, S z, S w) { return V(v, z.value, w.value); }));
-        cls.def(py::init([](const V2& a, const V2& b) { return V(a, b); }));
-        cls.def(py::init([](S x, const V3& v) { return V(x.value, v); }));
-        cls.def(py::init([](const V3& v, S w) { return V(v, w.value); }));
+        cls.def(py::init([](S x, S y, A2 v) { return V(x.value, y.value, v.get()); }));
+        cls.def(py::init([](S x, A2 v, S w) { return V(x.value, v.get(), w.value); }));
+        cls.def(py::init([](A2 v, S z, S w) { return V(v.get(), z.value, w.value); }));
+        cls.def(py::init([](A2 a, A2 b) { return V(a.get(), b.get()); }));
+        cls.def(py::init([](S x, A3 v) { return V(x.value, v.get()); }));
+        cls.def(py::init([](A3 v, S w) { return V(v.get(), w.value); }));
         cls.def(py::init([](S x, S y, S z, S w) { return V(x.value, y.value, z.value, w.value); }));
     }
 
@@ -174,17 +177,17 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
     // takes the operands, so Python goes on to the reflected method and then
     // raises TypeError (or falls back to identity for ==).
     cls.def(
-        "__eq__", [](const V& a, const V& b) { return componentsEqual(a, b); }, py::is_operator());
+        "__eq__", [](const V& a, A b) { return componentsEqual(a, b.get()); }, py::is_operator());
     cls.def(
-        "__add__", [](const V& a, const V& b) { return componentwise(a, b, Ops::add); }, py::is_operator());
+        "__add__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::add); }, py::is_operator());
     cls.def(
-        "__iadd__", [](V& a, const V& b) -> V& { return a = componentwise(a, b, Ops::add); }, py::is_operator());
+        "__iadd__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::add); }, py::is_operator());
     cls.def(
-        "__sub__", [](const V& a, const V& b) { return componentwise(a, b, Ops::sub); }, py::is_operator());
+        "__sub__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::sub); }, py::is_operator());
     cls.def(
-        "__isub__", [](V& a, const V& b) -> V& { return a = componentwise(a, b, Ops::sub); }, py::is_operator());
+        "__isub__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::sub); }, py::is_operator());
     cls.def(
-        "__mul__", [](const V& a, const V& b) { return componentwise(a, b, Ops::mul); }, py::is_operator());
+        "__mul__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::mul); }, py::is_operator());
     cls.def(
         "__imul__", [](V& a, S s) -> V& { return a = componentwise(a, s.value, Ops::mul); }, py::is_operator());
     cls.def(

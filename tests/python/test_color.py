@@ -6,6 +6,7 @@ import pickle
 import struct
 import unittest
 
+import orvoengine
 from orvoengine import Color
 
 RANGE_MESSAGE = ("Parameter out of bounds, please enter float values between 0 and 1 or int values between 0 "
@@ -32,6 +33,22 @@ class Index:
 
     def __index__(self):
         return self.value
+
+
+class RegistrationTest(unittest.TestCase):
+    def test_place_in_the_module(self):
+        # The module dictionary keeps registration order: "Color" follows the
+        # core classes up to the clocks and precedes the rest of the engine.
+        names = [name for name in vars(orvoengine) if not name.startswith("__")]
+        position = names.index("Color")
+        for before in ("Vec2", "uVec4", "ManagedElement", "Manager", "Camera", "Component", "Context", "Window_",
+                       "Clock", "Chrono"):
+            if before in names:
+                self.assertLess(names.index(before), position, before)
+        for after in ("Delegate", "Timer", "TimerManager", "SDL_Event", "EventListener_", "EventManager_",
+                      "Heightmap", "Unit", "UnitManager", "UIElement", "UIManager_", "Texture"):
+            if after in names:
+                self.assertGreater(names.index(after), position, after)
 
 
 class ConstructorTest(unittest.TestCase):

@@ -62,6 +62,12 @@ class MyIVec2(iVec2):
 
 
 class RegistrationTest(unittest.TestCase):
+    def test_registered_first(self):
+        # The module dictionary keeps registration order.
+        names = [name for name in vars(oe) if not name.startswith("__")]
+        self.assertEqual(names[:15], ["length", "length2", "distance", "distance2", "dot", "orientedAngle",
+                                      "Vec2", "Vec3", "Vec4", "iVec2", "iVec3", "iVec4", "uVec2", "uVec3", "uVec4"])
+
     def test_classes_live_in_the_module(self):
         for cls in ALL_CLASSES:
             with self.subTest(cls=cls.__name__):
