@@ -1,6 +1,8 @@
 """Color: constructors and their overload order, hex texts, float channels,
 properties, equality and what the class lacks."""
 import copy
+import decimal
+import fractions
 import math
 import pickle
 import struct
@@ -51,6 +53,11 @@ class RegistrationTest(unittest.TestCase):
                 self.assertGreater(names.index(after), position, after)
 
 
+class IntOnly:
+    def __int__(self):
+        return 5
+
+
 class ConstructorTest(unittest.TestCase):
     def test_consequence_table(self):
         nan = math.nan
@@ -72,6 +79,9 @@ class ConstructorTest(unittest.TestCase):
             ((-1e-50, 0.0, 0.0), (0, 0, 0, 255)),  # rounds to -0.0 first
             ((True, False, True), (1, 0, 1, 255)),
             ((Index(10), Index(20), Index(30)), (10, 20, 30, 255)),
+            # Numbers that are neither ints nor floats take the float forms.
+            ((decimal.Decimal("0.5"),) * 3, (127, 127, 127, 255)),
+            ((fractions.Fraction(1, 2), 1, 0, fractions.Fraction(1, 4)), (127, 255, 0, 63)),
             (("#40872d",), (64, 135, 45, 255)),
             (("#40872d80",), (64, 135, 45, 128)),
         ]
@@ -110,6 +120,7 @@ class ConstructorTest(unittest.TestCase):
             ((1, 2, 3),),
             (10 ** 400, 0, 0),
             (1 + 2j, 0, 0),
+            (IntOnly(), 0, 0),
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -241,7 +252,7 @@ class PropertyTest(unittest.TestCase):
         self.assertEqual(c.rgba, (255, 0, 7, 1))
 
     def test_byte_setters_refuse(self):
-        for value in (256, -1, 1.0, 0.5, "1", None, 2 ** 64):
+        for value in (256, -1, 1.0, 0.5, "1", None, 2 ** 64, IntOnly(), decimal.Decimal(1)):
             for name in ("r", "g", "b", "a"):
                 with self.subTest(value=value, name=name):
                     c = Color(1, 2, 3, 4)

@@ -1,6 +1,8 @@
 """Vector classes: construction, components, text form, normalize, what the
 classes lack, and the arithmetic and equality operators."""
 import copy
+import decimal
+import fractions
 import gc
 import math
 import pickle
@@ -224,6 +226,7 @@ class ConstructionTest(unittest.TestCase):
             (True, 1.0),
             (Index(3), 3.0),
             (FloatOnly(), 2.5),
+            (decimal.Decimal("0.1"), 0.10000000149011612),
             (float("nan"), math.nan),
         ]
         for value, expected in cases:
@@ -250,6 +253,8 @@ class ConstructionTest(unittest.TestCase):
             (uVec2, 0, 0),
             (uVec2, Index(9), 9),
             (uVec2, IntOnly(), 5),
+            (iVec2, decimal.Decimal("-2.7"), -2),
+            (uVec2, fractions.Fraction(7, 2), 3),
         ]
         for cls, value, expected in cases:
             with self.subTest(cls=cls.__name__, value=value):
