@@ -1,9 +1,14 @@
 // The module entry: the interpreter version check and the module body, which
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
+#include "core/Clock.h"
 #include "core/Component.h"
+#include "core/Delegate.h"
+#include "core/EventListener.h"
+#include "core/EventManager.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "core/Timer.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -29,6 +34,14 @@ static void initModule(py::module_& m) {
     bindTestManager(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+
+    bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime);
+    bindChrono(m);
+    bindDelegate(m);
+    bindTimer(m);
+    bindTimerManager(m);
+    bindEventListener(m);
+    bindEventManager(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
