@@ -29,6 +29,20 @@ int EventInput::pollEvent(SDL_Event* event) {
     return SDL_PollEvent(event);
 }
 
+int EventInput::takeQueuedEvent(SDL_Event* event) {
+    for (;;) {
+        const int taken = SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (taken <= 0)
+            return 0;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        // A poll cycle's end marker, left behind by a cycle that was cut short.
+        if (event->type == SDL_POLLSENTINEL)
+            continue;
+#endif
+        return taken;
+    }
+}
+
 int EventInput::pushEvent(SDL_Event* event) {
     return SDL_PushEvent(event);
 }
@@ -80,11 +94,19 @@ EventManager::~EventManager() = default;
 
 void EventManager::updateVisuals(int, Camera*) {
     SDL_Event event;
-    while (input->pollEvent(&event)) {
-        std::shared_ptr<Window> window = getWindow();
-        processEvent(window, event);
-    }
+    while (input->pollEvent(&event))
+        dispatch(event);
+    // SDL ends a poll cycle at a marker it queued when the cycle began, so the
+    // events pushed meanwhile (the detector's clicks and drags) wait behind
+    // it. Deliver them in this same frame, without gathering new input.
+    while (input->takeQueuedEvent(&event))
+        dispatch(event);
     testLongClickStart();
+}
+
+void EventManager::dispatch(SDL_Event& event) {
+    std::shared_ptr<Window> window = getWindow();
+    processEvent(window, event);
 }
 
 void EventManager::testLongClickStart() {

@@ -23,7 +23,10 @@ public:
     virtual ~EventInput();
     virtual Uint32 getTicks();
     virtual Uint32 getMouseState(int* x, int* y);
+    // One event of the current poll cycle (SDL_PollEvent).
     virtual int pollEvent(SDL_Event* event);
+    // One event already queued, without gathering new input (SDL_PeepEvents).
+    virtual int takeQueuedEvent(SDL_Event* event);
     virtual int pushEvent(SDL_Event* event);
     virtual float getDPIZoom();
 
@@ -70,6 +73,7 @@ public:
 private:
     void pushWithType(const SDL_Event& event, Uint32 type);
     void testLongClickStart();
+    void dispatch(SDL_Event& event);
 
     std::shared_ptr<EventInput> input;
     bool longClicking = false;
