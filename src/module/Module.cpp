@@ -3,12 +3,16 @@
 // before the classes derived from them).
 #include "core/Clock.h"
 #include "core/Component.h"
+#include "core/Context.h"
 #include "core/Delegate.h"
 #include "core/EventListener.h"
 #include "core/EventManager.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
 #include "core/Timer.h"
+#include "core/Window.h"
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -32,9 +36,12 @@ static void initModule(py::module_& m) {
 
     bindTestManagedElement(m);
     bindTestManager(m);
+    bindCamera(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
 
+    bindContext(m);
+    bindWindow(m);
     bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime);
     bindChrono(m);
     bindDelegate(m);
@@ -42,6 +49,8 @@ static void initModule(py::module_& m) {
     bindTimerManager(m);
     bindEventListener(m);
     bindEventManager(m);
+
+    bindTexture(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
