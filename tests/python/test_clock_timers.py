@@ -66,6 +66,9 @@ class TimerTest(unittest.TestCase):
         self.timers = self.window.create(oe.TimerManager)
 
     def tearDown(self):
+        # The callbacks refer to this test and so to the window: deleting the
+        # manager releases them.
+        self.timers.delete()
         del self.timers
         del self.window
         gc.collect()
@@ -169,15 +172,12 @@ class TimerTest(unittest.TestCase):
 
     def test_loop_cleared_on_a_running_timer(self):
         calls = []
-        holder = {}
-
-        def once_more():
-            calls.append(self.window.simulationTime)
-            holder["timer"].loop = False
-
-        holder["timer"] = self.timers.addTimer(once_more, 0.02, True)
+        looping = self.timers.addTimer(self.record_simulation_time(calls), 0.02, True)  # due 20, 40, 60...
+        # Due at 35, so reached at the step ending at 48 before the looping one (due 40).
+        self.timers.addTimer(lambda: setattr(looping, "loop", False), 0.035, False)
         self.window.run(6)
-        self.assertEqual(calls, [32])
+        self.assertEqual(calls, [32, 48])
+        self.assertFalse(looping.isActive())
 
     def test_absolute_timers_follow_sdl_ticks(self):
         added = oe.Clock.getAbsoluteTime()

@@ -87,7 +87,7 @@ class DelegateTest(unittest.TestCase):
 
         later = []
         out, err = sys.stdout, sys.stderr
-        for callable_, expected in ((needs_one, "TypeError: needs_one() missing 1 required positional argument"),
+        for callable_, expected in ((needs_one, "TypeError: " + needs_one.__qualname__ + "() missing 1 required positional argument"),
                                     (raises_inside, "TypeError: inner problem")):
             with self.subTest(callable=callable_.__name__):
                 d = oe.Delegate()
