@@ -138,6 +138,13 @@ bool EventManager::processEvent(std::shared_ptr<Window> window, SDL_Event& event
         // A copy made for this event: listeners created or deleted while it is
         // processed take effect from the next event on.
         std::vector<std::shared_ptr<EventListener>> listeners = getElements();
+        // A listener deleted by another one during this walk is still offered
+        // the event: keep the Python side of script listeners alive too.
+        std::vector<py::object> pythonSides;
+        for (const auto& listener : listeners) {
+            if (dynamic_cast<PyEventListener*>(listener.get()))
+                pythonSides.push_back(py::cast(listener));
+        }
         for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
             EventListener& listener = **it;
             if (!listener.isActive())

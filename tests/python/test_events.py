@@ -314,12 +314,15 @@ class EventTest(unittest.TestCase):
 
     def test_listener_deleted_during_an_event_still_gets_it(self):
         env = self.env
-        older = self.events.create(Recorder, env, "older")
+        # The script keeps no reference to the listener that gets deleted.
+        self.events.create(Recorder, env, "older")
 
         class Deleter(oe.EventListener_):
             def handleEvent_(self, window, event):
                 if type_of(event) == SDL_USEREVENT + 100:
-                    older.delete()
+                    for element in self.manager.getElements():
+                        if isinstance(element, Recorder):
+                            element.delete()
                 return False
 
         self.events.create(Deleter)

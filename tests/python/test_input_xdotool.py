@@ -160,6 +160,37 @@ class RealInputTest(unittest.TestCase):
         self.assertEqual(session.names("newer"), ["down", "up"])
         self.assertEqual(session.names("older"), [])
 
+    def test_a_listener_counts_clicks_and_closes_on_escape(self):
+        class GameInput(oe.EventListener_):
+            def __init__(self, manager):
+                super().__init__(manager)
+                self.clicks = 0
+                self.closed_at = None
+
+            def handleEvent_(self, window, event):
+                event_type = struct.unpack_from("<I", event, 0)[0]
+                if event_type == 256 or (event_type == 768 and struct.unpack_from("<i", event, 20)[0] == 27):
+                    self.closed_at = oe.Clock.getAbsoluteTime()
+                    window.close()
+                    return True
+                if event_type == oe.EVENT_CLICK:
+                    self.clicks += 1
+                    return True
+                return False
+
+        session = Session([
+            (0, lambda: move(30, 30)),
+            (100, lambda: xdotool("click", 1)),
+            (250, lambda: xdotool("click", 1)),
+            (400, lambda: xdotool("key", "Escape")),
+        ], 3000)  # the listener closes long before
+        listener = session.events.create(GameInput)
+        started = oe.Clock.getAbsoluteTime()
+        session.run()
+        self.assertEqual(listener.clicks, 2)
+        self.assertIsNotNone(listener.closed_at)
+        self.assertLess(oe.Clock.getAbsoluteTime() - started, 2500)
+
 
 if __name__ == "__main__":
     unittest.main()
