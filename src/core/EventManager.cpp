@@ -43,6 +43,11 @@ int EventInput::takeQueuedEvent(SDL_Event* event) {
     }
 }
 
+int EventInput::queuedEventCount() {
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return count > 0 ? count : 0;
+}
+
 int EventInput::pushEvent(SDL_Event* event) {
     return SDL_PushEvent(event);
 }
@@ -94,13 +99,21 @@ EventManager::~EventManager() = default;
 
 void EventManager::updateVisuals(int, Camera*) {
     SDL_Event event;
+    detectedSincePass = 0;
     while (input->pollEvent(&event))
         dispatch(event);
     // SDL ends a poll cycle at a marker it queued when the cycle began, so the
-    // events pushed meanwhile (the detector's clicks and drags) wait behind
-    // it. Deliver them in this same frame, without gathering new input.
-    while (input->takeQueuedEvent(&event))
-        dispatch(event);
+    // events the detector pushed meanwhile (clicks, drags) wait behind it.
+    // Deliver them in this same frame, without gathering new input: each pass
+    // covers what is queued when it begins and is needed only while the
+    // previous one made the detector push. The cap keeps a script that pushes
+    // an event for every event it receives from holding the frame forever.
+    constexpr int maxPasses = 8;
+    for (int pass = 0; pass < maxPasses && detectedSincePass > 0; ++pass) {
+        detectedSincePass = 0;
+        for (int left = input->queuedEventCount(); left > 0 && input->takeQueuedEvent(&event); --left)
+            dispatch(event);
+    }
     testLongClickStart();
 }
 
@@ -176,7 +189,12 @@ void EventManager::pushEventWithType(const SDL_Event& event, Uint32 type) {
 
 void EventManager::pushWithType(const SDL_Event& event, Uint32 type) {
     SDL_Event copy = withType(event, type);
-    input->pushEvent(&copy);
+    pushDetected(copy);
+}
+
+void EventManager::pushDetected(SDL_Event& event) {
+    input->pushEvent(&event);
+    ++detectedSincePass;
 }
 
 void EventManager::detectClicksAndDrags(SDL_Event& event, bool handled) {
@@ -206,7 +224,7 @@ void EventManager::detectClicksAndDrags(SDL_Event& event, bool handled) {
             SDL_Event begin = withType(event, EVENT_DRAG_BEGIN);
             begin.motion.xrel = wrappingDifference(x, pressPosition.x);
             begin.motion.yrel = wrappingDifference(y, pressPosition.y);
-            input->pushEvent(&begin);
+            pushDetected(begin);
             dragging = true;
         }
         return;

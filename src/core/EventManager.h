@@ -27,6 +27,8 @@ public:
     virtual int pollEvent(SDL_Event* event);
     // One event already queued, without gathering new input (SDL_PeepEvents).
     virtual int takeQueuedEvent(SDL_Event* event);
+    // How many events are queued.
+    virtual int queuedEventCount();
     virtual int pushEvent(SDL_Event* event);
     virtual float getDPIZoom();
 
@@ -72,10 +74,13 @@ public:
 
 private:
     void pushWithType(const SDL_Event& event, Uint32 type);
+    void pushDetected(SDL_Event& event);
     void testLongClickStart();
     void dispatch(SDL_Event& event);
 
     std::shared_ptr<EventInput> input;
+    // Events the detector pushed since the current delivery pass began.
+    int detectedSincePass = 0;
     bool longClicking = false;
     bool dragging = false;
     glm::ivec2 pressPosition = noPressPosition;

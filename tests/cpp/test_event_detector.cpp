@@ -50,6 +50,7 @@ public:
         queue.pop_front();
         return 1;
     }
+    int queuedEventCount() override { return static_cast<int>(queue.size()); }
     int cycleLeft = -1;
     int pushEvent(SDL_Event* event) override {
         pushed.push_back(*event);
@@ -461,6 +462,26 @@ TEST_F(Detector, AFrameDeliversADragInOrder) {
     EXPECT_EQ(manager->processed[4].motion.xrel, 30);
     EXPECT_EQ(manager->processed[4].motion.yrel, 5);
     EXPECT_EQ(manager->processed[5].motion.xrel, 3);
+}
+
+TEST_F(Detector, AScriptThatPushesForEveryEventCannotHoldTheFrame) {
+    // Every processed event makes someone push another one.
+    manager->onEvent = [&](const SDL_Event&) {
+        SDL_Event e = motion(0, 0);
+        e.type = SDL_USEREVENT + 50;
+        input->queue.push_back(e);
+    };
+    input->queue.push_back(press(50, 60));
+    input->queue.push_back(release(50, 60));
+    manager->updateVisuals(16, nullptr);
+    // The press, the release, then the click and what was queued before it.
+    ASSERT_GE(manager->processed.size(), 4u);
+    EXPECT_LT(manager->processed.size(), 20u);
+    EXPECT_EQ(manager->processedTypes()[1], Uint32(SDL_MOUSEBUTTONUP));
+    bool clicked = false;
+    for (Uint32 t : manager->processedTypes())
+        clicked = clicked || t == EVENT_CLICK;
+    EXPECT_TRUE(clicked);
 }
 
 TEST_F(Detector, AHandledEventDetectsNothing) {
