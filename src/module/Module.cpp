@@ -1,10 +1,15 @@
 // The module entry: the interpreter version check and the module body, which
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
+#include "core/Clock.h"
 #include "core/Component.h"
 #include "core/Context.h"
+#include "core/Delegate.h"
+#include "core/EventListener.h"
+#include "core/EventManager.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "core/Timer.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -87,7 +92,14 @@ static void initModule(py::module_& m) {
 
     bindContext(m);
     bindWindow(m);
+    bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime);
+    bindChrono(m);
     bindColor(m);
+    bindDelegate(m);
+    bindTimer(m);
+    bindTimerManager(m);
+    bindEventListener(m);
+    bindEventManager(m);
 
     bindHeightmap(m);
 
