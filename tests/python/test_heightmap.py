@@ -306,8 +306,7 @@ class TextureTest(HeightmapCase):
 
 
 # ---------------------------------------------------------------------------
-# What the window shows. The scene is rendered in a process of its own (the first window that runs
-# frames in a process is the one whose picture is sure to be right), and the screenshot is read here.
+# What the window shows, read back with xwd while the window runs.
 
 PICTURE_SIZE = (176, 176)
 CAMERA_AIM = (4.0, 1.25)
@@ -355,18 +354,16 @@ def picture_scene(folder):
 class PictureTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # A window has run (and made its GL context) before this one: the
+        # scene must still be drawn right in the second window's context.
+        context = oe.Context()
+        first = oe.Window_(oe.iVec2(64, 48))
+        first.run(2)
+        del first, context
+        gc.collect()
         folder = tempfile.mkdtemp(prefix="orvo_heightmap_picture_")
         try:
-            out = os.path.join(folder, "scene.xwd")
-            script = ("import sys, test_heightmap\n"
-                      "shot = test_heightmap.picture_scene(sys.argv[1])\n"
-                      "open(sys.argv[2], 'wb').write(shot.data)\n")
-            done = subprocess.run([sys.executable, "-c", script, folder, out], capture_output=True, text=True,
-                                  timeout=120)
-            if done.returncode != 0:
-                raise RuntimeError("the picture scene failed:\n" + done.stderr)
-            with open(out, "rb") as f:
-                cls.shot = Screenshot(f.read())
+            cls.shot = picture_scene(folder)
         finally:
             shutil.rmtree(folder)
 
