@@ -18,6 +18,8 @@ function(orvo_cpp_test_binary name glob_dir)
   endif()
   add_executable(${name} ${_sources} ${ORVO_CPP_TEST_SUPPORT} $<TARGET_OBJECTS:orvo_engine>)
   target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
+  # Same visibility as the engine objects linked in (pybind11 types are hidden).
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE
     $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>
     "${CMAKE_SOURCE_DIR}/tests/cpp")

@@ -59,6 +59,7 @@ void Context::setupGLContext(SDL_Window* window) {
     if (!context)
         throw std::runtime_error(SDL_GetError());
     glContext = context;
+    ++glContextGeneration;
     try {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         if (!version)

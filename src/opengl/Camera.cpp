@@ -1,6 +1,7 @@
 #include "opengl/Camera.h"
 
 #include "opengl/Program.h"
+#include "opengl/SharedProgram.h"
 #include "opengl/ScreenRectangles.h"
 #include "opengl/Texture.h"
 
@@ -108,8 +109,8 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     glBindFramebuffer(GL_FRAMEBUFFER, depthFbo->id);
     try {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        static Program depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
-        depthQuad->draw(&depthToColor);
+        static SharedProgram depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
+        depthQuad->draw(&depthToColor.get());
         glReadPixels(column, row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     } catch (...) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,6 +1,7 @@
 #include "opengl/GLObject.h"
 
 SDL_GLContext glContext = nullptr;
+unsigned glContextGeneration = 0;
 
 void throwIfNoGLContext() {
     if (!glContext)

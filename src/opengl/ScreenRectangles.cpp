@@ -1,18 +1,19 @@
 #include "opengl/ScreenRectangles.h"
 
 #include "core/Utilities.h"
+#include "opengl/SharedProgram.h"
 
 #include <stdexcept>
 
 namespace {
 Program& texturedProgram() {
-    static Program program("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag");
-    return program;
+    static SharedProgram program("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag");
+    return program.get();
 }
 
 Program& plainColorProgram() {
-    static Program program("2D_shaders/2D_noTexCoords.vert", "2D_shaders/plainColor.frag");
-    return program;
+    static SharedProgram program("2D_shaders/2D_noTexCoords.vert", "2D_shaders/plainColor.frag");
+    return program.get();
 }
 } // namespace
 

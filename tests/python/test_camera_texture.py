@@ -1,26 +1,15 @@
 """The camera and texture classes as scripts use them."""
 import math
 import os
-import struct
 import tempfile
 import unittest
-import zlib
 
+import make_textures
 import orvoengine as oe
 
 
 def write_png(path, width, height, rgba=True):
-    channels = 4 if rgba else 3
-    row = bytes([200, 100, 50, 255][:channels]) * width
-    raw = b"".join(b"\x00" + row for _ in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6 if rgba else 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
-                chunk(b"IEND", b""))
+    make_textures.write_png(path, width, height, [[(200, 100, 50, 255)] * width] * height, alpha=rgba)
 
 
 def components(v):
