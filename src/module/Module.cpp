@@ -4,6 +4,8 @@
 #include "core/Component.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/UnitAsset.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -29,6 +31,9 @@ static void initModule(py::module_& m) {
     bindTestManager(m);
 
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+
+    bindUnitAsset(m);
+    bindAnimatedUnitAsset(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
