@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils
   libgl1-mesa-dri libgl1-mesa-dev mesa-utils
   fonts-dejavu-core
+  python3.11-minimal
 )
 
 missing=()

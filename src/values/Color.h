@@ -1,6 +1,8 @@
 #pragma once
 // Color: four 8-bit channels (red, green, blue, alpha), made from hex texts,
 // bytes or floats in [0, 1].
+#include <pybind11/pybind11.h>
+
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -50,3 +52,6 @@ struct Color {
     void setRgbf(Floats3 v);
     void setRgbaf(Floats4 v);
 };
+
+// Registers the Python class "Color".
+void bindColor(pybind11::module_& m);

@@ -1,0 +1,332 @@
+// GL wrappers, shader programs, textures, texture arrays, frame buffers,
+// screen rectangles and the camera's depth read-back, on a real context.
+#include "support/GLTestContext.h"
+
+#include "module/EngineGlobals.h"
+#include "opengl/Camera.h"
+#include "opengl/GLContext.h"
+#include "opengl/Program.h"
+#include "opengl/ScreenRectangles.h"
+#include "opengl/Texture.h"
+
+#include <GL/glew.h>
+#include <SDL_image.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* noContext = "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
+
+template <typename F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+// A temporary shader folder: ORVO_SOURCE_PATH points at it while the object
+// lives, and is restored afterwards.
+struct ShaderFolder {
+    fs::path root;
+    std::string previous;
+    ShaderFolder() {
+        previous = std::getenv("ORVO_SOURCE_PATH") ? std::getenv("ORVO_SOURCE_PATH") : "";
+        root = fs::temp_directory_path() / ("orvo_shaders_" + std::to_string(::getpid()));
+        fs::create_directories(root / "shaders");
+        setenv("ORVO_SOURCE_PATH", root.c_str(), 1);
+    }
+    ~ShaderFolder() {
+        setenv("ORVO_SOURCE_PATH", previous.c_str(), 1);
+        fs::remove_all(root);
+    }
+    void write(const std::string& name, const std::string& text) {
+        fs::create_directories((root / "shaders" / name).parent_path());
+        std::ofstream(root / "shaders" / name) << text;
+    }
+};
+
+const char* goodVertex = "layout(location = 0) in vec2 p; out vec3 v; void main() { v = vec3(p, 0.0); "
+                         "gl_Position = vec4(p, 0.0, 1.0); }";
+const char* goodFragment = "out vec4 c; void main() { c = vec4(1.0); }";
+
+GLint boundInteger(GLenum what) {
+    GLint value = -1;
+    glGetIntegerv(what, &value);
+    return value;
+}
+} // namespace
+
+TEST(GLObject, RefusesToExistWithoutContext) {
+    gltest::window();
+    SDL_GLContext saved = glContext;
+    glContext = nullptr;
+    EXPECT_EQ(errorOf([] { VertexArrayObject v; }), noContext);
+    EXPECT_EQ(errorOf([] { Texture t; }), noContext);
+    EXPECT_EQ(errorOf([] { Program p("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag"); }), noContext);
+    EXPECT_EQ(errorOf([] { FrameBufferObject f({4, 4}, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE); }), noContext);
+    glContext = saved;
+}
+
+TEST(Program, BuildsTheEngineShaders) {
+    gltest::window();
+    Program textured("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag");
+    Program depth("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
+    Program plain("2D_shaders/2D_noTexCoords.vert", "2D_shaders/plainColor.frag");
+    EXPECT_NE(textured.id, 0u);
+    EXPECT_NE(depth.id, 0u);
+    EXPECT_NE(plain.id, 0u);
+    EXPECT_EQ(plain.geometryShader, nullptr);
+    EXPECT_EQ(shaderVersionHeader, "#version 330\n");
+}
+
+TEST(Program, CompileAndLinkErrorsNameTheFiles) {
+    gltest::window();
+    ShaderFolder folder;
+    folder.write("ok.vert", goodVertex);
+    folder.write("ok.frag", goodFragment);
+    folder.write("2D_shaders/plainColor.frag", "this is not glsl");
+    folder.write("versioned.frag", std::string("#version 330\n") + goodFragment);
+    folder.write("mismatch.frag", "in vec4 v; out vec4 c; void main() { c = v; }");
+    folder.write("bad.geom", "nonsense");
+
+    const std::string compile = errorOf([] { Program p("ok.vert", "2D_shaders/plainColor.frag"); });
+    EXPECT_EQ(compile.rfind("2D_shaders/plainColor.frag: Error in shader compilation: ", 0), 0u) << compile;
+    EXPECT_GT(compile.size(), std::string("2D_shaders/plainColor.frag: Error in shader compilation: ").size());
+
+    const std::string versioned = errorOf([] { Program p("ok.vert", "versioned.frag"); });
+    EXPECT_EQ(versioned.rfind("versioned.frag: Error in shader compilation: ", 0), 0u) << versioned;
+
+    const std::string link = errorOf([] { Program p("ok.vert", "mismatch.frag"); });
+    EXPECT_EQ(link.rfind("(ok.vert,mismatch.frag): Error in shader linking: ", 0), 0u) << link;
+
+    const std::string geometry = errorOf([] { Program p("ok.vert", "ok.frag", "bad.geom"); });
+    EXPECT_EQ(geometry.rfind("bad.geom: Error in shader compilation: ", 0), 0u) << geometry;
+
+    const std::string missing = errorOf([] { Program p("ok.vert", "missing.frag"); });
+    EXPECT_NE(missing.find("missing.frag"), std::string::npos) << missing;
+
+    Program ok("ok.vert", "ok.frag");
+    EXPECT_NE(ok.id, 0u);
+}
+
+TEST(Program, MissingSourceFolderVariableIsAClearError) {
+    gltest::window();
+    const std::string previous = std::getenv("ORVO_SOURCE_PATH");
+    unsetenv("ORVO_SOURCE_PATH");
+    const std::string error = errorOf([] { Program p("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag"); });
+    setenv("ORVO_SOURCE_PATH", previous.c_str(), 1);
+    EXPECT_NE(error.find("ORVO_SOURCE_PATH"), std::string::npos) << error;
+}
+
+namespace {
+fs::path writeImage(const std::string& name, Uint32 format, bool png) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, SDL_BITSPERPIXEL(format), format);
+    if (SDL_ISPIXELFORMAT_INDEXED(format)) {
+        SDL_Color colors[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+        SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
+    }
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    const fs::path path = fs::temp_directory_path() / (name + std::to_string(::getpid()) + (png ? ".png" : ".bmp"));
+    if (png)
+        IMG_SavePNG(s, path.c_str());
+    else
+        SDL_SaveBMP(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+} // namespace
+
+TEST(Texture, LoadsTrueColourImagesAndRefusesOthers) {
+    gltest::window();
+    const fs::path rgba = writeImage("rgba", SDL_PIXELFORMAT_ABGR8888, true);
+    const fs::path rgb = writeImage("rgb", SDL_PIXELFORMAT_RGB24, true);
+    const fs::path indexed = writeImage("indexed", SDL_PIXELFORMAT_INDEX8, false);
+    const fs::path bgr = writeImage("bgr", SDL_PIXELFORMAT_BGR24, false);
+
+    Texture a(rgba.string());
+    EXPECT_EQ(a.width, 3u);
+    EXPECT_EQ(a.height, 2u);
+    EXPECT_EQ(a.filePath, rgba.string());
+    Texture b(rgb.string());
+    EXPECT_EQ(b.width, 3u);
+    EXPECT_EQ(boundInteger(GL_TEXTURE_BINDING_2D), 0);
+
+    EXPECT_EQ(errorOf([&] { Texture t(indexed.string()); }),
+              "Error in Texture::loadFromFile: format is not true color");
+    EXPECT_EQ(errorOf([&] { Texture t(bgr.string()); }), "Error in Texture::loadFromFile: format not handled");
+    EXPECT_NE(errorOf([] { Texture t("/nonexistent/image.png"); }), "<no exception>");
+    for (const auto& p : {rgba, rgb, indexed, bgr})
+        fs::remove(p);
+}
+
+TEST(TextureArray, SizesLevelsAndConvertedLayers) {
+    gltest::window();
+    auto a = std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_ARGB8888),
+                                          SDL_FreeSurface);
+    auto b = std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, 64, 10, 32, SDL_PIXELFORMAT_ABGR8888),
+                                          SDL_FreeSurface);
+    SDL_FillRect(a.get(), nullptr, SDL_MapRGBA(a->format, 10, 20, 30, 40));
+    SDL_FillRect(b.get(), nullptr, SDL_MapRGBA(b->format, 50, 60, 70, 80));
+    TextureArray array({a, b});
+    EXPECT_EQ(array.layerCount, 2);
+    EXPECT_EQ(array.maxWidth, 64);
+    EXPECT_EQ(array.maxHeight, 30);
+    ASSERT_EQ(array.sizes.size(), 2u);
+    EXPECT_EQ(array.sizes[0], glm::ivec2(40, 30));
+    EXPECT_EQ(array.sizes[1], glm::ivec2(64, 10));
+
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array.id);
+    GLint levels = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+    EXPECT_EQ(levels, 4);
+    std::vector<unsigned char> pixels(64 * 30 * 2 * 4);
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    // Layer 0 (converted from ARGB) top-left pixel, layer 1 top-left pixel.
+    EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.begin() + 4),
+              (std::vector<unsigned char>{10, 20, 30, 40}));
+    const size_t layer1 = 64 * 30 * 4;
+    EXPECT_EQ(std::vector<unsigned char>(pixels.begin() + layer1, pixels.begin() + layer1 + 4),
+              (std::vector<unsigned char>{50, 60, 70, 80}));
+
+    EXPECT_EQ(TextureArray::levelCount(1), 1);
+    EXPECT_EQ(TextureArray::levelCount(2), 2);
+    EXPECT_EQ(TextureArray::levelCount(3), 2);
+    EXPECT_EQ(TextureArray::levelCount(7), 3);
+    EXPECT_EQ(TextureArray::levelCount(8), 4);
+    EXPECT_EQ(TextureArray::levelCount(4096), 4);
+    EXPECT_THROW(TextureArray({}), std::invalid_argument);
+}
+
+TEST(FrameBufferObject, CompleteAndUnbound) {
+    gltest::window();
+    FrameBufferObject fbo({16, 8}, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+    EXPECT_EQ(fbo.size, glm::ivec2(16, 8));
+    EXPECT_EQ(fbo.colorTexture->width, 0u);
+    EXPECT_EQ(fbo.depthTexture->height, 0u);
+    EXPECT_NE(fbo.colorTexture->id, fbo.depthTexture->id);
+    EXPECT_EQ(boundInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(boundInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_STREQ(FrameBufferObject::statusName(36054), "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
+    EXPECT_STREQ(FrameBufferObject::statusName(36264), "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS");
+    EXPECT_STREQ(FrameBufferObject::statusName(1), "");
+}
+
+TEST(ScreenRectangles, DrawsTextureUprightAndBlendsColours) {
+    gltest::window();
+    const glm::ivec2 size(64, 64);
+    FrameBufferObject target(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+    glViewport(0, 0, size.x, size.y);
+
+    // A 2 x 2 texture whose row 0 is red and row 1 is green.
+    auto texture = std::make_shared<Texture>();
+    const unsigned char texels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target.id);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    TexturedRectangle quad(texture, {-1.0f, -1.0f, 2.0f, 2.0f});
+    quad.draw();
+    const auto bottom = gltest::readPixel(32, 5);
+    const auto top = gltest::readPixel(32, 58);
+    EXPECT_EQ(bottom.r, 255);
+    EXPECT_EQ(bottom.g, 0);
+    EXPECT_EQ(top.g, 255);
+    EXPECT_EQ(top.r, 0);
+
+    // Half-transparent blue over the top-left 32 x 32 pixels (y down).
+    ColoredRectangles boxes({0.0f, 0.0f, 1.0f, 0.5f}, {{0, 0, 32, 32}}, size, true);
+    boxes.draw();
+    const auto blended = gltest::readPixel(10, 50);
+    const auto untouched = gltest::readPixel(50, 50);
+    EXPECT_NEAR(blended.b, 128, 2);
+    EXPECT_NEAR(blended.g, 128, 2);
+    EXPECT_EQ(untouched.g, 255);
+    EXPECT_EQ(untouched.b, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(boundInteger(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(boundInteger(GL_VERTEX_ARRAY_BINDING), 0);
+
+    ColoredRectangles none({1, 1, 1, 1}, {}, size, false);
+    EXPECT_EQ(none.nbRectangles, 0);
+    none.draw();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST(Camera, ViewportSizingKeepsOrReplacesFrameBuffers) {
+    gltest::window();
+    Camera camera;
+    camera.setViewportSize({100, 50});
+    EXPECT_FLOAT_EQ(camera.aspectRatio, 2.0f);
+    EXPECT_EQ(camera.getViewportSize(), glm::ivec2(100, 50));
+    auto scene = camera.sceneFbo;
+    auto quad = camera.depthQuad;
+    camera.setViewportSize({100, 50});
+    EXPECT_EQ(camera.sceneFbo, scene);
+    EXPECT_EQ(camera.depthQuad, quad);
+    Camera copy(camera);
+    EXPECT_EQ(copy.sceneFbo, scene);
+    copy.setViewportSize({60, 50});
+    EXPECT_NE(copy.sceneFbo, scene);
+    EXPECT_NE(copy.depthQuad, quad);
+    EXPECT_EQ(camera.sceneFbo, scene);
+    EXPECT_THROW(camera.setViewportSize({0, 10}), std::invalid_argument);
+}
+
+TEST(Camera, ScreenToWorldPosReadsTheSceneDepth) {
+    gltest::window();
+    Camera camera;
+    camera.targetPosition = glm::vec3(0, 0, 10);
+    camera.targetDirection = glm::normalize(glm::vec3(1, 0, -1));
+    camera.setViewportSize({200, 100});
+
+    auto expected = [&](glm::ivec2 pixel, float depth) {
+        const glm::vec3 p = glm::unProject(glm::vec3(float(pixel.x), float(100 - pixel.y), depth), glm::mat4(1.0f),
+                                           camera.viewProjectionMatrix, glm::vec4(0, 0, 200, 100));
+        return glm::vec2(p);
+    };
+
+    // A cleared scene: depth 1, the far plane.
+    glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (glm::ivec2 pixel : {glm::ivec2(100, 50), glm::ivec2(10, 90), glm::ivec2(150, 20)}) {
+        const glm::vec2 got = camera.screenToWorldPos(pixel);
+        const glm::vec2 want = expected(pixel, 1.0f);
+        EXPECT_NEAR(got.x, want.x, std::abs(want.x) * 1e-4f + 1e-3f);
+        EXPECT_NEAR(got.y, want.y, std::abs(want.y) * 1e-4f + 1e-3f);
+    }
+    EXPECT_EQ(boundInteger(GL_FRAMEBUFFER_BINDING), 0);
+
+    // A scene whose depth is 0.25 everywhere.
+    glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const glm::vec2 got = camera.screenToWorldPos({100, 50});
+    const glm::vec2 want = expected({100, 50}, 0.25f);
+    EXPECT_NEAR(got.x, want.x, 1e-3f);
+    EXPECT_NEAR(got.y, want.y, 1e-3f);
+
+    // The top row and pixels outside the window read a pixel of the buffer.
+    const glm::vec2 topRow = camera.screenToWorldPos({100, 0});
+    EXPECT_TRUE(std::isfinite(topRow.x));
+    const glm::vec2 outside = camera.screenToWorldPos({-50, 500});
+    EXPECT_TRUE(std::isfinite(outside.x));
+}

@@ -1,0 +1,202 @@
+"""Context start-up and shut-down, the window's construction, properties and
+its main loop as seen from a script."""
+import ctypes
+import gc
+import os
+import subprocess
+import sys
+import textwrap
+import unittest
+
+import orvoengine as oe
+
+SDL = ctypes.CDLL("libSDL2-2.0.so.0")
+SDL.SDL_GetHint.restype = ctypes.c_char_p
+
+
+def window_position(window):
+    x, y = ctypes.c_int(), ctypes.c_int()
+    SDL.SDL_GetWindowPosition(ctypes.c_void_p(window.getSDLWindow()), ctypes.byref(x), ctypes.byref(y))
+    return x.value, y.value
+
+
+def run_script(body, env=None):
+    """Runs a script in a fresh interpreter; returns (stdout, stderr)."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    out = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(body)], capture_output=True, text=True, timeout=120, env=full_env
+    )
+    if out.returncode != 0:
+        raise AssertionError("script failed:\n" + out.stderr)
+    return out.stdout, out.stderr
+
+
+class ContextTest(unittest.TestCase):
+    def test_window_without_context(self):
+        with self.assertRaisesRegex(
+            RuntimeError,
+            "^Trying to create a window without having initialized Orvo, please create a Context object in the "
+            "same scope as the window$",
+        ):
+            oe.Window_()
+
+    def test_display_rect(self):
+        context = oe.Context()
+        rect = oe.Context.getDisplayRect()
+        self.assertEqual((rect.x, rect.y, rect.z, rect.w), (0, 0, 1280, 1024))
+        self.assertEqual(oe.Context.getDisplayRect(index=0), rect)
+        with self.assertRaises(RuntimeError):
+            oe.Context.getDisplayRect(3)
+        del context
+
+    def test_dpi_awareness_hint(self):
+        script = """
+            import ctypes, orvoengine as oe
+            sdl = ctypes.CDLL('libSDL2-2.0.so.0'); sdl.SDL_GetHint.restype = ctypes.c_char_p
+            c = oe.Context()
+            print(sdl.SDL_GetHint(b'SDL_WINDOWS_DPI_AWARENESS').decode())
+        """
+        env = {k: v for k, v in os.environ.items() if k != "SDL_WINDOWS_DPI_AWARENESS"}
+        out = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
+                             env=env, timeout=60)
+        self.assertEqual(out.stdout.strip(), "permonitorv2", out.stderr)
+        stdout, _ = run_script(script, {"SDL_WINDOWS_DPI_AWARENESS": "system"})
+        self.assertEqual(stdout.strip(), "system")
+
+    def test_log_lines_in_order(self):
+        _, stderr = run_script("""
+            import orvoengine as oe
+            c = oe.Context()
+            w = oe.Window_(oe.iVec2(64, 48))
+            w.run(0)
+            del w
+            del c
+        """)
+        lines = ["Initializing Orvo Engine", "Creating window", "Running", "Closing window",
+                 "Shutting down Orvo Engine"]
+        positions = [stderr.find(line) for line in lines]
+        self.assertNotIn(-1, positions, stderr)
+        self.assertEqual(positions, sorted(positions), stderr)
+
+    def test_context_can_be_made_again(self):
+        for _ in range(2):
+            context = oe.Context()
+            window = oe.Window_(oe.iVec2(64, 48))
+            window.run(1)
+            del window
+            del context
+            gc.collect()
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.context = oe.Context()
+
+    def tearDown(self):
+        gc.collect()
+        del self.context
+        gc.collect()
+
+    def test_default_size_and_zoom(self):
+        window = oe.Window_()
+        self.assertEqual(window.dpiZoom, 1.0)
+        self.assertEqual(window.windowSize, oe.iVec2(1024, 768))
+        self.assertEqual(window.camera.getViewportSize, oe.iVec2(1024, 768))
+
+    def test_constructors(self):
+        cases = [
+            (lambda: oe.Window_(oe.iVec2(800, 600)), (800, 600), None),
+            (lambda: oe.Window_(windowSize=oe.iVec2(320, 200), windowFlags=0), (320, 200), None),
+            (lambda: oe.Window_(oe.iVec4(10, 20, 640, 480)), (640, 480), (10, 20)),
+            (lambda: oe.Window_(windowScreenRect=oe.iVec4(30, 40, 200, -1)), (200, 768), (30, 40)),
+        ]
+        for make, size, position in cases:
+            with self.subTest(size=size, position=position):
+                window = make()
+                self.assertEqual(window.windowSize, oe.iVec2(*size))
+                if position:
+                    self.assertEqual(window_position(window), position)
+
+    def test_rejected_constructor_arguments(self):
+        for args in [(oe.iVec2(10, 10), -1), (oe.Vec2(10, 10),), (oe.iVec3(1, 2, 3),), (oe.iVec2(10, 10), 1.5)]:
+            with self.subTest(args=args):
+                with self.assertRaises(TypeError):
+                    oe.Window_(*args)
+
+    def test_properties(self):
+        window = oe.Window_(oe.iVec2(200, 100))
+        self.assertEqual(window.simulationStepTime, 16)
+        self.assertEqual(window.simulationTime, 0)
+        self.assertEqual(window.frameTime, 0)
+        self.assertEqual(window.simulationSpeedFactor, 1.0)
+        self.assertEqual(window.minFPSForAcceleratedSim, 30.0)
+        self.assertFalse(window.paused)
+        window.simulationStepTime = 20
+        window.simulationSpeedFactor = 2.5
+        window.minFPSForAcceleratedSim = 0
+        window.paused = True
+        self.assertEqual((window.simulationStepTime, window.simulationSpeedFactor, window.minFPSForAcceleratedSim,
+                          window.paused), (20, 2.5, 0.0, True))
+        for name in ("frameTime", "simulationTime", "absoluteTime", "dpiZoom"):
+            with self.subTest(name=name):
+                with self.assertRaises(AttributeError):
+                    setattr(window, name, 1)
+        t0 = window.absoluteTime
+        SDL.SDL_Delay(20)
+        self.assertGreaterEqual(window.absoluteTime - t0, 20)
+        self.assertNotEqual(window.getSDLWindow(), 0)
+
+    def test_camera_property(self):
+        window = oe.Window_(oe.iVec2(200, 100))
+        camera = oe.Camera()
+        window.camera = camera
+        self.assertIs(window.camera, camera)
+        self.assertEqual(camera.getViewportSize, oe.iVec2(200, 100))
+        with self.assertRaisesRegex(ValueError, "^Invalid Camera object$"):
+            window.camera = None
+        self.assertIs(window.camera, camera)
+
+    def test_window_size_resizes_the_camera(self):
+        window = oe.Window_(oe.iVec2(200, 100))
+        window.windowSize = oe.iVec2(300, 150)
+        self.assertEqual(window.windowSize, oe.iVec2(300, 150))
+        self.assertEqual(window.camera.getViewportSize, oe.iVec2(300, 150))
+        window.run(1)
+
+    def test_run_counts_steps(self):
+        for steps in (1, 3):
+            with self.subTest(steps=steps):
+                window = oe.Window_(oe.iVec2(64, 48))
+                window.run(steps)
+                self.assertEqual(window.simulationTime, 16 * steps)
+
+    def test_run_zero_and_the_window_runs_once(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        window.run(0)
+        self.assertEqual(window.simulationTime, 0)
+        for operation in (lambda: window.windowSize, lambda: setattr(window, "windowSize", oe.iVec2(5, 5)),
+                          window.getSDLWindow, lambda: setattr(window, "camera", oe.Camera()), window.run):
+            with self.subTest(operation=operation):
+                with self.assertRaisesRegex(RuntimeError, "closed"):
+                    operation()
+        # Properties that do not need the SDL window still work.
+        self.assertEqual(window.simulationStepTime, 16)
+        self.assertIsInstance(window.camera, oe.Camera)
+
+    def test_second_window_after_the_first_ran(self):
+        first = oe.Window_(oe.iVec2(64, 48))
+        first.run(1)
+        second = oe.Window_(oe.iVec2(80, 60))
+        second.run(2)
+        self.assertEqual(second.simulationTime, 32)
+
+    def test_elements_of_the_wrong_type_are_refused(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        with self.assertRaises(RuntimeError):
+            window.create(oe.TestManagedElement)
+        self.assertEqual(window.getElements(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
