@@ -42,6 +42,8 @@ def _edge_frame():
         [4, 4, None, None, SHADOW, SHADOW, player(7), player(7), 200, 201],
         [255] * 10,
         [None] * 9 + [0],
+        [player(4)] * 4 + [None] + [player(6)] * 3 + [None, player(2)],
+        [player(5)] * 3 + [None, None] + [player(8)] * 5,
     ]
 
 

@@ -118,19 +118,21 @@ def _split_repeats(values, min_repeat):
 
 
 class _Chooser:
-    """Picks among encodings: the first (shortest) one, or in turn."""
+    """Picks among encodings: the first (shortest) one, or each kind of
+    command's encodings in turn."""
 
     def __init__(self, style):
         if style not in ("compact", "mixed"):
             raise ValueError("style must be 'compact' or 'mixed'")
         self.mixed = style == "mixed"
-        self.turn = 0
+        self.turns = {}
 
-    def pick(self, options):
+    def pick(self, options, kind=""):
         if not self.mixed:
             return options[0]
-        self.turn += 1
-        return options[self.turn % len(options)]
+        turn = self.turns.get(kind, 0) + 1
+        self.turns[kind] = turn
+        return options[turn % len(options)]
 
 
 def _skip_bytes(n, choose):
@@ -147,7 +149,7 @@ def _skip_bytes(n, choose):
         options.append((min(n, 255), bytes([0x7E, min(n, 255)])))
         if not choose.mixed:
             options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, data = choose.pick(options)
+        used, data = choose.pick(options, "skip")
         out += data
         n -= used
     return bytes(out)
@@ -163,7 +165,7 @@ def _color_list_bytes(values, choose):
         options.append((k, bytes([0x02 | ((k >> 8) << 4), k & 0xFF])))
         if not choose.mixed:
             options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, head = choose.pick(options)
+        used, head = choose.pick(options, "colours")
         out += head + bytes(values[:used])
         values = values[used:]
     return bytes(out)
@@ -181,7 +183,7 @@ def _fill_bytes(command, operand, n, choose):
         options.append((min(n, 255), bytes([command, min(n, 255)]) + tail))
         if not choose.mixed:
             options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, data = choose.pick(options)
+        used, data = choose.pick(options, command)
         out += data
         n -= used
     return bytes(out)
@@ -197,16 +199,17 @@ def _player_list_bytes(values, choose):
         options.append((k, bytes([0x06, k])))
         if not choose.mixed:
             options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, head = choose.pick(options)
+        used, head = choose.pick(options, "players")
         out += head + bytes(values[:used])
         values = values[used:]
     return bytes(out)
 
 
-def encode_row(cells, style="compact", unsupported=False):
+def encode_row(cells, style="compact", unsupported=False, chooser=None):
     """(left, right, command bytes) of one row of cells. An empty row gives
-    left = right = 0x8000 and a lone end-of-row command."""
-    choose = _Chooser(style)
+    left = right = 0x8000 and a lone end-of-row command. Rows encoded with
+    one chooser (made by frame_from_grid) take turns across rows."""
+    choose = chooser or _Chooser(style)
     cells = list(cells)
     left = 0
     while left < len(cells) and cells[left] is None:
@@ -222,13 +225,11 @@ def encode_row(cells, style="compact", unsupported=False):
         lead = 0
     body = [None] * lead + cells[left + lead:len(cells) - right]
     out = bytearray()
-    extras = 0
     for kind, value in _runs(body):
         if choose.mixed:
-            out += NO_OP_COMMANDS[extras % len(NO_OP_COMMANDS)]
+            out += choose.pick(NO_OP_COMMANDS, "no-op")
             if unsupported:
-                out += UNSUPPORTED_COMMANDS[extras % len(UNSUPPORTED_COMMANDS)]
-            extras += 1
+                out += choose.pick(UNSUPPORTED_COMMANDS, "unsupported")
         if kind == "skip":
             out += _skip_bytes(value, choose)
         elif kind == "shadow":
@@ -245,7 +246,7 @@ def encode_row(cells, style="compact", unsupported=False):
                     out += _fill_bytes(0x0A, piece[1], piece[2], choose)
                 else:
                     out += _player_list_bytes(piece[1], choose)
-    out += choose.pick(END_OF_ROW_COMMANDS) if choose.mixed else bytes([0x0F])
+    out += choose.pick(END_OF_ROW_COMMANDS, "end") if choose.mixed else bytes([0x0F])
     return left, right, bytes(out)
 
 
@@ -270,8 +271,9 @@ def frame_from_grid(grid, hotspot=None, properties=0, style="compact", unsupport
     if any(len(row) != width for row in grid):
         raise ValueError("all rows of a grid must have the same length")
     outline, rows = [], []
+    chooser = _Chooser(style)
     for cells in grid:
-        left, right, data = encode_row(cells, style, unsupported)
+        left, right, data = encode_row(cells, style, unsupported, chooser)
         outline.append((left, right))
         rows.append(data)
     if hotspot is None:
