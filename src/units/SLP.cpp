@@ -130,9 +130,61 @@ SLPColorTable makeSLPColorTable(const SDL_Palette& palette, const SDL_PixelForma
     return table;
 }
 
-SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface, const SLPColorTable& colors) {
-    if (!surface || surface->format->BytesPerPixel != 4)
-        throw std::invalid_argument("SLP rows are decoded into 32-bit surfaces only");
+namespace {
+
+// What every command byte means, decided by the row-command tests in their
+// order (end of row first, then the low two bits, then the low nibble).
+enum class Command : uint8_t {
+    EndOfRow,
+    ColorList,
+    Skip,
+    LongColorList,
+    LongSkip,
+    PlayerColorList,
+    Fill,
+    PlayerColorFill,
+    Shadow,
+    OnePixelSkip,
+    OutlineSkip,
+    Unsupported,
+    Ignored,
+};
+
+constexpr Command classify(uint8_t c) {
+    if ((c & 0x0F) == 0x0F)
+        return Command::EndOfRow;
+    if ((c & 0x03) == 0)
+        return Command::ColorList;
+    if ((c & 0x03) == 1)
+        return Command::Skip;
+    switch (c & 0x0F) {
+    case 0x2: return Command::LongColorList;
+    case 0x3: return Command::LongSkip;
+    case 0x6: return Command::PlayerColorList;
+    case 0x7: return Command::Fill;
+    case 0xA: return Command::PlayerColorFill;
+    case 0xB: return Command::Shadow;
+    default: break; // 0xE: the extended commands
+    }
+    if (c == 0x4E || c == 0x6E)
+        return Command::OnePixelSkip;
+    if (c == 0x5E || c == 0x7E)
+        return Command::OutlineSkip;
+    if (c == 0x8E || c == 0x9E || c == 0xAE)
+        return Command::Unsupported;
+    return Command::Ignored;
+}
+
+struct CommandTable {
+    Command kinds[256];
+    constexpr CommandTable() : kinds() {
+        for (int c = 0; c < 256; ++c)
+            kinds[c] = classify(static_cast<uint8_t>(c));
+    }
+};
+constexpr CommandTable commandTable;
+
+SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface, const SLPColorTable& colors) {
     SLPRowResult result;
     RowWriter out(surface, x, y);
     const Uint32* palette = colors.pixels.data();
@@ -149,13 +201,19 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
     auto colorList = [&](size_t count) -> bool {
         const size_t available = std::min(count, stream.length() - stream.position());
         const uint8_t* indices = stream.take(available);
-        const bool inside = out.run(static_cast<int64_t>(available), [&](Uint32* d, int64_t i) {
-            const uint8_t index = indices[i];
-            if (index < paletteCount)
-                *d = palette[index];
-            else
-                badIndex = true;
-        });
+        bool inside;
+        if (paletteCount == 256) { // every byte is a valid index
+            inside = out.run(static_cast<int64_t>(available),
+                             [&](Uint32* d, int64_t i) { *d = palette[indices[i]]; });
+        } else {
+            inside = out.run(static_cast<int64_t>(available), [&](Uint32* d, int64_t i) {
+                const uint8_t index = indices[i];
+                if (index < paletteCount)
+                    *d = palette[index];
+                else
+                    badIndex = true;
+            });
+        }
         if (available < count)
             result.end = SLPRowEnd::EndOfData;
         else if (!inside)
@@ -178,17 +236,16 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
         uint8_t c;
         if (!stream.next(c))
             return stop(SLPRowEnd::EndOfData);
-        if ((c & 0x0F) == 0x0F) {
+        switch (commandTable.kinds[c]) {
+        case Command::EndOfRow:
             result.end = SLPRowEnd::EndOfRow;
             result.indexBeyondPalette = badIndex;
             return result;
-        }
-        switch (c & 0x03) {
-        case 0: // colour list
+        case Command::ColorList:
             if (!colorList(c >> 2))
                 return stop(result.end);
-            continue;
-        case 1: { // skip
+            break;
+        case Command::Skip: {
             size_t count = c >> 2;
             if (count == 0) {
                 uint8_t next;
@@ -197,13 +254,9 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 count = next;
             }
             out.skip(static_cast<int64_t>(count));
-            continue;
-        }
-        default:
             break;
         }
-        switch (c & 0x0F) {
-        case 0x2: { // long colour list
+        case Command::LongColorList: {
             uint8_t next;
             if (!stream.next(next))
                 return stop(SLPRowEnd::EndOfData);
@@ -211,14 +264,14 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 return stop(result.end);
             break;
         }
-        case 0x3: { // long skip
+        case Command::LongSkip: {
             uint8_t next;
             if (!stream.next(next))
                 return stop(SLPRowEnd::EndOfData);
             out.skip(static_cast<int64_t>(c >> 4) * 256 + next);
             break;
         }
-        case 0x6: { // player-colour list
+        case Command::PlayerColorList: {
             size_t count;
             if (!shortCount(c, count))
                 return stop(SLPRowEnd::EndOfData);
@@ -232,7 +285,7 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 return stop(SLPRowEnd::PastSurface);
             break;
         }
-        case 0x7: { // fill
+        case Command::Fill: {
             size_t count;
             uint8_t index;
             if (!shortCount(c, count) || !stream.next(index))
@@ -249,7 +302,7 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 return stop(SLPRowEnd::PastSurface);
             break;
         }
-        case 0xA: { // player-colour fill
+        case Command::PlayerColorFill: {
             size_t count;
             uint8_t byte;
             if (!shortCount(c, count) || !stream.next(byte))
@@ -259,7 +312,7 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 return stop(SLPRowEnd::PastSurface);
             break;
         }
-        case 0xB: { // shadow
+        case Command::Shadow: {
             size_t count;
             if (!shortCount(c, count))
                 return stop(SLPRowEnd::EndOfData);
@@ -268,22 +321,35 @@ SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surf
                 return stop(SLPRowEnd::PastSurface);
             break;
         }
-        case 0xE: // extended commands
-            if (c == 0x4E || c == 0x6E) {
-                out.skip(1);
-            } else if (c == 0x5E || c == 0x7E) {
-                uint8_t next;
-                if (!stream.next(next))
-                    return stop(SLPRowEnd::EndOfData);
-                out.skip(next);
-            } else if (c == 0x8E || c == 0x9E || c == 0xAE) {
-                SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command");
-            }
+        case Command::OnePixelSkip:
+            out.skip(1);
             break;
-        default: // unreachable: every other low nibble is handled above
+        case Command::OutlineSkip: {
+            uint8_t next;
+            if (!stream.next(next))
+                return stop(SLPRowEnd::EndOfData);
+            out.skip(next);
+            break;
+        }
+        case Command::Unsupported:
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command");
+            break;
+        case Command::Ignored:
             break;
         }
     }
+}
+
+} // namespace
+
+SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface, const SLPColorTable& colors) {
+    if (!surface || surface->format->BytesPerPixel != 4)
+        throw std::invalid_argument("SLP rows are decoded into 32-bit surfaces only");
+    // Decoding through a local copy keeps the read position in a register.
+    SLPByteStream local = stream;
+    const SLPRowResult result = decodeRow(local, x, y, surface, colors);
+    stream = local;
+    return result;
 }
 
 std::shared_ptr<SDL_Palette> getSLPPalette(uint32_t properties) {
@@ -326,7 +392,7 @@ void ensureSLPPalettes() {
 }
 
 std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size, const std::string& name,
-                                               std::vector<SpriteInfo>& sprites) {
+                                               std::vector<SpriteInfo>& sprites, const SLPSheetLimits& limits) {
     ensureSLPPalettes();
     auto fail = [&](const std::string& detail) {
         throw std::runtime_error("Error when processing SLP: " + name + " \n" + detail);
@@ -364,7 +430,7 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
             top += rowHeight;
             rowHeight = 0;
         }
-        if (x > slpMaxSheetSide || top > slpMaxSheetSide) {
+        if (x > limits.maxSide || top > limits.maxSide) {
             tooLarge = true;
             break;
         }
@@ -376,10 +442,10 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
     }
     const int64_t sheetWidth = std::max(maxWidth, x);
     const int64_t sheetHeight = top + rowHeight;
-    if (tooLarge || sheetWidth > slpMaxSheetSide || sheetHeight > slpMaxSheetSide ||
-        sheetWidth * sheetHeight > slpMaxSheetPixels)
-        fail("The sprite sheet of the frames is too large (at most " + std::to_string(slpMaxSheetSide) +
-             " pixels a side and " + std::to_string(slpMaxSheetPixels) + " pixels in all)");
+    if (tooLarge || sheetWidth > limits.maxSide || sheetHeight > limits.maxSide ||
+        sheetWidth * sheetHeight > limits.maxPixels)
+        fail("The sprite sheet of the frames is too large (at most " + std::to_string(limits.maxSide) +
+             " pixels a side and " + std::to_string(limits.maxPixels) + " pixels in all)");
     sprites.insert(sprites.end(), layout.begin(), layout.end());
 
     SDL_Surface* rawSheet = SDL_CreateRGBSurface(0, static_cast<int>(sheetWidth), static_cast<int>(sheetHeight), 32,
@@ -453,9 +519,22 @@ std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<Sprite
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Error loading SLP file " + path);
+    // One read of the whole file when its size is known, then whatever is
+    // left (files whose size cannot be told, such as pipes, are read in chunks).
     std::vector<uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || size < 0 || size > (std::streamoff(1) << 31)) {
+        in.clear();
+        in.seekg(0, std::ios::beg);
+    } else {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
     char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    while (in && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     return loadSLPFromMemory(bytes.data(), bytes.size(), path, sprites);
 }

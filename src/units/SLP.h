@@ -20,10 +20,14 @@ inline Uint32 slpPlayerColorPixel(uint8_t byte) {
     return static_cast<Uint32>(static_cast<int32_t>(byte) - 1);
 }
 
-// Largest sprite sheet a file may describe: each side at most 16384 pixels
-// (the usual GL texture limit) and at most 64 Mi pixels in all.
+// Largest sprite sheet a file may describe: by default each side at most
+// 16384 pixels (the usual GL texture limit) and at most 64 Mi pixels in all.
 constexpr int64_t slpMaxSheetSide = 16384;
 constexpr int64_t slpMaxSheetPixels = int64_t(1) << 26;
+struct SLPSheetLimits {
+    int64_t maxSide = slpMaxSheetSide;
+    int64_t maxPixels = slpMaxSheetPixels;
+};
 
 // Palette-relative file names below ORVO_SOURCE_PATH, palette index order.
 extern const char* const slpPaletteFiles[7];
@@ -111,4 +115,5 @@ std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<Sprite
 
 // The same for a file already in memory; `name` is used in messages.
 std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size, const std::string& name,
-                                               std::vector<SpriteInfo>& sprites);
+                                               std::vector<SpriteInfo>& sprites,
+                                               const SLPSheetLimits& limits = SLPSheetLimits());
