@@ -468,6 +468,12 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
     for (size_t k = 0; k < frames.size(); ++k) {
         const SLPFrameInfo& f = frames[k];
         const SpriteInfo& s = layout[k];
+        if (s.h == 0) { // no rows: no tables to read
+            if (!getSLPPalette(f.properties))
+                throw std::runtime_error("Error when processing SLP: " + name + " \nCouldn't read palette " +
+                                         std::to_string(f.properties));
+            continue;
+        }
         const size_t tableBytes = 4 * static_cast<size_t>(s.h);
         const uint8_t* outline = stream.seek(f.outlineTableOffset) ? stream.take(tableBytes) : nullptr;
         if (!outline)

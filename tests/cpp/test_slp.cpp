@@ -511,6 +511,20 @@ TEST_F(SLPFiles, MalformedFilesAreRefusedWithClearErrors) {
     }
 }
 
+TEST_F(SLPFiles, FramesWithoutRowsNeedNoTables) {
+    Bytes bytes = fixtures.bytes("frames_1");
+    putU32(bytes, 52, 0);          // height 0
+    putU32(bytes, 32, 0xFFFFFFF0); // tables nowhere
+    putU32(bytes, 36, 0xFFFFFFF0);
+    std::vector<SpriteInfo> sprites;
+    auto sheet = decode(bytes, sprites);
+    EXPECT_EQ(sheet->h, 0);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].h, 0);
+    putU32(bytes, 44, 0x70000);
+    EXPECT_NE(errorOf([&] { decode(bytes, sprites); }).find("Couldn't read palette 458752"), std::string::npos);
+}
+
 TEST_F(SLPFiles, RowsThatLeaveTheFileEndTheirFrame) {
     // Row 1 of frame 0 points past the end: frame 0 keeps row 0, the other
     // frames are decoded in full.
