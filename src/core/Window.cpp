@@ -1,5 +1,6 @@
 #include "core/Window.h"
 
+#include "core/Clock.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
@@ -169,7 +170,7 @@ void bindWindow(py::module_& m) {
         .def_property("camera", &Window::getCamera, &Window::setCamera)
         .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<uintptr_t>(w.requireSDLWindow()); })
         .def_property_readonly("frameTime", [](const Window& w) { return w.frameTime; })
-        .def_property_readonly("absoluteTime", [](const Window&) { return static_cast<int32_t>(SDL_GetTicks()); })
+        .def_property_readonly("absoluteTime", [](const Window&) { return Clock::getAbsoluteTime(); })
         .def_readwrite("simulationStepTime", &Window::simulationStepTime)
         .def_property_readonly("simulationTime", [](const Window& w) { return w.simulationTime; })
         .def_readwrite("simulationSpeedFactor", &Window::simulationSpeedFactor)

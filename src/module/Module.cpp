@@ -1,13 +1,19 @@
 // The module entry: the interpreter version check and the module body, which
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
+#include "core/Clock.h"
 #include "core/Component.h"
 #include "core/Context.h"
+#include "core/Delegate.h"
+#include "core/EventListener.h"
+#include "core/EventManager.h"
 #include "core/ManagedElement.h"
 #include "core/TestManager.h"
+#include "core/Timer.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
+#include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
 #include "units/UnitAsset.h"
 #include "values/Color.h"
@@ -21,24 +27,26 @@ namespace py = pybind11;
 
 static void initModule(py::module_& m) {
     // Vector functions, registered before the vector classes exist.
-    m.def("length", py::overload_cast<const glm::vec2&>(&vectorLength));
-    m.def("length", py::overload_cast<const glm::vec3&>(&vectorLength));
-    m.def("length", py::overload_cast<const glm::vec4&>(&vectorLength));
-    m.def("length2", py::overload_cast<const glm::vec2&>(&vectorLength2));
-    m.def("length2", py::overload_cast<const glm::vec3&>(&vectorLength2));
-    m.def("length2", py::overload_cast<const glm::vec4&>(&vectorLength2));
-    m.def("distance", py::overload_cast<const glm::vec2&, const glm::vec2&>(&vectorDistance));
-    m.def("distance", py::overload_cast<const glm::vec3&, const glm::vec3&>(&vectorDistance));
-    m.def("distance", py::overload_cast<const glm::vec4&, const glm::vec4&>(&vectorDistance));
-    m.def("distance2", py::overload_cast<const glm::vec2&, const glm::vec2&>(&vectorDistance2));
-    m.def("distance2", py::overload_cast<const glm::vec3&, const glm::vec3&>(&vectorDistance2));
-    m.def("distance2", py::overload_cast<const glm::vec4&, const glm::vec4&>(&vectorDistance2));
-    m.def("dot", py::overload_cast<const glm::vec2&, const glm::vec2&>(&vectorDot));
-    m.def("dot", py::overload_cast<const glm::vec3&, const glm::vec3&>(&vectorDot));
-    m.def("dot", py::overload_cast<const glm::vec4&, const glm::vec4&>(&vectorDot));
-    m.def("orientedAngle", py::overload_cast<const glm::vec2&, const glm::vec2&>(&vectorOrientedAngle));
-    m.def("orientedAngle",
-          py::overload_cast<const glm::vec3&, const glm::vec3&, const glm::vec3&>(&vectorOrientedAngle));
+    using A2 = VectorArg<glm::vec2>;
+    using A3 = VectorArg<glm::vec3>;
+    using A4 = VectorArg<glm::vec4>;
+    m.def("length", [](A2 v) { return vectorLength(v.get()); });
+    m.def("length", [](A3 v) { return vectorLength(v.get()); });
+    m.def("length", [](A4 v) { return vectorLength(v.get()); });
+    m.def("length2", [](A2 v) { return vectorLength2(v.get()); });
+    m.def("length2", [](A3 v) { return vectorLength2(v.get()); });
+    m.def("length2", [](A4 v) { return vectorLength2(v.get()); });
+    m.def("distance", [](A2 a, A2 b) { return vectorDistance(a.get(), b.get()); });
+    m.def("distance", [](A3 a, A3 b) { return vectorDistance(a.get(), b.get()); });
+    m.def("distance", [](A4 a, A4 b) { return vectorDistance(a.get(), b.get()); });
+    m.def("distance2", [](A2 a, A2 b) { return vectorDistance2(a.get(), b.get()); });
+    m.def("distance2", [](A3 a, A3 b) { return vectorDistance2(a.get(), b.get()); });
+    m.def("distance2", [](A4 a, A4 b) { return vectorDistance2(a.get(), b.get()); });
+    m.def("dot", [](A2 a, A2 b) { return vectorDot(a.get(), b.get()); });
+    m.def("dot", [](A3 a, A3 b) { return vectorDot(a.get(), b.get()); });
+    m.def("dot", [](A4 a, A4 b) { return vectorDot(a.get(), b.get()); });
+    m.def("orientedAngle", [](A2 x, A2 y) { return vectorOrientedAngle(x.get(), y.get()); });
+    m.def("orientedAngle", [](A3 x, A3 y, A3 ref) { return vectorOrientedAngle(x.get(), y.get(), ref.get()); });
 
     // Vector classes; the float ones get "normalize".
     bindVector<glm::vec2>(m, "Vec2").def("normalize", static_cast<glm::vec2 (*)(const glm::vec2&)>(&glm::normalize));
@@ -86,7 +94,16 @@ static void initModule(py::module_& m) {
 
     bindContext(m);
     bindWindow(m);
+    bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime);
+    bindChrono(m);
     bindColor(m);
+    bindDelegate(m);
+    bindTimer(m);
+    bindTimerManager(m);
+    bindEventListener(m);
+    bindEventManager(m);
+
+    bindHeightmap(m);
 
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);

@@ -9,8 +9,10 @@
 //   value is taken as a double and rounded to the nearest float, magnitudes past
 //   the float range becoming infinities; an int too large for a double is refused.
 // - integers: never a Python float, in either pass. A Python int, bool or an
-//   object with __index__ whose value fits T; in the converting pass also any
-//   other number that converts through int(). Out-of-range values are refused.
+//   object with __index__ whose value fits T; out-of-range values are refused.
+//   Vector components (int32, uint32) also take, in the converting pass, any
+//   other number that converts through int(); colour channels (uint8) do not,
+//   so that such numbers reach the float forms of the colour constructors.
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
@@ -68,7 +70,7 @@ struct type_caster<ScalarArg<float>> {
     }
 };
 
-template <typename T>
+template <typename T, bool ConvertThroughInt>
 struct integer_scalar_caster {
     static_assert(std::is_integral<T>::value && sizeof(T) <= 4, "integer component of at most 32 bits");
     PYBIND11_TYPE_CASTER(ScalarArg<T>, const_name("int"));
@@ -84,7 +86,7 @@ struct integer_scalar_caster {
         if (v == -1 && PyErr_Occurred()) {
             PyErr_Clear();
             // Converting pass: numbers that only define __int__ (or __trunc__).
-            if (convert && !PyLong_Check(o) && !PyIndex_Check(o) && PyNumber_Check(o)) {
+            if (ConvertThroughInt && convert && !PyLong_Check(o) && !PyIndex_Check(o) && PyNumber_Check(o)) {
                 object number = reinterpret_steal<object>(PyNumber_Long(o));
                 if (!number) {
                     PyErr_Clear();
@@ -107,11 +109,11 @@ struct integer_scalar_caster {
 };
 
 template <>
-struct type_caster<ScalarArg<int32_t>> : integer_scalar_caster<int32_t> {};
+struct type_caster<ScalarArg<int32_t>> : integer_scalar_caster<int32_t, true> {};
 template <>
-struct type_caster<ScalarArg<uint32_t>> : integer_scalar_caster<uint32_t> {};
+struct type_caster<ScalarArg<uint32_t>> : integer_scalar_caster<uint32_t, true> {};
 template <>
-struct type_caster<ScalarArg<uint8_t>> : integer_scalar_caster<uint8_t> {};
+struct type_caster<ScalarArg<uint8_t>> : integer_scalar_caster<uint8_t, false> {};
 
 } // namespace detail
 } // namespace pybind11

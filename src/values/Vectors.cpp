@@ -31,8 +31,9 @@ struct ComponentOps<int32_t> {
     static int32_t add(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
     static int32_t sub(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
     static int32_t mul(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-    // Quotient truncated toward zero; -2^31 / -1 wraps to -2^31, as -2^31 * -1 does.
-    static int32_t div(int32_t a, int32_t b) { return b == -1 ? wrap(0u - static_cast<uint32_t>(a)) : a / b; }
+    // Quotient truncated toward zero; -2^31 / -1 has no 32-bit quotient and
+    // raises like a division by zero.
+    static int32_t div(int32_t a, int32_t b);
     static void checkDivisor(int32_t b);
 };
 
@@ -45,9 +46,15 @@ struct ComponentOps<uint32_t> {
     static void checkDivisor(uint32_t b);
 };
 
-[[noreturn]] void raiseZeroDivision() {
-    PyErr_SetString(PyExc_ZeroDivisionError, "integer division by zero");
+[[noreturn]] void raiseZeroDivision(const char* message = "integer division by zero") {
+    PyErr_SetString(PyExc_ZeroDivisionError, message);
     throw py::error_already_set();
+}
+
+int32_t ComponentOps<int32_t>::div(int32_t a, int32_t b) {
+    if (b == -1 && a == std::numeric_limits<int32_t>::min())
+        raiseZeroDivision("integer division overflow: -2147483648 / -1 has no 32-bit quotient");
+    return a / b;
 }
 
 void ComponentOps<int32_t>::checkDivisor(int32_t b) {
@@ -132,6 +139,9 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
     using V2 = glm::vec<2, T, glm::defaultp>;
     using V3 = glm::vec<3, T, glm::defaultp>;
     using Ops = ComponentOps<T>;
+    using A = VectorArg<V>;
+    using A2 = VectorArg<V2>;
+    using A3 = VectorArg<V3>;
     constexpr glm::length_t N = V::length();
 
     py::class_<V, std::unique_ptr<V>> cls(m, name);
@@ -142,17 +152,17 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
         cls.def(py::init([](S x, S y) { return V(x.value, y.value); }));
     } else if constexpr (N == 3) {
         cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, const V2& v) { return V(x.value, v); }));
-        cls.def(py::init([](const V2& v, S z) { return V(v, z.value); }));
+        cls.def(py::init([](S x, A2 v) { return V(x.value, v.get()); }));
+        cls.def(py::init([](A2 v, S z) { return V(v.get(), z.value); }));
         cls.def(py::init([](S x, S y, S z) { return V(x.value, y.value, z.value); }));
     } else {
         cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y, const V2& v) { return V(x.value, y.value, v); }));
-        cls.def(py::init([](S x, const V2& v, S w) { return V(x.value, v, w.value); }));
-        cls.def(py::init([](const V2& v, S z, S w) { return V(v, z.value, w.value); }));
-        cls.def(py::init([](const V2& a, const V2& b) { return V(a, b); }));
-        cls.def(py::init([](S x, const V3& v) { return V(x.value, v); }));
-        cls.def(py::init([](const V3& v, S w) { return V(v, w.value); }));
+        cls.def(py::init([](S x, S y, A2 v) { return V(x.value, y.value, v.get()); }));
+        cls.def(py::init([](S x, A2 v, S w) { return V(x.value, v.get(), w.value); }));
+        cls.def(py::init([](A2 v, S z, S w) { return V(v.get(), z.value, w.value); }));
+        cls.def(py::init([](A2 a, A2 b) { return V(a.get(), b.get()); }));
+        cls.def(py::init([](S x, A3 v) { return V(x.value, v.get()); }));
+        cls.def(py::init([](A3 v, S w) { return V(v.get(), w.value); }));
         cls.def(py::init([](S x, S y, S z, S w) { return V(x.value, y.value, z.value, w.value); }));
     }
 
@@ -174,17 +184,17 @@ py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
     // takes the operands, so Python goes on to the reflected method and then
     // raises TypeError (or falls back to identity for ==).
     cls.def(
-        "__eq__", [](const V& a, const V& b) { return componentsEqual(a, b); }, py::is_operator());
+        "__eq__", [](const V& a, A b) { return componentsEqual(a, b.get()); }, py::is_operator());
     cls.def(
-        "__add__", [](const V& a, const V& b) { return componentwise(a, b, Ops::add); }, py::is_operator());
+        "__add__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::add); }, py::is_operator());
     cls.def(
-        "__iadd__", [](V& a, const V& b) -> V& { return a = componentwise(a, b, Ops::add); }, py::is_operator());
+        "__iadd__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::add); }, py::is_operator());
     cls.def(
-        "__sub__", [](const V& a, const V& b) { return componentwise(a, b, Ops::sub); }, py::is_operator());
+        "__sub__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::sub); }, py::is_operator());
     cls.def(
-        "__isub__", [](V& a, const V& b) -> V& { return a = componentwise(a, b, Ops::sub); }, py::is_operator());
+        "__isub__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::sub); }, py::is_operator());
     cls.def(
-        "__mul__", [](const V& a, const V& b) { return componentwise(a, b, Ops::mul); }, py::is_operator());
+        "__mul__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::mul); }, py::is_operator());
     cls.def(
         "__imul__", [](V& a, S s) -> V& { return a = componentwise(a, s.value, Ops::mul); }, py::is_operator());
     cls.def(

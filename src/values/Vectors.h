@@ -9,6 +9,40 @@
 
 namespace py = pybind11;
 
+// A vector argument of a binding: an instance of exactly the vector class (or
+// of a Python subclass of it). Anything else is refused at once, without the
+// generic caster's search for conversions and foreign types, which makes
+// overload resolution over several vector signatures cheap.
+template <typename V>
+struct VectorArg {
+    const V* pointer = nullptr;
+    operator const V&() const { return *pointer; }
+    const V& get() const { return *pointer; }
+};
+
+namespace pybind11 {
+namespace detail {
+template <typename V>
+struct type_caster<VectorArg<V>> {
+    PYBIND11_TYPE_CASTER(VectorArg<V>, make_caster<V>::name);
+
+    bool load(handle src, bool convert) {
+        if (!base.typeinfo || !PyObject_TypeCheck(src.ptr(), base.typeinfo->type) || !base.load(src, convert))
+            return false;
+        value.pointer = static_cast<const V*>(base.value);
+        return value.pointer != nullptr;
+    }
+
+    static handle cast(const VectorArg<V>& src, return_value_policy policy, handle parent) {
+        return make_caster<V>::cast(src.get(), policy, parent);
+    }
+
+private:
+    type_caster_base<V> base;
+};
+} // namespace detail
+} // namespace pybind11
+
 // Registers the Python class `name` for the glm vector type V: its
 // constructors, components x, y, z, w, "__repr__" and the arithmetic and
 // equality operators. Returns the class object, so that the caller can add

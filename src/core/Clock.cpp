@@ -1,0 +1,61 @@
+#include "core/Clock.h"
+
+int Clock::getAbsoluteTime() {
+    return static_cast<int32_t>(SDL_GetTicks());
+}
+
+Chrono::Chrono(int totalTime) : totalTime(totalTime), startTime(SDL_GetTicks()) {}
+
+void Chrono::reset(int newTotalTime) {
+    totalTime = newTotalTime;
+    startTime = SDL_GetTicks();
+}
+
+int Chrono::remainingTimeAt(uint32_t now) const {
+    const int32_t left = timeLeftAt(now);
+    return left > 0 ? left : 0;
+}
+
+int Chrono::elapsedTimeAt(uint32_t now) const {
+    return Clock::tickDifference(now, startTime);
+}
+
+float Chrono::percentageElapsedAt(uint32_t now) const {
+    const float x = static_cast<float>(elapsedTimeAt(now)) / static_cast<float>(totalTime);
+    return x > 1.0f ? 1.0f : x;
+}
+
+bool Chrono::isStillRunningAt(uint32_t now) const {
+    return timeLeftAt(now) > 0;
+}
+
+int Chrono::getRemainingTime() const {
+    return remainingTimeAt(SDL_GetTicks());
+}
+
+int Chrono::getElapsedTime() const {
+    return elapsedTimeAt(SDL_GetTicks());
+}
+
+float Chrono::getPercentageElapsed() const {
+    return percentageElapsedAt(SDL_GetTicks());
+}
+
+bool Chrono::isStillRunning() const {
+    return isStillRunningAt(SDL_GetTicks());
+}
+
+py::class_<Clock, std::shared_ptr<Clock>> bindClock(py::module_& m) {
+    return py::class_<Clock, std::shared_ptr<Clock>>(m, "Clock");
+}
+
+void bindChrono(py::module_& m) {
+    py::class_<Chrono, std::shared_ptr<Chrono>>(m, "Chrono")
+        .def(py::init<int>())
+        .def("reset", &Chrono::reset)
+        .def("getRemainingTime", &Chrono::getRemainingTime)
+        .def("getTotalTime", &Chrono::getTotalTime)
+        .def("getElapsedTime", &Chrono::getElapsedTime)
+        .def("getPercentageElapsed", &Chrono::getPercentageElapsed)
+        .def("isStillRunning", &Chrono::isStillRunning);
+}

@@ -1,0 +1,58 @@
+#include "core/EventListener.h"
+
+#include "core/EventManager.h"
+#include "core/Window.h"
+
+static_assert(sizeof(SDL_Event) == 56, "SDL_Event is handed to Python as 56 bytes");
+
+EventListener::EventListener(std::shared_ptr<EventManager> eventManager)
+    : ManagedElement(eventManager ? std::static_pointer_cast<ManagerBase>(
+                                        std::static_pointer_cast<Manager<EventListener>>(eventManager))
+                                  : std::shared_ptr<ManagerBase>()) {}
+
+EventListener::~EventListener() = default;
+
+void EventListener::deleteElement() {
+    if (!deleted)
+        onSetActive.close();
+    ManagedElement::deleteElement();
+}
+
+bool EventListener::handleEvent(std::shared_ptr<Window>, SDL_Event&) {
+    return false;
+}
+
+void EventListener::setActive(bool value) {
+    active = value;
+    onSetActive.broadcast();
+}
+
+bool callEventHook(const py::function& hook, const std::shared_ptr<Window>& window, const SDL_Event& event) {
+    py::object pyWindow = py::cast(window);
+    py::object pyEvent = py::cast(event, py::return_value_policy::copy);
+    py::object result = hook(pyWindow, pyEvent);
+    return result.cast<bool>();
+}
+
+bool PyEventListener::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
+    py::gil_scoped_acquire gil;
+    py::function hook = py::get_override(static_cast<const EventListener*>(this), "handleEvent_");
+    if (hook)
+        return callEventHook(hook, window, event);
+    return EventListener::handleEvent(std::move(window), event);
+}
+
+void bindEventListener(py::module_& m) {
+    py::class_<SDL_Event, std::unique_ptr<SDL_Event>>(m, "SDL_Event", py::buffer_protocol())
+        .def_buffer([](SDL_Event& event) {
+            return py::buffer_info(&event, 1, py::format_descriptor<uint8_t>::format(), 1,
+                                   {static_cast<py::ssize_t>(sizeof(SDL_Event))}, {static_cast<py::ssize_t>(1)},
+                                   false);
+        });
+
+    py::class_<EventListener, PyEventListener, ManagedElement, std::shared_ptr<EventListener>> listener(
+        m, "EventListener_");
+    listener.def(py::init<std::shared_ptr<EventManager>>())
+        .def_property("active", &EventListener::isActive, &EventListener::setActive);
+    bindDelegateAttribute(listener, "onSetActive", &EventListener::onSetActive);
+}

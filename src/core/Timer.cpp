@@ -1,0 +1,152 @@
+#include "core/Timer.h"
+
+#include "core/Window.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+Timer::Timer(py::function callback, float tickRateSeconds, bool loop, bool absolute)
+    : callback(std::move(callback)), loop(loop), absolute(absolute) {
+    const float milliseconds = tickRateSeconds * 1000.0f;
+    // [-2^31, 2^31) is what an int holds; NaN fails both tests.
+    if (!(milliseconds > -2147483648.0f && milliseconds < 2147483648.0f))
+        throw std::invalid_argument("The timer tick rate cannot be negative");
+    tickRate = static_cast<int>(milliseconds);
+    if (tickRate < 0)
+        throw std::invalid_argument("The timer tick rate cannot be negative");
+}
+
+void Timer::cancel() {
+    // The callable may be running right now: the caller holds its own
+    // reference for the duration of the call.
+    callback = py::function();
+}
+
+TimerManager::TimerManager(std::shared_ptr<Window> window) : Component(std::move(window)) {}
+
+TimerManager::~TimerManager() = default;
+
+static int addTicks(int base, int rate) {
+    return static_cast<int>(static_cast<uint32_t>(base) + static_cast<uint32_t>(rate));
+}
+
+std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
+    if (!timer || !timer->isActive())
+        return nullptr;
+    if (timer->absolute) {
+        if (timer->tickRate == 0)
+            zeroRateAbsoluteTimers.push_back(timer);
+        else
+            absoluteTimersByDueTime.emplace(addTicks(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
+    } else {
+        if (timer->tickRate == 0) {
+            zeroRateTimers.push_back(timer);
+        } else {
+            std::shared_ptr<Window> window = getWindow();
+            if (!window)
+                throw std::runtime_error("Cannot add a simulation timer: the window of this TimerManager no "
+                                         "longer exists");
+            timersByDueTime.emplace(addTicks(window->simulationTime, timer->tickRate), timer);
+        }
+    }
+    return timer;
+}
+
+std::shared_ptr<Timer> TimerManager::addTimer(py::function callback, float tickRateSeconds, bool loop) {
+    return addTimer(std::make_shared<Timer>(std::move(callback), tickRateSeconds, loop, false));
+}
+
+std::shared_ptr<Timer> TimerManager::addAbsoluteTimer(py::function callback, float tickRateSeconds, bool loop) {
+    return addTimer(std::make_shared<Timer>(std::move(callback), tickRateSeconds, loop, true));
+}
+
+void TimerManager::updateSimulation(int) {
+    std::shared_ptr<Window> window = getWindow();
+    if (!window)
+        return;
+    processTimers(zeroRateTimers, timersByDueTime, window->simulationTime);
+}
+
+void TimerManager::updateVisuals(int, Camera*) {
+    processTimers(zeroRateAbsoluteTimers, absoluteTimersByDueTime, static_cast<int>(SDL_GetTicks()));
+}
+
+// Calls the timer once; a one-shot timer cancels itself afterwards.
+static void fire(Timer& timer) {
+    py::function callable = timer.callback;
+    callable();
+    if (!timer.loop)
+        timer.cancel();
+}
+
+void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now) {
+    // Callbacks may append to the list (reached in this same walk) but
+    // nothing else removes from it.
+    for (size_t i = 0; i < everyUpdate.size();) {
+        std::shared_ptr<Timer> timer = everyUpdate[i];
+        if (timer->isActive())
+            fire(*timer);
+        if (!timer->isActive())
+            everyUpdate.erase(everyUpdate.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+
+    // Timers with a negative rate are never called; each is looked at once
+    // and put back afterwards.
+    std::vector<std::pair<int, std::shared_ptr<Timer>>> neverDue;
+    while (!schedule.empty() && schedule.begin()->first < now) {
+        auto entry = schedule.begin();
+        const int due = entry->first;
+        std::shared_ptr<Timer> timer = entry->second;
+        schedule.erase(entry);
+        const int rate = timer->tickRate;
+        if (rate <= 0) {
+            if (timer->isActive())
+                neverDue.emplace_back(due, std::move(timer));
+            continue;
+        }
+        const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
+        const int next = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(due) + k * rate));
+        for (int64_t call = 0; call < k; ++call) {
+            if (!timer->isActive())
+                break;
+            fire(*timer);
+            if (!timer->isActive())
+                break;
+        }
+        if (timer->isActive())
+            schedule.emplace(next, std::move(timer));
+    }
+    for (auto& entry : neverDue)
+        schedule.insert(std::move(entry));
+}
+
+void bindTimer(py::module_& m) {
+    py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer")
+        .def(py::init<>())
+        .def(py::init<py::function, float, bool, bool>())
+        .def_property(
+            "callback",
+            [](const Timer& timer) {
+                if (!timer.isActive())
+                    throw py::type_error("This timer has no callback: it is inactive");
+                return timer.callback;
+            },
+            [](Timer& timer, py::function callback) { timer.callback = std::move(callback); })
+        .def_property_readonly("tickRate", [](const Timer& timer) { return timer.tickRate; })
+        .def_readwrite("loop", &Timer::loop)
+        .def("cancel", &Timer::cancel)
+        .def("isActive", &Timer::isActive);
+}
+
+void bindTimerManager(py::module_& m) {
+    py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(m, "TimerManager")
+        .def(py::init<std::shared_ptr<Window>>())
+        .def("addTimer", py::overload_cast<std::shared_ptr<Timer>>(&TimerManager::addTimer))
+        .def("addTimer", py::overload_cast<py::function, float, bool>(&TimerManager::addTimer))
+        .def("addAbsoluteTimer", &TimerManager::addAbsoluteTimer);
+}

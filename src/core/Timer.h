@@ -1,0 +1,60 @@
+#pragma once
+// Timers call a Python callable after a period, once or repeatedly, counting
+// either simulation time (tested at every simulation step, standing still
+// while the simulation is paused) or absolute time (SDL ticks, tested once per
+// frame). When several periods have passed since a timer was due, it is
+// called once per period in a row, so it keeps its average rate even when its
+// period is shorter than a step or a frame.
+#include "core/Component.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class Timer {
+public:
+    Timer() = default;
+    // Tick rate in seconds, truncated to whole milliseconds; a negative
+    // result (or one that is not a number or does not fit an int) throws
+    // std::invalid_argument.
+    Timer(py::function callback, float tickRateSeconds, bool loop, bool absolute);
+
+    void cancel();
+    bool isActive() const { return static_cast<bool>(callback); }
+
+    py::function callback;
+    int tickRate = -1;
+    bool loop = false;
+    bool absolute = false;
+};
+
+class TimerManager : public Component {
+public:
+    using Schedule = std::multimap<int, std::shared_ptr<Timer>>;
+    using EveryUpdateList = std::vector<std::shared_ptr<Timer>>;
+
+    explicit TimerManager(std::shared_ptr<Window> window);
+    ~TimerManager() override;
+
+    // Schedules `timer` and returns it; an inactive timer schedules nothing
+    // and gives an empty pointer.
+    std::shared_ptr<Timer> addTimer(std::shared_ptr<Timer> timer);
+    std::shared_ptr<Timer> addTimer(py::function callback, float tickRateSeconds, bool loop);
+    std::shared_ptr<Timer> addAbsoluteTimer(py::function callback, float tickRateSeconds, bool loop);
+
+    void updateSimulation(int stepMs) override;
+    void updateVisuals(int frameMs, Camera* camera) override;
+
+    // Fires what is due at `now`: every timer of `everyUpdate`, then each
+    // scheduled timer due strictly before `now`, once per period elapsed.
+    static void processTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
+
+private:
+    Schedule timersByDueTime;
+    EveryUpdateList zeroRateTimers;
+    Schedule absoluteTimersByDueTime;
+    EveryUpdateList zeroRateAbsoluteTimers;
+};
+
+void bindTimer(py::module_& m);
+void bindTimerManager(py::module_& m);

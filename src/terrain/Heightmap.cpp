@@ -1,0 +1,344 @@
+// Heightmap: the grid, its lookups and edits, resizing, textures and the
+// Python class.
+#include "terrain/Heightmap.h"
+
+#include "core/Window.h"
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
+
+#include <GL/glew.h>
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+// Everything the full constructor refuses, checked before anything is built.
+std::shared_ptr<Window> checkedWindow(const std::shared_ptr<Window>& window, glm::ivec2 nbCells,
+                                      const std::vector<float>& heights, const std::vector<int>& textureIDs) {
+    if (!window)
+        throw std::invalid_argument("Invalid Window object: a Heightmap is made for a window");
+    terrain::checkGridSize(nbCells);
+    terrain::checkLength("heights", heights.size(), terrain::vertexCount(nbCells));
+    terrain::checkLength("texture IDs", textureIDs.size(), terrain::cellCount(nbCells));
+    return window;
+}
+
+std::vector<float> flatHeights(glm::ivec2 nbCells) {
+    terrain::checkGridSize(nbCells);
+    return std::vector<float>(terrain::vertexCount(nbCells), 0.0f);
+}
+
+std::vector<int> untexturedCells(glm::ivec2 nbCells) {
+    terrain::checkGridSize(nbCells);
+    return std::vector<int>(terrain::cellCount(nbCells), -1);
+}
+} // namespace
+
+Heightmap::Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window)
+    : Heightmap(nbCells, flatHeights(nbCells), untexturedCells(nbCells), std::move(window)) {}
+
+Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::shared_ptr<Window> window)
+    : Heightmap(nbCells, std::move(heights), untexturedCells(nbCells), std::move(window)) {}
+
+Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
+                     std::shared_ptr<Window> window)
+    : Component(checkedWindow(window, nbCells, heightsIn, textureIDsIn)),
+      program("heightmap.vert", "heightmap.frag", ""),
+      nbVertices(nbCells + glm::ivec2(1, 1)),
+      colors(heightsIn.size(), defaultColor()),
+      navigation(textureIDsIn.size(), true) {
+    heights = std::move(heightsIn);
+    meshDirty = true;
+    setTextureIDs(std::move(textureIDsIn));
+    rebuildNow();
+}
+
+Heightmap::~Heightmap() = default;
+
+void Heightmap::rebuildNow() {
+    // The rebuild itself does not need the camera; a window that is gone
+    // gives none.
+    std::shared_ptr<Window> window = getWindow();
+    std::shared_ptr<Camera> camera = window ? window->getCamera() : nullptr;
+    updateVisuals(0, camera.get());
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+bool Heightmap::cellAt(glm::vec2 pos, int& i, int& j) const {
+    // Written as "inside" tests so that a NaN coordinate is outside.
+    if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < static_cast<float>(nbVertices.x - 1) &&
+          pos.y < static_cast<float>(nbVertices.y - 1)))
+        return false;
+    i = static_cast<int>(pos.x);
+    j = static_cast<int>(pos.y);
+    return true;
+}
+
+bool Heightmap::isOutsideBounds(glm::vec2 pos) const {
+    int i, j;
+    return !cellAt(pos, i, j);
+}
+
+float Heightmap::getHeight(glm::vec2 pos) const {
+    int i, j;
+    if (!cellAt(pos, i, j))
+        return 0.0f;
+    const float fx = pos.x - static_cast<float>(i);
+    const float fy = pos.y - static_cast<float>(j);
+    const size_t v = vertexIndex(i, j);
+    const size_t ny = static_cast<size_t>(nbVertices.y);
+    const float h00 = heights[v];
+    const float h01 = heights[v + 1];
+    const float h10 = heights[v + ny];
+    const float h11 = heights[v + ny + 1];
+    return (fx * h11 + (1.0f - fx) * h01) * fy + ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy);
+}
+
+Color Heightmap::getColor(glm::vec2 pos) const {
+    int i, j;
+    if (!cellAt(pos, i, j))
+        return Color();
+    return colors[vertexIndex(i, j)];
+}
+
+int Heightmap::getTextureID(glm::vec2 pos) const {
+    int i, j;
+    if (!cellAt(pos, i, j))
+        return 0;
+    return textureIDs[cellIndex(i, j)];
+}
+
+bool Heightmap::getIsNavigable(glm::vec2 pos) const {
+    int i, j;
+    if (!cellAt(pos, i, j))
+        return false;
+    return navigation[cellIndex(i, j)];
+}
+
+glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
+    int i, j;
+    if (!cellAt(pos, i, j))
+        return glm::vec3(0.0f, 0.0f, 1.0f);
+    const size_t c = cellIndex(i, j);
+    return c < cellNormals.size() ? cellNormals[c] : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+
+glm::vec3 Heightmap::getVertexNormal(glm::ivec2 vertex) const {
+    if (!insideVertexGrid(vertex))
+        return glm::vec3(0.0f, 0.0f, 1.0f);
+    const size_t v = vertexIndex(vertex.x, vertex.y);
+    return v < vertexNormals.size() ? vertexNormals[v] : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+
+std::shared_ptr<Texture> Heightmap::getTexture(int index) const {
+    if (index < 0 || index >= static_cast<int>(textures.size()))
+        return nullptr;
+    return textures[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<Texture> Heightmap::getTexture(glm::vec2 pos) const {
+    return getTexture(getTextureID(pos));
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+std::vector<float>& Heightmap::getHeights() {
+    return heights;
+}
+
+void Heightmap::setHeights(std::vector<float> newHeights) {
+    terrain::checkLength("heights", newHeights.size(), terrain::vertexCount(getNbCells()));
+    heights = std::move(newHeights);
+    meshDirty = true;
+}
+
+void Heightmap::setHeight(glm::ivec2 vertex, float height) {
+    if (!insideVertexGrid(vertex))
+        return;
+    heights[vertexIndex(vertex.x, vertex.y)] = height;
+    meshDirty = true;
+}
+
+void Heightmap::setColors(std::vector<Color> newColors) {
+    terrain::checkLength("colors", newColors.size(), terrain::vertexCount(getNbCells()));
+    colors = std::move(newColors);
+    meshDirty = true;
+}
+
+void Heightmap::setColor(glm::ivec2 vertex, const Color& color) {
+    if (!insideVertexGrid(vertex))
+        return;
+    colors[vertexIndex(vertex.x, vertex.y)] = color;
+    meshDirty = true;
+}
+
+void Heightmap::setTextureIDs(std::vector<int> ids) {
+    terrain::checkLength("texture IDs", ids.size(), terrain::cellCount(getNbCells()));
+    textureIDs = std::move(ids);
+    indexBuffersDirty = true;
+}
+
+void Heightmap::setTextureID(glm::ivec2 cell, int id) {
+    if (!insideCellGrid(cell))
+        return;
+    textureIDs[cellIndex(cell.x, cell.y)] = id;
+    indexBuffersDirty = true;
+}
+
+void Heightmap::setNavigation(std::vector<bool> newNavigation) {
+    if (newNavigation.size() != textureIDs.size())
+        throw std::out_of_range("Wrong size of argument, expected size " + std::to_string(textureIDs.size()));
+    navigation = std::move(newNavigation);
+}
+
+void Heightmap::setIsNavigable(glm::ivec2 cell, bool navigable) {
+    if (!insideCellGrid(cell))
+        return;
+    navigation[cellIndex(cell.x, cell.y)] = navigable;
+}
+
+void Heightmap::setSmoothNormals(bool value) {
+    if (value == smoothNormals)
+        return;
+    smoothNormals = value;
+    meshDirty = true;
+}
+
+void Heightmap::setSmoothColors(bool value) {
+    if (value == smoothColors)
+        return;
+    smoothColors = value;
+    meshDirty = true;
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+
+int Heightmap::loadTexture(const std::string& path) {
+    for (size_t index = 0; index < textures.size(); ++index) {
+        if (textures[index]->filePath == path)
+            return static_cast<int>(index);
+    }
+    auto texture = std::make_shared<Texture>(path);
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    textures.push_back(std::move(texture));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return static_cast<int>(textures.size()) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Resizing
+
+void Heightmap::resize(glm::ivec2 nbCells) {
+    resize(glm::ivec4(0, 0, nbCells.x, nbCells.y));
+}
+
+void Heightmap::resize(glm::ivec4 rect) {
+    const glm::ivec2 newCells(rect.z, rect.w);
+    terrain::checkGridSize(newCells);
+    // The rebuild at the end needs the GL context (not the window or its
+    // camera); without one the map is left as it is.
+    throwIfNoGLContext();
+
+    const int64_t ox = rect.x;
+    const int64_t oy = rect.y;
+    const int64_t nx = newCells.x;
+    const int64_t ny = newCells.y;
+    const size_t newVertexRows = static_cast<size_t>(ny) + 1;
+    std::vector<float> newHeights(terrain::vertexCount(newCells), 0.0f);
+    std::vector<Color> newColors(newHeights.size(), defaultColor());
+    std::vector<int> newIDs(terrain::cellCount(newCells), -1);
+    std::vector<bool> newNavigation(newIDs.size(), true);
+
+    const glm::ivec2 oldCells = getNbCells();
+    const int64_t iBegin = std::max<int64_t>(ox, 0);
+    const int64_t iEnd = std::min<int64_t>(nbVertices.x, ox + nx + 1);
+    const int64_t jBegin = std::max<int64_t>(oy, 0);
+    const int64_t jEnd = std::min<int64_t>(nbVertices.y, oy + ny + 1);
+    for (int64_t i = iBegin; i < iEnd; ++i) {
+        for (int64_t j = jBegin; j < jEnd; ++j) {
+            const int64_t ni = i - ox;
+            const int64_t nj = j - oy;
+            const size_t oldVertex = vertexIndex(static_cast<int>(i), static_cast<int>(j));
+            const size_t newVertex = static_cast<size_t>(ni) * newVertexRows + static_cast<size_t>(nj);
+            newHeights[newVertex] = heights[oldVertex];
+            newColors[newVertex] = colors[oldVertex];
+            if (ni < nx && nj < ny && i < oldCells.x && j < oldCells.y) {
+                const size_t oldCell = cellIndex(static_cast<int>(i), static_cast<int>(j));
+                const size_t newCell = static_cast<size_t>(ni) * static_cast<size_t>(ny) + static_cast<size_t>(nj);
+                newIDs[newCell] = textureIDs[oldCell];
+                newNavigation[newCell] = navigation[oldCell];
+            }
+        }
+    }
+
+    heights = std::move(newHeights);
+    colors = std::move(newColors);
+    textureIDs = std::move(newIDs);
+    navigation = std::move(newNavigation);
+    nbVertices = newCells + glm::ivec2(1, 1);
+    meshDirty = true;
+    indexBuffersDirty = true;
+    rebuildNow();
+}
+
+// ---------------------------------------------------------------------------
+// Python class
+
+void bindHeightmap(py::module_& m) {
+    py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(m, "Heightmap")
+        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells) {
+            return std::make_shared<Heightmap>(nbCells, std::move(window));
+        }))
+        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights) {
+            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(window));
+        }))
+        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights,
+                         std::vector<int> textureIDs) {
+            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(textureIDs),
+                                               std::move(window));
+        }))
+        .def("loadTexture", &Heightmap::loadTexture)
+        .def_readwrite("wireframe", &Heightmap::wireframe)
+        .def_property_readonly("maxCoord", &Heightmap::getMaxCoord)
+        .def("isOutsideBounds", &Heightmap::isOutsideBounds)
+        .def("getNavigation", &Heightmap::getNavigation)
+        .def("setNavigation", &Heightmap::setNavigation)
+        .def("getIsNavigable", &Heightmap::getIsNavigable)
+        .def("setIsNavigable", &Heightmap::setIsNavigable)
+        .def("getHeights", &Heightmap::getHeights)
+        .def("setHeights", &Heightmap::setHeights)
+        .def("getHeight", &Heightmap::getHeight)
+        .def("setHeight", &Heightmap::setHeight)
+        .def("getTextureIDs", &Heightmap::getTextureIDs)
+        .def("setTextureIDs", &Heightmap::setTextureIDs)
+        .def("getTextureID", &Heightmap::getTextureID)
+        .def("setTextureID", &Heightmap::setTextureID)
+        .def("getColors", &Heightmap::getColors)
+        .def("setColors", &Heightmap::setColors)
+        .def("getColor", &Heightmap::getColor)
+        .def("setColor", &Heightmap::setColor)
+        .def("getTexture", py::overload_cast<int>(&Heightmap::getTexture, py::const_))
+        .def("getTexture", py::overload_cast<glm::vec2>(&Heightmap::getTexture, py::const_))
+        .def("resize", py::overload_cast<glm::ivec2>(&Heightmap::resize))
+        .def("resize", py::overload_cast<glm::ivec4>(&Heightmap::resize))
+        .def("getVertexNormal", &Heightmap::getVertexNormal)
+        .def("getCellNormal", &Heightmap::getCellNormal)
+        .def("getNbCells", &Heightmap::getNbCells)
+        .def("getNbVertices", &Heightmap::getNbVertices)
+        .def_property("originOffset", &Heightmap::getOriginOffset, &Heightmap::setOriginOffset)
+        .def_readwrite("noNormalInShader", &Heightmap::noNormalInShader)
+        .def_property("smoothNormals", &Heightmap::getSmoothNormals, &Heightmap::setSmoothNormals)
+        .def_property("smoothColors", &Heightmap::getSmoothColors, &Heightmap::setSmoothColors);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// Heightmap: the terrain. A grid of height samples (vertices) with a colour
+// per vertex, and a texture id and a navigability flag per cell. It is a
+// component of the window and draws itself as a triangle mesh that it
+// rebuilds lazily after edits.
+//
+// Grid model: nbVertices = nbCells + (1, 1). Per-vertex arrays hold
+// nbVertices.x * nbVertices.y entries, per-cell arrays nbCells.x * nbCells.y
+// entries, both x-major (entry x * sizeY + y). Grid position (x, y) is world
+// position (x, y); +Z is up.
+#include "core/Component.h"
+#include "opengl/GLObject.h"
+#include "opengl/Program.h"
+#include "terrain/HeightmapMesh.h"
+#include "values/Color.h"
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Camera;
+class Texture;
+class Window;
+
+class Heightmap : public Component {
+public:
+    // Default colour of every vertex: "#40872d".
+    static Color defaultColor() { return Color(uint8_t(64), uint8_t(135), uint8_t(45), uint8_t(255)); }
+
+    // Flat map (heights 0), every cell without texture (id -1).
+    Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window);
+    // Given heights, every cell without texture.
+    Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::shared_ptr<Window> window);
+    // Full form. Throws std::invalid_argument for a null window, a negative
+    // (or unmanageably large) size, or arrays whose lengths do not match the
+    // grid; std::runtime_error without a GL context or when the shaders fail.
+    Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::vector<int> textureIDs,
+              std::shared_ptr<Window> window);
+    ~Heightmap() override;
+
+    Heightmap(const Heightmap&) = delete;
+    Heightmap& operator=(const Heightmap&) = delete;
+
+    // Rebuilds what the edits flagged: index buffers first, then the mesh.
+    void updateVisuals(int frameMs, Camera* camera) override;
+    // Draws the mesh with the camera's view-projection matrix, one draw call
+    // per texture id present.
+    void render(Camera* camera) override;
+
+    virtual std::vector<float>& getHeights();
+    // Throws std::invalid_argument (map unchanged) unless one height per vertex.
+    virtual void setHeights(std::vector<float> heights);
+
+    glm::ivec2 getNbVertices() const { return nbVertices; }
+    glm::ivec2 getNbCells() const { return nbVertices - glm::ivec2(1, 1); }
+    // The largest grid coordinate: nbCells as floats.
+    glm::vec2 getMaxCoord() const { return glm::vec2(nbVertices - glm::ivec2(1, 1)); }
+
+    // Lookups by position. Inside the cell grid means 0 <= x < nbCells.x and
+    // 0 <= y < nbCells.y (a NaN coordinate is outside); the cell is the
+    // truncated position. Outside they give the defaults noted.
+    bool isOutsideBounds(glm::vec2 pos) const;
+    float getHeight(glm::vec2 pos) const;       // bilinear; 0.0 outside
+    Color getColor(glm::vec2 pos) const;        // colour of vertex (i, j); Color() outside
+    int getTextureID(glm::vec2 pos) const;      // 0 outside
+    bool getIsNavigable(glm::vec2 pos) const;   // false outside
+    glm::vec3 getCellNormal(glm::vec2 pos) const; // last build's cell normal; (0, 0, 1) outside
+    std::shared_ptr<Texture> getTexture(glm::vec2 pos) const;
+
+    // Single-value edits; positions outside the vertex (or cell) grid are
+    // ignored.
+    void setHeight(glm::ivec2 vertex, float height);
+    void setColor(glm::ivec2 vertex, const Color& color);
+    void setTextureID(glm::ivec2 cell, int id);
+    void setIsNavigable(glm::ivec2 cell, bool navigable);
+    // Last build's vertex normal; (0, 0, 1) outside the vertex grid.
+    glm::vec3 getVertexNormal(glm::ivec2 vertex) const;
+
+    // Whole arrays. The setters throw std::invalid_argument (map unchanged)
+    // when the length does not match the grid.
+    std::vector<Color>& getColors() { return colors; }
+    void setColors(std::vector<Color> colors);
+    std::vector<int>& getTextureIDs() { return textureIDs; }
+    void setTextureIDs(std::vector<int> ids);
+    std::vector<bool>& getNavigation() { return navigation; }
+    // Throws std::out_of_range "Wrong size of argument, expected size N".
+    void setNavigation(std::vector<bool> navigation);
+
+    // Normals of the last mesh build, per-vertex and per-cell order (x-major).
+    // They are not unit length in general.
+    const std::vector<glm::vec3>& getVertexNormals() const { return vertexNormals; }
+    const std::vector<glm::vec3>& getCellNormals() const { return cellNormals; }
+    // Mesh indices of the cells of each texture id, as last built.
+    const std::unordered_map<int, std::vector<uint32_t>>& getVertexIndices() const { return vertexIndices; }
+    bool isMeshDirty() const { return meshDirty; }
+    bool areIndexBuffersDirty() const { return indexBuffersDirty; }
+
+    // Texture id of an image file, loaded once per path string.
+    int loadTexture(const std::string& path);
+    // textures[index], or null outside the list.
+    std::shared_ptr<Texture> getTexture(int index) const;
+    int getTextureCount() const { return static_cast<int>(textures.size()); }
+
+    // Crops or extends the map: the old region from vertex (offsetX, offsetY)
+    // on lands at the new origin, the rest gets the defaults; rebuilt at once.
+    void resize(glm::ivec2 nbCells);
+    void resize(glm::ivec4 offsetAndNbCells);
+
+    glm::vec3 getOriginOffset() const { return originOffset; }
+    void setOriginOffset(glm::vec3 offset) { originOffset = offset; }
+    bool getSmoothNormals() const { return smoothNormals; }
+    void setSmoothNormals(bool value);
+    bool getSmoothColors() const { return smoothColors; }
+    void setSmoothColors(bool value);
+
+    void updateIndexBuffers();
+    void updateMesh();
+    void computeVertexNormals();
+    void bindTexture(int index);
+
+    bool wireframe = false;
+    bool noNormalInShader = false;
+
+    // Mesh builds write the vertex blocks straight into the mapped vertex
+    // buffer; false builds them in memory and uploads them with
+    // glBufferSubData instead (the path taken when mapping fails).
+    static bool uploadByMapping;
+
+protected:
+    std::vector<std::shared_ptr<Texture>> textures;
+    Program program;
+    glm::ivec2 nbVertices;
+    std::vector<float> heights;
+    std::vector<glm::vec3> vertexNormals;
+    std::vector<glm::vec3> cellNormals;
+    std::vector<Color> colors;
+    std::vector<int> textureIDs;
+    std::vector<bool> navigation;
+    glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
+    bool smoothNormals = true;
+    bool smoothColors = false;
+    bool meshDirty = false;
+    bool indexBuffersDirty = false;
+    VertexArrayObject vao;
+    VertexBufferObject vbo;
+    GLsizeiptr vboBytes = -1; // size of vbo's storage; -1 before the first build
+    std::unordered_map<int, IndexBufferObject> indexBuffers;
+    std::unordered_map<int, std::vector<uint32_t>> vertexIndices;
+
+private:
+    // The cell under a position, when inside the cell grid.
+    bool cellAt(glm::vec2 pos, int& i, int& j) const;
+    bool insideVertexGrid(glm::ivec2 v) const {
+        return v.x >= 0 && v.y >= 0 && v.x < nbVertices.x && v.y < nbVertices.y;
+    }
+    bool insideCellGrid(glm::ivec2 c) const {
+        return c.x >= 0 && c.y >= 0 && c.x < nbVertices.x - 1 && c.y < nbVertices.y - 1;
+    }
+    size_t vertexIndex(int x, int y) const { return static_cast<size_t>(x) * nbVertices.y + y; }
+    size_t cellIndex(int x, int y) const { return static_cast<size_t>(x) * (nbVertices.y - 1) + y; }
+    void rebuildNow();
+};
+
+void bindHeightmap(py::module_& m);

@@ -1,0 +1,57 @@
+#pragma once
+// The terrain mesh as plain arrays, apart from OpenGL: grid size checks,
+// vertex and cell normals, the three vertex blocks and the index lists of
+// each texture id. The Heightmap component uploads what these build.
+//
+// Every cell (i, j) has six mesh vertices of its own, two counter-clockwise
+// triangles seen from +Z, taking the grid vertices of kCellCorners in order.
+#include "values/Color.h"
+
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace terrain {
+
+// Grid vertex offsets (dx, dy) of the six mesh vertices of a cell.
+constexpr int kCellCorners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+constexpr size_t kVerticesPerCell = 6;
+constexpr size_t kPositionFloatsPerCell = 18; // 6 x vec3
+constexpr size_t kNormalFloatsPerCell = 18;   // 6 x vec3
+constexpr size_t kColorFloatsPerCell = 24;    // 6 x vec4
+constexpr size_t kFloatsPerCell = kPositionFloatsPerCell + kNormalFloatsPerCell + kColorFloatsPerCell;
+
+// Throws std::invalid_argument for a negative number of cells, or one whose
+// mesh indices would not fit in 32 bits.
+void checkGridSize(glm::ivec2 nbCells);
+// Entry counts of the per-vertex and per-cell arrays (size already checked).
+size_t vertexCount(glm::ivec2 nbCells);
+size_t cellCount(glm::ivec2 nbCells);
+// Throws std::invalid_argument "Wrong size of <what>, expected size N, got M".
+void checkLength(const char* what, size_t given, size_t expected);
+
+// One normal per vertex, x-major: the cross product of the unit slopes along
+// x and y, each taken over both neighbours when both exist and differ from
+// the centre, else over one step. Not normalised again.
+void computeVertexNormals(glm::ivec2 nbVertices, const float* heights, glm::vec3* normals);
+// One normal per cell, x-major: the cross product of the cell's two unit
+// diagonals, A*C*(t - s, -(t + s), 2). Not normalised again.
+void computeCellNormals(glm::ivec2 nbVertices, const float* heights, glm::vec3* normals);
+
+// Fills the three blocks of the vertex buffer, six mesh vertices per cell in
+// x-major cell order: positions (x, y, height), normals (the vertex normal
+// with smoothNormals, else the cell normal), colours (channel / 255; the
+// corner's own vertex colour with smoothColors, else vertex (i, j)'s).
+void fillMeshBlocks(glm::ivec2 nbVertices, const float* heights, const Color* colors,
+                    const glm::vec3* vertexNormals, const glm::vec3* cellNormals, bool smoothNormals,
+                    bool smoothColors, float* positions, float* normals, float* colorFloats);
+
+// For every texture id present, the mesh indices c * 6 + 0 ... c * 6 + 5 of
+// its cells c, in x-major order. `indices` is emptied first.
+void buildVertexIndices(const int* textureIDs, size_t nbCells,
+                        std::unordered_map<int, std::vector<uint32_t>>& indices);
+
+} // namespace terrain
