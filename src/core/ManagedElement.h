@@ -37,8 +37,8 @@ public:
     // Bookkeeping of the manager that holds the element (Manager<T>).
     int getIndex() const { return index; }
     void setIndex(int value) { index = value; }
-    int getPosition() const { return position; }
-    void setPosition(int value) { position = value; }
+    int getRequestedPosition() const { return position; }
+    void setRequestedPosition(int value) { position = value; }
     bool isInPending() const { return inPending; }
     void setInPending(bool value) { inPending = value; }
 

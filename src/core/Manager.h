@@ -81,7 +81,7 @@ public:
 
     virtual std::shared_ptr<T> createAt(py::object cls, int position, py::args args) {
         std::shared_ptr<T> element = create(std::move(cls), std::move(args));
-        element->setPosition(position);
+        element->setRequestedPosition(position);
         return element;
     }
 
@@ -127,7 +127,7 @@ public:
             std::shared_ptr<T>& e = pending[i];
             const size_t c = n + i;
             e->setInPending(false);
-            const int p = e->getPosition();
+            const int p = e->getRequestedPosition();
             if (p >= 0 && static_cast<size_t>(p) < c) {
                 for (size_t k = c; k > static_cast<size_t>(p); --k) {
                     elements[k] = std::move(elements[k - 1]);

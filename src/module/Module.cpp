@@ -15,7 +15,9 @@
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
+#include "units/Unit.h"
 #include "units/UnitAsset.h"
+#include "units/UnitManager.h"
 #include "values/Color.h"
 #include "values/Vectors.h"
 
@@ -104,9 +106,10 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-
+    bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
+    bindUnitManager(m);
 
     bindTexture(m);
 }

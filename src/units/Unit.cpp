@@ -110,6 +110,9 @@ void Unit::setCurrentSprite(int i) {
     const float bottom = (static_cast<float>(s.hotspotY) - h) * f;
     const float top = bottom + h * f;
     currentSprite = i;
+    quadLayer = layer;
+    quadSizeFactor = sizeFactor;
+    quadLoadCount = asset->loadCount;
     cornerTexCoords = {glm::vec2(uv.x + uv.z, uv.y), glm::vec2(uv.x, uv.y), glm::vec2(uv.x, uv.y + uv.w),
                        glm::vec2(uv.x + uv.z, uv.y + uv.w)};
     cornerOffsets = {glm::vec3(0.0f, right, top), glm::vec3(0.0f, left, top), glm::vec3(0.0f, left, bottom),
@@ -248,6 +251,11 @@ void Unit::setCurrentAnimFrame(int frame) {
 }
 
 void Unit::updatePosition(int stepMs, Heightmap& heightmap) {
+    auto owner = getUnitManager();
+    updatePosition(stepMs, heightmap, owner && owner->unitsCanWrapAroundWorld);
+}
+
+void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld) {
     const float s0 = speed;
     float s = s0;
     std::shared_ptr<TargetInterface> currentTarget = target;
@@ -278,8 +286,7 @@ void Unit::updatePosition(int stepMs, Heightmap& heightmap) {
         glm::vec2 p(seconds * (direction.x * s) + position.x, seconds * (s * direction.y) + position.y);
         const glm::vec2 unwrapped = p;
         bool wrapped = false;
-        auto owner = getUnitManager();
-        if (owner && owner->unitsCanWrapAroundWorld) {
+        if (wrapAroundWorld) {
             const glm::vec2 extent = glm::vec2(heightmap.getNbVertices() - glm::ivec2(1, 1));
             for (int axis = 0; axis < 2; ++axis) {
                 if (p[axis] < 0.0f) {
@@ -353,9 +360,14 @@ void Unit::updateDisplayedOrientation(float cameraAngle) {
     if (!animatedAsset)
         return;
     currentAnimationOrientation = animatedAsset->getDirectionIndex(_orientation);
-    const int steps = animatedAsset->getNbSteps(getCurrentTexture());
+    const int layer = getCurrentTexture();
+    const int steps = animatedAsset->getNbSteps(layer);
     const int frame = std::clamp(currentAnimFrame, 0, std::max(steps - 1, 0));
-    setCurrentSprite(currentAnimationOrientation * steps + frame);
+    const int sprite = currentAnimationOrientation * steps + frame;
+    if (sprite == currentSprite && layer == quadLayer && sizeFactor == quadSizeFactor &&
+        asset->loadCount == quadLoadCount)
+        return; // the quad already shows this sprite
+    setCurrentSprite(sprite);
 }
 
 glm::ivec4 Unit::getScreenRect() {

@@ -75,8 +75,10 @@ public:
     // Checked write of the frame within the current animation.
     void setCurrentAnimFrame(int frame);
 
-    // Once per simulation step (movement, then animation).
+    // Once per simulation step (movement, then animation). The manager passes
+    // its wrap-around setting; the two-argument form reads it from there.
     void updatePosition(int stepMs, Heightmap& heightmap);
+    void updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld);
     // Once per frame, with the camera's angle in degrees.
     void updateDisplayedOrientation(float cameraAngle);
     glm::ivec4 getScreenRect();
@@ -89,34 +91,31 @@ public:
     // Signed angle in degrees from the world x axis to a horizontal direction.
     static float headingDegrees(glm::vec2 direction);
 
+    // Fields the per-step and per-frame updates read come first and the
+    // corner arrays right after them, so that the hot part of a unit spans as
+    // few cache lines as possible; what scripts and the selector use follows.
     std::shared_ptr<UnitAsset> asset;
+    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+    std::shared_ptr<TargetInterface> target;
+    glm::vec2 position{0.0f, 0.0f};
+    glm::vec2 direction{0.0f, 0.0f};
+    float height = 0.0f;
+    float speed = 0.0f;
+    float targetAcceptanceRadius = 0.5f;
     float sizeFactor = 1.0f;
     int type = -1;
     float lineOfSight = 0.0f;
-    glm::vec2 position{0.0f, 0.0f};
-    float height = 0.0f;
-    bool canBeSelected = false;
-    float displayablePercentageValue = 0.0f;
-    glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
-    bool shouldDisplayGauge = true;
-    std::string displayableText;
-    float speed = 0.0f;
-    std::shared_ptr<TargetInterface> target;
-    float targetAcceptanceRadius = 0.5f;
-    bool stopOnReachTarget = false;
-    glm::vec2 direction{0.0f, 0.0f};
-    py::object animationCallback;
     float lastCameraAngle = 0.0f;
     float _orientation = 0.0f;
-    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     int currentAnimationOrientation = -1;
     int currentAnimFrame = -1;
     int timeInFrame = 0;
-    bool animPaused = false;
     float animSpeed = 1.0f;
-    Delegate onTargetOrDirectionSet;
-    Delegate onStoppedMoving;
-    Delegate onTeleported;
+    int currentSprite = -1;
+    bool stopOnReachTarget = false;
+    bool animPaused = false;
+    bool canBeSelected = false;
+    bool shouldDisplayGauge = true;
 
     // Per-corner data in the renderer's block order; corners are right-top,
     // left-top, left-bottom, right-bottom.
@@ -126,9 +125,22 @@ public:
     std::array<float, 4> cornerLayers{};
     std::array<glm::vec3, 4> cornerNormals{};
     std::array<glm::vec3, 4> screenCorners{};
-    int currentSprite = -1;
+
+    float displayablePercentageValue = 0.0f;
+    glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
+    std::string displayableText;
+    py::object animationCallback;
+    Delegate onTargetOrDirectionSet;
+    Delegate onStoppedMoving;
+    Delegate onTeleported;
 
 private:
+    // What the quad was last built from, so that the per-frame update skips
+    // rebuilding an unchanged sprite.
+    int quadLayer = -1;
+    float quadSizeFactor = 0.0f;
+    uint32_t quadLoadCount = 0;
+
     void stepAnimation(int stepMs);
     // The record the quad is built from: sprite i of layer L, or the whole
     // layer when the layer has no sprite records.

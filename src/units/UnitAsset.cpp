@@ -60,6 +60,7 @@ void UnitAsset::load() {
     if (assetPaths.empty())
         assetPaths.emplace_back();
     sprites.clear();
+    ++loadCount;
     std::vector<std::shared_ptr<SDL_Surface>> surfaces;
     for (const std::string& path : assetPaths) {
         sprites.emplace_back();
@@ -80,7 +81,7 @@ void UnitAsset::load() {
             surfaces.push_back(loadImageWithSpriteDescription(imageName, path.substr(separator + 1), list));
         }
     }
-    textureArray = std::make_unique<TextureArray>(surfaces);
+    textureArray = std::make_shared<TextureArray>(surfaces);
     for (const auto& list : sprites)
         for (const SpriteInfo& s : list)
             maxHotspotY = std::max(maxHotspotY, s.hotspotY);

@@ -44,11 +44,14 @@ public:
     std::vector<std::string> assetPaths;
     std::vector<std::vector<SpriteInfo>> sprites; // one list per layer
     int32_t maxHotspotY = 0;                     // largest hotspotY ever loaded
+    uint32_t loadCount = 0;                      // loads started so far; sprite data changes with it
     int32_t unitID = -1;                         // the script's tag, unused by the engine
     Color color = Color(uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(255));
     int32_t width = 20;                          // plain-colour sprite size
     int32_t height = 30;
-    std::unique_ptr<TextureArray> textureArray;  // one layer per path
+    // One layer per path. Shared: the unit renderer holds the arrays it will
+    // draw until the draw, whatever happens to the asset meanwhile.
+    std::shared_ptr<TextureArray> textureArray;
 
 protected:
     void requireLoaded(const char* operation) const;

@@ -24,6 +24,43 @@ glm::ivec2 cellOf(glm::vec2 p, float cellSize) {
 }
 } // namespace
 
+void UnitManager::CellGrid::reset(float newCellSize, glm::ivec2 mapVertices) {
+    if (newCellSize != cellSize || mapVertices != vertices) {
+        cellSize = newCellSize;
+        vertices = mapVertices;
+        dense.clear();
+        outside.clear();
+        dims = glm::ivec2(0);
+        if (cellSize > 0.0f) {
+            // The cells a query can reach: 0 to trunc(extent / cellSize).
+            const float mx = static_cast<float>(vertices.x - 1) / cellSize;
+            const float my = static_cast<float>(vertices.y - 1) / cellSize;
+            if (mx >= 0.0f && my >= 0.0f && (mx + 1.0f) * (my + 1.0f) <= 16777216.0f) {
+                dims = glm::ivec2(static_cast<int>(mx) + 1, static_cast<int>(my) + 1);
+                dense.resize(static_cast<size_t>(dims.x) * static_cast<size_t>(dims.y));
+            }
+        }
+        return;
+    }
+    for (auto& list : dense)
+        list.clear();
+    for (auto& [cell, list] : outside)
+        list.clear();
+}
+
+std::vector<uint32_t>& UnitManager::CellGrid::at(glm::ivec2 cell) {
+    if (cell.x >= 0 && cell.y >= 0 && cell.x < dims.x && cell.y < dims.y)
+        return dense[static_cast<size_t>(cell.x) * static_cast<size_t>(dims.y) + static_cast<size_t>(cell.y)];
+    return outside[cell];
+}
+
+const std::vector<uint32_t>* UnitManager::CellGrid::find(glm::ivec2 cell) const {
+    if (cell.x >= 0 && cell.y >= 0 && cell.x < dims.x && cell.y < dims.y)
+        return &dense[static_cast<size_t>(cell.x) * static_cast<size_t>(dims.y) + static_cast<size_t>(cell.y)];
+    auto it = outside.find(cell);
+    return it == outside.end() ? nullptr : &it->second;
+}
+
 UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmapIn)
     : Component(std::move(window)), heightmap(requireHeightmap(std::move(heightmapIn))) {
     renderer.init();
@@ -59,9 +96,16 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
 }
 
 void UnitManager::updateSimulation(int stepMs) {
-    for (const auto& unit : getElements())
-        unit->updatePosition(stepMs, *heightmap);
-    rebuildVisibility();
+    std::vector<std::shared_ptr<Unit>> units = getElements();
+    const std::shared_ptr<Heightmap> ground = heightmap; // a callback may replace it
+    for (const auto& unit : units)
+        unit->updatePosition(stepMs, *ground, unitsCanWrapAroundWorld);
+    // Callbacks run during the step may have created or deleted units: the
+    // grids are then built from a new listing.
+    if (listChangedSinceConsolidation())
+        rebuildVisibility();
+    else
+        rebuildVisibility(std::move(units));
 }
 
 bool UnitManager::cameraAngle(const Camera& camera, float& degrees) {
@@ -79,13 +123,15 @@ void UnitManager::updateVisuals(int, Camera* camera) {
     float angle = lastCameraAngle;
     if (camera && cameraAngle(*camera, angle))
         lastCameraAngle = angle;
-    const std::vector<std::shared_ptr<Unit>> units = getElements();
+    // Nothing below runs script code, so the consolidated list is walked as
+    // it is, without a copy.
+    consolidateElements();
     const Heightmap& ground = *heightmap;
-    for (const auto& unit : units) {
+    for (const auto& unit : elements) {
         unit->updateDisplayedOrientation(lastCameraAngle);
         unit->cornerNormals.fill(ground.getCellNormal(unit->position));
     }
-    renderer.update(units);
+    renderer.update(elements);
 }
 
 void UnitManager::render(Camera* camera) {
@@ -111,13 +157,12 @@ void UnitManager::setVisibleTypes(int type, std::vector<int> visibleTypes, float
 }
 
 void UnitManager::rebuildVisibility() {
-    const std::vector<std::shared_ptr<Unit>> units = getElements();
+    rebuildVisibility(getElements());
+}
 
-    std::unordered_map<int, float> previousCellSizes;
-    for (auto& [type, entry] : visibility) {
-        previousCellSizes[type] = entry.cellSize;
+void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
+    for (auto& [type, entry] : visibility)
         entry.cellSize = 0.0f;
-    }
     {
         int lastType = 0;
         TypeVisibility* lastEntry = nullptr;
@@ -138,13 +183,9 @@ void UnitManager::rebuildVisibility() {
         observers.clear();
     for (auto& [seen, entries] : observerEntries)
         entries.clear();
+    const glm::ivec2 vertices = heightmap->getNbVertices();
     for (auto& [type, entry] : visibility) {
-        // Emptied cells keep their storage; a new cell size gives new cells.
-        if (entry.cellSize != previousCellSizes[type])
-            entry.grid.clear();
-        else
-            for (auto& [cell, list] : entry.grid)
-                list.clear();
+        entry.grid.reset(entry.cellSize, vertices);
         if (entry.cellSize > 0.0f) {
             for (int seen : entry.visibleTypes) {
                 observersByType[seen].push_back(type);
@@ -153,10 +194,24 @@ void UnitManager::rebuildVisibility() {
         }
     }
 
-    gridUnits.clear();
-    gridUnits.reserve(units.size());
-    for (const auto& unit : units)
-        addToVisibilityGrids(unit);
+    // The grid units are the listing itself: a unit's index is its place in it.
+    gridUnits = std::move(units);
+    int lastType = 0;
+    const std::vector<TypeVisibility*>* lastEntries = nullptr;
+    bool haveLast = false;
+    for (size_t index = 0; index < gridUnits.size(); ++index) {
+        const Unit& unit = *gridUnits[index];
+        if (!haveLast || unit.type != lastType) {
+            auto it = observerEntries.find(unit.type);
+            lastEntries = it == observerEntries.end() ? nullptr : &it->second;
+            lastType = unit.type;
+            haveLast = true;
+        }
+        if (!lastEntries)
+            continue;
+        for (TypeVisibility* entry : *lastEntries)
+            entry->grid.at(cellOf(unit.position, entry->cellSize)).push_back(static_cast<uint32_t>(index));
+    }
 }
 
 void UnitManager::addToVisibilityGrids(const std::shared_ptr<Unit>& unit) {
@@ -166,7 +221,7 @@ void UnitManager::addToVisibilityGrids(const std::shared_ptr<Unit>& unit) {
     const uint32_t index = static_cast<uint32_t>(gridUnits.size());
     gridUnits.push_back(unit);
     for (TypeVisibility* entry : it->second)
-        entry->grid[cellOf(unit->position, entry->cellSize)].push_back(index);
+        entry->grid.at(cellOf(unit->position, entry->cellSize)).push_back(index);
 }
 
 std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 position, int type, float radius) const {
@@ -185,10 +240,10 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
     const float radius2 = radius * radius;
     for (int i = std::max(centre.x - 1, 0); i <= std::min(centre.x + 1, maxI); ++i) {
         for (int j = std::max(centre.y - 1, 0); j <= std::min(centre.y + 1, maxJ); ++j) {
-            auto cell = entry.grid.find(glm::ivec2(i, j));
-            if (cell == entry.grid.end())
+            const std::vector<uint32_t>* cell = entry.grid.find(glm::ivec2(i, j));
+            if (!cell)
                 continue;
-            for (uint32_t index : cell->second) {
+            for (uint32_t index : *cell) {
                 const std::shared_ptr<Unit>& unit = gridUnits[index];
                 const glm::vec2 d = unit->position - position;
                 if (radius2 >= d.x * d.x + d.y * d.y)

@@ -20,13 +20,32 @@ class Window;
 
 class UnitManager : public Component, public Manager<Unit> {
 public:
+    // The cells of one observer type's grid: cells over the map are stored
+    // densely, cells off the map (units that left it) in a map of their own.
+    // Each cell lists units as indices into the manager's grid units, and
+    // keeps its storage between rebuilds.
+    class CellGrid {
+    public:
+        // Empties every cell; a new cell size or map extent starts afresh.
+        void reset(float cellSize, glm::ivec2 mapVertices);
+        std::vector<uint32_t>& at(glm::ivec2 cell);
+        const std::vector<uint32_t>* find(glm::ivec2 cell) const;
+
+    private:
+        float cellSize = 0.0f;
+        glm::ivec2 vertices{0, 0};
+        glm::ivec2 dims{0, 0};
+        std::vector<std::vector<uint32_t>> dense;
+        std::unordered_map<glm::ivec2, std::vector<uint32_t>> outside;
+    };
+
     struct TypeVisibility {
         std::vector<int> visibleTypes;
         float cellSize = 0.0f;
         float lineOfSight = 0.0f;
-        // Units of the visible types by cell, as indices into the manager's
-        // list of grid units. Cell lists keep their storage between rebuilds.
-        std::unordered_map<glm::ivec2, std::vector<uint32_t>> grid;
+        // The units of the visible types by cell (x, y) = (trunc(x / cellSize),
+        // trunc(y / cellSize)).
+        CellGrid grid;
     };
 
     UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmap);
@@ -41,6 +60,8 @@ public:
     std::vector<int> getVisibleTypes(int type) const;
     void setVisibleTypes(int type, std::vector<int> visibleTypes, float lineOfSight);
     void rebuildVisibility();
+    // The same from a listing already made: the list becomes the grid units.
+    void rebuildVisibility(std::vector<std::shared_ptr<Unit>> units);
     void addToVisibilityGrids(const std::shared_ptr<Unit>& unit);
     // The default line of sight of a type; 0 when the type has none.
     float getTypeLineOfSight(int type) const;
@@ -61,6 +82,10 @@ private:
     std::unordered_map<int, TypeVisibility> visibility;
     std::unordered_map<int, std::vector<int>> observersByType;
     std::shared_ptr<Heightmap> heightmap;
+    bool listChangedSinceConsolidation() const {
+        return elementsDirty || pendingDirty || !pendingElements.empty();
+    }
+
     // The units the grids refer to (their shared references keep the units
     // alive until the next rebuild), and the observer entries per seen type.
     std::vector<std::shared_ptr<Unit>> gridUnits;

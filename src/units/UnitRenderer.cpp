@@ -78,12 +78,21 @@ void UnitRenderer::uploadBuffers(GLenum usage) {
             std::memcpy(&indices[6 * k], pattern, sizeof(pattern));
         }
     }
+    const size_t newVertexBytes = vertexData.size() * sizeof(float);
     glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData.size() * sizeof(float)), vertexData.data(),
-                 usage);
+    if (newVertexBytes == vertexBytes) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(newVertexBytes), vertexData.data());
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(newVertexBytes), vertexData.data(), usage);
+        vertexBytes = newVertexBytes;
+    }
+    // The index pattern depends on the unit count alone.
+    const size_t newIndexBytes = indices.size() * sizeof(uint32_t);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.id);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
+    if (newIndexBytes != indexBytes) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(newIndexBytes), indices.data(), GL_STATIC_DRAW);
+        indexBytes = newIndexBytes;
+    }
     glBindVertexArray(vao.id);
     glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
     const auto offsets = blockOffsets(n);

@@ -55,4 +55,8 @@ public:
 
 private:
     std::vector<uint32_t> indices;
+    // Sizes of the GL buffers' data stores, so that a frame with as many
+    // units as the last one updates the stores instead of reallocating them.
+    size_t vertexBytes = 0;
+    size_t indexBytes = 0;
 };

@@ -149,8 +149,9 @@ class MovementTest(unittest.TestCase):
         self.world.every_step(at_step)
         self.world.run(4)
         # Two steps of 0.1; the third finds the leader deleted: the follower
-        # stops and drops it.
-        self.assertAlmostEqual(follower.position.x, 5.2, places=5)
+        # stops and drops it, and still makes that step's move at the speed
+        # it had when the step began; the fourth does not move.
+        self.assertAlmostEqual(follower.position.x, 5.3, places=5)
         self.assertEqual(stopped, [5.2])
         self.assertEqual(follower.speed, 0.0)
         with self.assertRaisesRegex(RuntimeError, "^No valid target$"):
@@ -404,12 +405,15 @@ class VisibilityTest(unittest.TestCase):
         units.setVisibleTypes(1, [2], 4.0)
         observer = self.world.unit(2, 2)
         observer.type = 1
-        seen = [self.world.unit(x, 2) for x in (5.9, 11.5, 30)]
+        # Cell size 4: the observer's cell is (0, 0); cells 0 and 1 are
+        # searched along x, whatever the radius.
+        seen = [self.world.unit(x, 2) for x in (5.9, 7.9, 8.5, 30)]
         for unit in seen:
             unit.type = 2
         self.world.run(1)
         got = units.getVisibleUnits(oe.Vec2(2, 2), 1, 100.0)
         self.assertEqual(got, seen[:2])
+        self.assertEqual(units.getVisibleUnits(oe.Vec2(2, 2), 1, 4.0), [seen[0]])
 
     def test_new_units_enter_the_grids_at_creation(self):
         units = self.world.units

@@ -1,0 +1,13 @@
+# Benchmark programs (not tests). Each links the engine and an embedded
+# interpreter; the Python drivers in bench/ build and run them on a display.
+function(orvo_benchmark name source)
+  add_executable(${name} "${CMAKE_SOURCE_DIR}/bench/${source}" $<TARGET_OBJECTS:orvo_engine>)
+  target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_LINK_LIBRARIES> pybind11::embed)
+endfunction()
+
+orvo_benchmark(orvo_bench_terrain terrain_bench.cpp)
+orvo_benchmark(orvo_bench_units units_bench.cpp)
