@@ -1,0 +1,244 @@
+// Units, their manager and their renderer on a real GL context: sprite quads,
+// batches, vertex blocks, the billboard matrix, normals under the units and
+// the two drawing passes.
+#include "support/GLTestContext.h"
+
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
+#include "terrain/Heightmap.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/Unit.h"
+#include "units/UnitAsset.h"
+#include "units/UnitManager.h"
+#include "units/UnitRenderer.h"
+
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A unit manager that takes units made in C++ (scripts go through create,
+// which needs a Python class).
+class TestUnitManager : public UnitManager {
+public:
+    using UnitManager::UnitManager;
+    void registerUnit(const std::shared_ptr<Unit>& unit) {
+        unit->setIndex(static_cast<int>(pendingElements.size()));
+        pendingElements.push_back(unit);
+    }
+};
+
+struct World {
+    std::shared_ptr<Heightmap> heightmap;
+    std::shared_ptr<TestUnitManager> units;
+    explicit World(glm::ivec2 cells = {16, 16}) {
+        auto window = gltest::window();
+        heightmap = std::make_shared<Heightmap>(cells, window);
+        units = std::make_shared<TestUnitManager>(window, heightmap);
+    }
+    std::shared_ptr<Unit> add(std::shared_ptr<UnitAsset> asset, glm::vec2 position) {
+        auto unit = std::make_shared<Unit>(units, std::move(asset), position);
+        units->registerUnit(unit);
+        return unit;
+    }
+};
+
+std::shared_ptr<UnitAsset> plainAsset(glm::ivec2 size = {10, 20}, Color color = Color(uint8_t(255), 0, 0, 255)) {
+    auto asset = std::make_shared<UnitAsset>(color, size);
+    asset->load();
+    return asset;
+}
+
+void expectVec3Near(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+} // namespace
+
+TEST(Unit, SpriteQuadStandsOnTheAnchor) {
+    World world;
+    auto unit = world.add(plainAsset({10, 20}), {3.0f, 4.0f});
+    // Plain sprite {0, 0, 10, 20, 5, 20}: anchor at the middle of the bottom
+    // edge; one world unit per pixel.
+    expectVec3Near(unit->cornerOffsets[0], {0.0f, 5.0f, 20.0f});
+    expectVec3Near(unit->cornerOffsets[1], {0.0f, -5.0f, 20.0f});
+    expectVec3Near(unit->cornerOffsets[2], {0.0f, -5.0f, 0.0f});
+    expectVec3Near(unit->cornerOffsets[3], {0.0f, 5.0f, 0.0f});
+    for (const auto& p : unit->cornerPositions)
+        expectVec3Near(p, {3.0f, 4.0f, 0.0f});
+    // The 1 x 1 plain layer: (u, v, w, h) = (0, 0, 10, 20) over a 1 x 1 array.
+    EXPECT_EQ(unit->cornerTexCoords[0], glm::vec2(10.0f, 0.0f));
+    EXPECT_EQ(unit->cornerTexCoords[1], glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(unit->cornerTexCoords[2], glm::vec2(0.0f, 20.0f));
+    EXPECT_EQ(unit->cornerTexCoords[3], glm::vec2(10.0f, 20.0f));
+
+    unit->setSizeFactor(0.1f);
+    expectVec3Near(unit->cornerOffsets[0], {0.0f, 0.5f, 2.0f});
+    expectVec3Near(unit->cornerOffsets[2], {0.0f, -0.5f, 0.0f});
+    EXPECT_THROW(unit->setCurrentSprite(1), std::out_of_range);
+    EXPECT_THROW(unit->setCurrentTexture(1), std::out_of_range);
+}
+
+TEST(Unit, MirroredSpritesRunBackwards) {
+    World world;
+    // A sheet image 40 x 10 with five sprites of 8 x 10 (one frame per
+    // direction), anchors 2 pixels from the left and 1 from the bottom.
+    const std::string folder = ::testing::TempDir();
+    const std::string image = folder + "/mirror_sheet.bmp";
+    const std::string description = folder + "/mirror_sheet.txt";
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 40, 10, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_SaveBMP(sheet, image.c_str());
+    SDL_FreeSurface(sheet);
+    {
+        FILE* f = std::fopen(description.c_str(), "w");
+        for (int d = 0; d < 5; ++d)
+            std::fprintf(f, "%d,0,8,10,2,9\n", d * 8);
+        std::fclose(f);
+    }
+    auto asset = std::make_shared<AnimatedUnitAsset>(std::vector<std::string>{image + ";" + description},
+                                                     std::vector<float>{}, std::vector<float>{});
+    asset->load();
+    auto unit = world.add(asset, {5.0f, 5.0f});
+    unit->setCurrentSprite(7); // mirror of sprite 1: x 16, w -8, hotspot 8 - 2 = 6
+    EXPECT_FLOAT_EQ(unit->cornerTexCoords[0].x, 8.0f / 40.0f);
+    EXPECT_FLOAT_EQ(unit->cornerTexCoords[1].x, 16.0f / 40.0f);
+    expectVec3Near(unit->cornerOffsets[1], {0.0f, -6.0f, 9.0f});
+    expectVec3Near(unit->cornerOffsets[0], {0.0f, 2.0f, 9.0f});
+    expectVec3Near(unit->cornerOffsets[2], {0.0f, -6.0f, -1.0f});
+    std::remove(image.c_str());
+    std::remove(description.c_str());
+}
+
+TEST(Unit, DisplayedOrientationFollowsTheCamera) {
+    World world;
+    auto unit = world.add(plainAsset(), {5.0f, 5.0f});
+    unit->setOrientation(10.0f);
+    unit->updateDisplayedOrientation(0.0f);
+    EXPECT_FLOAT_EQ(unit->_orientation, 10.0f);
+    // The camera turns by 30 degrees: a unit standing still keeps its facing
+    // in the world, so it turns by -30 as seen from the camera.
+    unit->updateDisplayedOrientation(30.0f);
+    EXPECT_FLOAT_EQ(unit->_orientation, 340.0f);
+    // A moving unit faces its direction.
+    unit->applyDirection({0.0f, 1.0f});
+    unit->updateDisplayedOrientation(30.0f);
+    EXPECT_NEAR(unit->_orientation, 60.0f, 1e-4f);
+    EXPECT_NEAR(Unit::headingDegrees({0.0f, -1.0f}), -90.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Unit::wrapAngle(-360.0f), 360.0f);
+}
+
+TEST(UnitRenderer, BatchesFollowRunsOfTextureArrays) {
+    World world;
+    auto a = plainAsset();
+    auto b = plainAsset({4, 4}, Color(uint8_t(0), 0, 255, 255));
+    world.add(a, {1.0f, 1.0f});
+    world.add(a, {2.0f, 1.0f});
+    world.add(b, {3.0f, 1.0f});
+    Camera& camera = *gltest::window()->getCamera();
+    world.units->updateVisuals(16, &camera);
+    const UnitRenderer& r = world.units->renderer;
+    ASSERT_EQ(r.batchUnitCounts, (std::vector<int>{2, 1}));
+    EXPECT_EQ(r.batchTextureArrays[0], a->textureArray);
+    EXPECT_EQ(r.batchTextureArrays[1], b->textureArray);
+    EXPECT_EQ(r.nbUnits, 3);
+    ASSERT_EQ(r.vertexData.size(), 3 * 48u);
+    // Blocks: offsets, positions, texture coordinates, layers, normals.
+    const size_t n = 3;
+    EXPECT_EQ(r.vertexData[12 * n + 12 * 2 + 0], 3.0f); // unit 2, corner 0, position x
+    EXPECT_NEAR(r.vertexData[36 * n + 12 * 1 + 2], 1.0f, 1e-6f); // unit 1, corner 0, normal z (flat ground)
+    EXPECT_EQ(UnitRenderer::blockOffsets(3), (std::array<size_t, 5>{0, 144, 288, 384, 432}));
+
+    world.add(a, {4.0f, 1.0f});
+    world.units->updateVisuals(16, &camera);
+    EXPECT_EQ(world.units->renderer.batchUnitCounts, (std::vector<int>{2, 1, 1}));
+}
+
+TEST(UnitRenderer, KeepsDrawnTextureArraysAliveAndDrawsNothingWithoutUnits) {
+    World world;
+    auto asset = plainAsset();
+    world.add(asset, {1.0f, 1.0f});
+    Camera& camera = *gltest::window()->getCamera();
+    world.units->updateVisuals(16, &camera);
+    std::weak_ptr<TextureArray> drawn = asset->textureArray;
+    asset->load(); // a new texture array replaces the asset's
+    EXPECT_FALSE(drawn.expired()) << "the renderer holds the array it will draw";
+    world.units->render(&camera);
+    world.units->updateVisuals(16, &camera);
+    EXPECT_TRUE(drawn.expired());
+
+    World empty;
+    empty.units->updateVisuals(16, &camera);
+    EXPECT_TRUE(empty.units->renderer.batchUnitCounts.empty());
+    EXPECT_TRUE(empty.units->renderer.vertexData.empty());
+    empty.units->render(&camera);
+}
+
+TEST(UnitRenderer, BillboardMatrixFacesTheCamera) {
+    Camera level;
+    level.currentDirection = {1.0f, 0.0f, 0.0f};
+    const glm::mat4 m = UnitRenderer::computeBillboardModelMatrix(level);
+    // A half turn: the sprite plane faces -x, towards the camera; no tilt.
+    const glm::vec4 facing = m * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    expectVec3Near(glm::vec3(facing), {-1.0f, 0.0f, 0.0f});
+    expectVec3Near(glm::vec3(m * glm::vec4(0, 0, 1, 0)), {0.0f, 0.0f, 1.0f});
+
+    Camera south;
+    south.currentDirection = {0.0f, -1.0f, 0.0f};
+    const glm::mat4 s = UnitRenderer::computeBillboardModelMatrix(south);
+    const glm::mat4 expected = glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0, 0, 1));
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(s[c][r], expected[c][r], 1e-6f);
+
+    // Looking straight down leans the sprite back by 45 degrees.
+    Camera down;
+    down.currentDirection = {0.0f, 0.0f, -1.0f};
+    const glm::vec4 up = UnitRenderer::computeBillboardModelMatrix(down) * glm::vec4(0, 0, 1, 0);
+    EXPECT_NEAR(up.z, std::sqrt(0.5f), 1e-5f);
+}
+
+TEST(UnitManager, NormalsUnderTheUnitsAndOffTheTerrain) {
+    World world({8, 8});
+    // A slope along x under the unit at (2.5, 2.5).
+    std::vector<float> heights(81, 0.0f);
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y)
+            heights[static_cast<size_t>(x * 9 + y)] = static_cast<float>(x);
+    world.heightmap->setHeights(heights);
+    world.heightmap->updateVisuals(0, nullptr);
+    auto onSlope = world.add(plainAsset(), {2.5f, 2.5f});
+    auto outside = world.add(plainAsset(), {-3.0f, 2.0f});
+    Camera& camera = *gltest::window()->getCamera();
+    world.units->updateVisuals(16, &camera);
+    const glm::vec3 expected = world.heightmap->getCellNormal({2.5f, 2.5f});
+    EXPECT_LT(expected.x, -0.5f);
+    for (const auto& n : onSlope->cornerNormals)
+        expectVec3Near(n, expected);
+    for (const auto& n : outside->cornerNormals)
+        EXPECT_EQ(n, glm::vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(outside->height, 0.0f);
+}
+
+TEST(UnitRenderer, ProgramUniformsAndStateAfterDrawing) {
+    World world;
+    world.add(plainAsset(), {1.0f, 1.0f});
+    Camera& camera = *gltest::window()->getCamera();
+    world.units->updateVisuals(16, &camera);
+    const UnitRenderer& r = world.units->renderer;
+    GLfloat nearPlane = 0.0f;
+    glGetUniformfv(r.program.id, glGetUniformLocation(r.program.id, "elementNearPlane"), &nearPlane);
+    EXPECT_EQ(nearPlane, 2.0f);
+    EXPECT_EQ(r.elementNearPlane, 2.0f);
+    world.units->render(&camera);
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
