@@ -35,16 +35,23 @@ std::string readFile(const std::string& path) {
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
     std::ifstream in(path);
+    return readPalette(in, path);
+}
+
+std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name) {
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
     line.clear();
     std::getline(in, line);
     const int count = ut::stoi(line);
+    if (count > maxPaletteColors)
+        throw std::runtime_error("Palette " + name + " declares " + std::to_string(count) + " colors, more than the " +
+                                 std::to_string(maxPaletteColors) + " supported");
     SDL_Palette* raw = count > 0 ? SDL_AllocPalette(count) : nullptr;
     if (!raw)
         throw std::runtime_error("Unable to allocate a palette of " + std::to_string(count) + " colors from " +
-                                 path);
+                                 name);
     std::shared_ptr<SDL_Palette> palette = SDL_make_shared(raw);
     // Channels persist from one line to the next: a missing line, or a line
     // that supplies fewer than three integers, keeps the previous values.

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ std::string readFile(const std::string& path);
 // line per colour (low 8 bits of each integer, alpha 255). Missing colour
 // lines repeat the last colour read.
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path);
+
+// The same from a text stream; `name` is used in messages. A count below 1
+// or above maxPaletteColors throws std::runtime_error.
+constexpr int maxPaletteColors = 65536;
+std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name);
 
 // Writes one pixel of a surface; a position outside it is logged and skipped.
 void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel);

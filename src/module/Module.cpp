@@ -14,6 +14,8 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/UnitAsset.h"
 #include "values/Color.h"
 #include "values/Vectors.h"
 
@@ -102,6 +104,9 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
+
+    bindUnitAsset(m);
+    bindAnimatedUnitAsset(m);
 
     bindTexture(m);
 }

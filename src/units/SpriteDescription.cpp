@@ -1,0 +1,32 @@
+#include "units/SpriteDescription.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+std::vector<SpriteInfo> readSpriteDescription(std::istream& in) {
+    std::vector<SpriteInfo> records;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#')
+            continue;
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        int32_t values[6] = {0, 0, 0, 0, 0, 0};
+        for (int32_t& v : values) {
+            int32_t read = 0;
+            if (!(fields >> read))
+                break;
+            v = read;
+        }
+        records.push_back({values[0], values[1], values[2], values[3], values[4], values[5]});
+    }
+    return records;
+}
+
+std::vector<SpriteInfo> loadSpriteDescription(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        return {};
+    return readSpriteDescription(in);
+}

@@ -1,0 +1,152 @@
+// Whole-file reading, the palette text reader and pixel writes.
+#include "SdlLogCapture.h"
+#include "core/Utilities.h"
+#include "values/Color.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() : path(fs::temp_directory_path() / ("orvo_utilities_" + std::to_string(getpid()))) {
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string write(const std::string& name, const std::string& content) const {
+        const std::string file = (path / name).string();
+        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    }
+    fs::path path;
+};
+
+std::shared_ptr<SDL_Palette> paletteOf(const std::string& text) {
+    std::istringstream in(text);
+    return ut::readPalette(in, "test.pal");
+}
+
+std::string ramp256(const char* eol) {
+    std::string text = std::string("JASC-PAL") + eol + "0100" + eol + "256" + eol;
+    for (int i = 0; i < 256; ++i)
+        text += std::to_string(i) + " " + std::to_string(255 - i) + "\t" + std::to_string(i / 2) + eol;
+    return text;
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+std::shared_ptr<SDL_Surface> rgbaSurface(int w, int h) {
+    return ut::SDL_make_shared(SDL_CreateRGBSurface(0, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
+}
+
+Uint32 pixelAt(const std::shared_ptr<SDL_Surface>& s, int x, int y) {
+    return *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
+}
+
+} // namespace
+
+TEST(ReadFile, ContentUpToTheFirstNulAndErrors) {
+    TempDir dir;
+    EXPECT_EQ(ut::readFile(dir.write("empty.txt", "")), "");
+    EXPECT_EQ(ut::readFile(dir.write("nul.txt", std::string("ab\0cd", 5))), "ab");
+    EXPECT_EQ(ut::readFile(dir.write("text.txt", "line 1\r\nline 2\n")), "line 1\r\nline 2\n");
+    EXPECT_THROW(ut::readFile((dir.path / "missing.txt").string()), std::runtime_error);
+}
+
+TEST(Palette, EntriesInFileOrderWithAnyLineEnd) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
+        auto p = paletteOf(ramp256(eol));
+        ASSERT_EQ(p->ncolors, 256);
+        for (int i = 0; i < 256; ++i) {
+            const SDL_Color& c = p->colors[i];
+            ASSERT_EQ(c.r, i);
+            ASSERT_EQ(c.g, 255 - i);
+            ASSERT_EQ(c.b, i / 2);
+            ASSERT_EQ(c.a, 255);
+        }
+    }
+}
+
+TEST(Palette, ReadFromAFile) {
+    TempDir dir;
+    auto p = ut::loadPalette(dir.write("p.pal", ramp256("\r\n")));
+    ASSERT_EQ(p->ncolors, 256);
+    EXPECT_EQ(p->colors[200].g, 55);
+}
+
+TEST(Palette, ChannelsKeepTheirLowEightBits) {
+    auto p = paletteOf("JASC-PAL\n0100\n2\n300 -1 7\n256 511 -256 trailing words\n");
+    EXPECT_EQ(p->colors[0].r, 44);
+    EXPECT_EQ(p->colors[0].g, 255);
+    EXPECT_EQ(p->colors[0].b, 7);
+    EXPECT_EQ(p->colors[0].a, 255);
+    EXPECT_EQ(p->colors[1].r, 0);
+    EXPECT_EQ(p->colors[1].g, 255);
+    EXPECT_EQ(p->colors[1].b, 0);
+}
+
+TEST(Palette, MissingLinesRepeatTheLastColour) {
+    auto p = paletteOf("JASC-PAL\n0100\n3\n10 20 30\n");
+    ASSERT_EQ(p->ncolors, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p->colors[i].r, 10);
+        EXPECT_EQ(p->colors[i].g, 20);
+        EXPECT_EQ(p->colors[i].b, 30);
+    }
+    // A line with fewer than three numbers keeps the channels it does not give.
+    auto q = paletteOf("JASC-PAL\n0100\n3\n10 20 30\n40\nnot numbers\n");
+    EXPECT_EQ(q->colors[1].r, 40);
+    EXPECT_EQ(q->colors[1].g, 20);
+    EXPECT_EQ(q->colors[2].r, 40);
+}
+
+TEST(Palette, CountLine) {
+    EXPECT_EQ(paletteOf("a\nb\n  +4 colours\n")->ncolors, 4);
+    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\nx256\n"); }), "invalid stoi argument");
+    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\n"); }), "invalid stoi argument");
+    EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }), "invalid stoi argument");
+    EXPECT_THROW(paletteOf("a\nb\n" + std::to_string(1LL << 40) + "\n"), std::out_of_range);
+    EXPECT_EQ(errorOf([] { paletteOf("a\nb\n99999999\n"); }),
+              "Palette test.pal declares 99999999 colors, more than the 65536 supported");
+    for (const char* count : {"0", "-3"})
+        EXPECT_THROW(paletteOf(std::string("a\nb\n") + count + "\n"), std::runtime_error) << count;
+    EXPECT_EQ(paletteOf("a\nb\n65536\n")->ncolors, 65536);
+}
+
+TEST(SetPixel, WritesInsideAndLogsOutside) {
+    auto s = rgbaSurface(5, 4);
+    SdlLogCapture log;
+    const std::pair<int, int> outside[] = {{5, 0}, {0, 4}, {-1, 0}, {0, -1}, {INT32_MIN, INT32_MAX}};
+    for (auto [x, y] : outside)
+        ut::setPixel(s, x, y, 0xDEADBEEFu);
+    EXPECT_EQ(log.count("Trying to set a pixel outside of the surface"), 5u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(pixelAt(s, x, y), 0u);
+    ut::setPixel(s, 4, 3, 0xDEADBEEFu);
+    EXPECT_EQ(pixelAt(s, 4, 3), 0xDEADBEEFu);
+    EXPECT_EQ(log.count("outside"), 5u);
+}
+
+TEST(SetPixel, ColourFormMapsToTheSurfaceFormat) {
+    auto s = rgbaSurface(2, 1);
+    ut::setPixel(s, 0, 0, Color(uint8_t(255), uint8_t(0), uint8_t(0), uint8_t(255)));
+    ut::setPixel(s, 1, 0, Color(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4)));
+    EXPECT_EQ(pixelAt(s, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(s, 1, 0), 0x04030201u);
+}

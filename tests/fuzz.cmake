@@ -1,0 +1,8 @@
+# A bounded fuzzing run over the asset readers (SLP decoder, palette reader,
+# sprite descriptions), built with clang's libFuzzer and sanitizers in its
+# own build folder. ORVO_FUZZ_SECONDS sets the length of the run.
+set(ORVO_FUZZ_SECONDS 60 CACHE STRING "Seconds of fuzzing in the fuzz_assets test")
+add_test(NAME fuzz_assets
+  COMMAND "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/fuzz"
+          "${Python_EXECUTABLE}" "${Python_INCLUDE_DIRS}" "${ORVO_FUZZ_SECONDS}")
+set_tests_properties(fuzz_assets PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 600)

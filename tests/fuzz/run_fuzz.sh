@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the asset fuzzer with clang in its own build folder, writes the seed
+# corpus with the asset tools and fuzzes for a bounded time.
+# usage: run_fuzz.sh SOURCE_DIR BUILD_DIR PYTHON PYTHON_INCLUDE SECONDS
+set -euo pipefail
+source_dir=$1 build_dir=$2 python=$3 python_include=$4 seconds=$5
+
+cxx=$(command -v clang++ || command -v clang++-14 || true)
+if [ -z "$cxx" ]; then
+  echo "run_fuzz: clang++ not found (tools/setup.sh installs it)" >&2
+  exit 1
+fi
+cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
+  -DORVO_SOURCE_DIR="$source_dir" -DORVO_PYTHON_INCLUDE="$python_include" >"$build_dir.configure.log" 2>&1 ||
+  { cat "$build_dir.configure.log" >&2; exit 1; }
+cmake --build "$build_dir" -j4 >"$build_dir.build.log" 2>&1 || { cat "$build_dir.build.log" >&2; exit 1; }
+
+seeds="$build_dir/seeds"
+rm -rf "$seeds"
+PYTHONPATH="$source_dir/tools" "$python" "$source_dir/tools/slp_fixtures.py" "$seeds"
+cp "$source_dir"/res/palettes/*.pal "$seeds/"
+mkdir -p "$build_dir/corpus" "$build_dir/artifacts"
+
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+exec "$build_dir/fuzz_assets" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix="$build_dir/artifacts/" -print_final_stats=1 "$build_dir/corpus" "$seeds"
