@@ -11,3 +11,4 @@ endfunction()
 
 orvo_benchmark(orvo_bench_terrain terrain_bench.cpp)
 orvo_benchmark(orvo_bench_units units_bench.cpp)
+orvo_benchmark(orvo_bench_slp slp_bench.cpp)

@@ -1,5 +1,5 @@
 // Sprite texels come in three kinds:
-//   alpha 255: a palette colour, drawn as it is;
+//   alpha 255: a palette colour, drawn as it is (on level ground);
 //   alpha 0 with red > 0: a player-colour texel, red = palette index - 1,
 //     drawn in the player colour, darker for higher indices of its ramp;
 //   alpha 100: a shadow texel, drawn as translucent dark.

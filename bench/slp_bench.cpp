@@ -1,7 +1,7 @@
 // Decoding speed of the SLP decoder on a large generated file (200 frames of
 // 128 x 128 pixels with colour lists, fills, skips, player colours and
 // shadows), compared with a plain copy of the same number of 32-bit pixels.
-// Usage: bench_slp [frames] [side] [rounds]   (ORVO_SOURCE_PATH must be set)
+// Usage: orvo_bench_slp [frames] [side] [rounds]   (ORVO_SOURCE_PATH must be set; bench/slp.py runs it)
 #include "units/SLP.h"
 
 #include <algorithm>
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const int side = argc > 2 ? std::atoi(argv[2]) : 128;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
     if (!std::getenv("ORVO_SOURCE_PATH")) {
-        std::fprintf(stderr, "bench_slp: set ORVO_SOURCE_PATH to the source tree (for the palettes)\n");
+        std::fprintf(stderr, "orvo_bench_slp: set ORVO_SOURCE_PATH to the source tree (for the palettes)\n");
         return 2;
     }
     ensureSLPPalettes();
