@@ -1,7 +1,8 @@
 // Sprite texels come in three kinds:
 //   alpha 255: a palette colour, drawn as it is (on level ground);
-//   alpha 0 with red > 0: a player-colour texel, red = palette index - 1,
-//     drawn in the player colour, darker for higher indices of its ramp;
+//   alpha 0 with red > 0: a player-colour texel, red = its byte - 1: the
+//     shades 1 (darkest) to 8 (the player colour itself) of the player's
+//     ramp;
 //   alpha 100: a shadow texel, drawn as translucent dark.
 // Texels of alpha 0 and red 0 are transparent. The first pass
 // (onlyOpaqueParts 1) draws the opaque kinds with depth, the second
@@ -35,8 +36,8 @@ void main() {
         if (opaque) {
             color = vec4(t.rgb * light, 1.0);
         } else if (player) {
-            float ramp = float((red + 1) % 8) / 8.0;
-            color = vec4(playerColor * (1.0 - 0.6 * ramp) * light, 1.0);
+            float shade = mix(0.45, 1.0, clamp(float(red - 1) / 7.0, 0.0, 1.0));
+            color = vec4(playerColor * shade * light, 1.0);
         } else {
             discard;
         }

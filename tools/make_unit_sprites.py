@@ -10,7 +10,7 @@ Stored direction d shows the figure turned by d * 45 degrees clockwise (seen
 from above) from facing the camera: 0 faces the camera, 2 faces screen
 left, 4 faces away; the engine mirrors 1, 2 and 3 for the other three.
 Frames are stored direction by direction (direction d, frame f is frame
-d * frames + f). Player-colour pixels carry bytes 1 to 8 (dark to light).
+d * frames + f). Player-colour pixels carry bytes 2 to 9 (dark to light).
 
 Usage: make_unit_sprites.py OUTPUT_FOLDER
 writes OUTPUT_FOLDER/walker_walk.slp (5 directions x 8 frames) and
@@ -89,7 +89,9 @@ def _to_view(p, heading):
 
 def _shade(material, light, view_normal, heading):
     if material == "tunic":
-        return slp_writer.player(1 + min(7, int(light * 8)))
+        # Bytes 2 to 9 (decoded as 1 to 8): byte 1 would decode as 0, which
+        # cannot be told from a transparent texel.
+        return slp_writer.player(2 + min(7, int(light * 8)))
     shade = 2 + int(light * 12)
     if material == "head":
         # hair covers the back and the top of the head

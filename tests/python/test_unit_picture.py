@@ -15,7 +15,7 @@ from screenshots import capture_while_running
 SIZE = (200, 200)
 GROUND = (90, 90, 90)
 PALETTE_INDEX = 100
-PLAYER_BYTE = 8  # first shade of the player-colour ramp
+PLAYER_BYTE = 9  # decoded as 8: the brightest shade, the player colour itself
 PLAYER_COLOUR = (41, 92, 242)  # the shader's player colour, 0.16, 0.36, 0.95
 SHADOW_ALPHA = 0.45
 

@@ -314,7 +314,7 @@ TEST(UnitSprites, ExampleWalkerHasFiveDirectionsWithPlayerColourAndShadow) {
             for (int x = 0; x < sheet->w; ++x) {
                 Uint32 v;
                 std::memcpy(&v, static_cast<Uint8*>(sheet->pixels) + y * sheet->pitch + x * 4, 4);
-                player += (v != 0 && (v >> 24) == 0 && v <= 7);
+                player += (v != 0 && (v >> 24) == 0 && v <= 8);
                 shadow += v == slpShadowPixel;
                 opaque += (v >> 24) == 255;
             }
