@@ -1,7 +1,8 @@
 # Benchmark programs (not tests). Each links the engine and an embedded
 # interpreter; the Python drivers in bench/ build and run them on a display.
 function(orvo_benchmark name source)
-  add_executable(${name} "${CMAKE_SOURCE_DIR}/bench/${source}" $<TARGET_OBJECTS:orvo_engine>)
+  # Not built by default: the drivers in bench/ build what they run.
+  add_executable(${name} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/${source}" $<TARGET_OBJECTS:orvo_engine>)
   target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -446,5 +446,11 @@ void bindUnit(py::module_& m) {
     cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
         .def_readwrite("displayableText", &Unit::displayableText);
 
-    py::bind_vector<UnitVector>(m, "UnitVector");
+    auto units = py::bind_vector<UnitVector>(m, "UnitVector");
+    // The binding layer's own __len__ takes the list's base class, which a
+    // module that converts vectors to lists would read as a Python sequence
+    // (asking its length again); this one takes the bound class itself.
+    py::setattr(units, "__len__",
+                py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
+                                 py::is_method(units)));
 }

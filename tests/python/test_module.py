@@ -60,17 +60,43 @@ class ImportTest(unittest.TestCase):
         out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
         self.assertEqual(out.stdout.strip(), "0", out.stderr)
 
-    def test_registered_classes(self):
+    def test_registration_order(self):
+        # The module's namespace keeps the order in which the body registered
+        # its functions, classes and constants.
+        events = ["EVENT_CLICK", "EVENT_LONG_CLICK_BEGIN", "EVENT_LONG_CLICK_MOTION", "EVENT_LONG_CLICK_END",
+                  "EVENT_DRAG_BEGIN", "EVENT_DRAG_MOTION", "EVENT_DRAG_END"]
         expected = [
+            "length", "length2", "distance", "distance2", "dot", "orientedAngle",
             "Vec2", "Vec3", "Vec4", "iVec2", "iVec3", "iVec4", "uVec2", "uVec3", "uVec4",
             "ManagedElement", "Manager", "TestManagedElement", "TestManager", "Camera", "Component",
-            "Context", "Window_", "Texture",
+            "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
+            "SDL_Event", "EventListener_", "EventManager_", *events,
+            "Heightmap", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "Texture",
         ]
-        for name in expected:
-            with self.subTest(name=name):
-                self.assertIsInstance(getattr(oe, name), type)
-        self.assertTrue(issubclass(oe.Window_, oe.Manager))
-        self.assertTrue(issubclass(oe.Component, oe.ManagedElement))
+        names = [name for name in vars(oe) if not name.startswith("__")]
+        self.assertEqual(names, expected)
+        values = [getattr(oe, name) for name in events]
+        self.assertEqual(len(set(values)), 7)
+        self.assertEqual(values, sorted(values), "reserved one after the other, in this order")
+
+    def test_python_bases(self):
+        cases = [
+            (oe.Window_, [oe.Manager]),
+            (oe.EventManager_, [oe.Component, oe.Manager]),
+            (oe.UnitManager, [oe.Component, oe.Manager]),
+            (oe.EventListener_, [oe.ManagedElement]),
+            (oe.Unit, [oe.ManagedElement]),
+            (oe.Component, [oe.ManagedElement]),
+            (oe.Heightmap, [oe.Component]),
+            (oe.TimerManager, [oe.Component]),
+            (oe.AnimatedUnitAsset, [oe.UnitAsset]),
+        ]
+        for cls, bases in cases:
+            with self.subTest(cls=cls.__name__):
+                for base in bases:
+                    self.assertTrue(issubclass(cls, base))
+        self.assertFalse(issubclass(oe.Window_, oe.Component))
 
 
 if __name__ == "__main__":

@@ -316,6 +316,29 @@ class AnimationTest(unittest.TestCase):
         self.assertEqual(unit.currentAnimFrame, 3)
 
 
+class FrameTimeTest(unittest.TestCase):
+    def test_frame_times_that_truncate_to_nothing(self):
+        # A huge or a negative speed makes the displayed frame shorter than a
+        # millisecond: the animation then steps a frame per millisecond and
+        # never leaves its frames.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        asset = oe.AnimatedUnitAsset([animated_sheet(folder.name, 4)], [0.4], [0.0])
+        for speed in (1e9, -2.0, float("nan")):
+            with self.subTest(speed=speed):
+                world = World(step_ms=30)
+                try:
+                    unit = world.unit(asset=asset)
+                    unit.startAnimation(0, speed)
+                    frames = []
+                    world.every_step(lambda: frames.append(unit.currentAnimFrame))
+                    world.run(6)
+                    self.assertTrue(all(0 <= f < 4 for f in frames), frames)
+                    self.assertEqual(unit.currentSprite // 4 * 4 + unit.currentAnimFrame, unit.currentSprite)
+                finally:
+                    world.close()
+
+
 class PlainUnitTest(unittest.TestCase):
     def test_plain_unit(self):
         world = World()
@@ -339,6 +362,24 @@ class PlainUnitTest(unittest.TestCase):
             self.assertTrue(0 <= unit._orientation <= 360)
             self.assertIs(unit.manager, world.units)
             self.assertIs(unit.window, world.window)
+        finally:
+            world.close()
+
+    def test_screen_rect_unit_vector_and_closed_window(self):
+        world = World()
+        try:
+            unit = world.unit(3, 4)
+            # No selector has projected the unit: its screen corners are zero.
+            self.assertEqual(unit.screenRect, oe.iVec4(80, 60, 0, 0))
+            units = oe.UnitVector()
+            units.append(unit)
+            units.append(unit)
+            self.assertEqual(len(units), 2)
+            self.assertIs(units[0], unit)
+            self.assertEqual(units.count(unit), 2)
+            world.run(0)
+            with self.assertRaisesRegex(RuntimeError, "closed"):
+                unit.screenRect
         finally:
             world.close()
 
