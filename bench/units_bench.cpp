@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
         };
 
         const int steps = n >= 100000 ? 12 : 40;
-        double bestStep = 1e300, bestFrame = 1e300, bestDraw = 1e300, bestOrient = 1e300, bestUpload = 1e300;
+        double bestStep = 1e300, bestFrame = 1e300, bestDraw = 1e300, bestOrient = 1e300, bestUpload = 1e300,
+               bestRebuild = 1e300;
         for (int s = 0; s < steps; ++s) {
             retarget();
             auto start = Clock::now();
@@ -148,6 +149,10 @@ int main(int argc, char** argv) {
             manager->updateVisuals(16, &camera);
             glFinish();
             bestFrame = std::min(bestFrame, nsSince(start));
+
+            start = Clock::now();
+            manager->rebuildVisibility();
+            bestRebuild = std::min(bestRebuild, nsSince(start));
 
             start = Clock::now();
             manager->orientAll(camera);
@@ -174,7 +179,8 @@ int main(int argc, char** argv) {
             std::printf("%9d %14.1f %14.1f %14.1f %14s\n", n, bestStep / n, bestFrame / n,
                         (bestStep + bestFrame) / n, "-");
 
-        std::printf("%9s frame update = orientation and normals %.1f + vertex data and upload %.1f\n", "",
+        std::printf("%9s step includes a visibility rebuild of %.1f\n", "", bestRebuild / n);
+        std::printf("%9s apart, in two passes: orientation and normals %.1f, vertex data and upload %.1f\n", "",
                     bestOrient / n, bestUpload / n);
         // Floors for comparison: copying the vertex data's bytes once, and a
         // walk over the units that reads one field of each.

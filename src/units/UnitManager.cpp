@@ -124,14 +124,18 @@ void UnitManager::updateVisuals(int, Camera* camera) {
     if (camera && cameraAngle(*camera, angle))
         lastCameraAngle = angle;
     // Nothing below runs script code, so the consolidated list is walked as
-    // it is, without a copy.
+    // it is, without a copy; each unit's vertex data is written while the
+    // unit is at hand.
     consolidateElements();
     const Heightmap& ground = *heightmap;
-    for (const auto& unit : elements) {
-        unit->updateDisplayedOrientation(lastCameraAngle);
-        unit->cornerNormals.fill(ground.getCellNormal(unit->position));
+    renderer.beginUpdate(elements.size());
+    for (size_t k = 0; k < elements.size(); ++k) {
+        Unit& unit = *elements[k];
+        unit.updateDisplayedOrientation(lastCameraAngle);
+        unit.cornerNormals.fill(ground.getCellNormal(unit.position));
+        renderer.addUnit(elements, k);
     }
-    renderer.update(elements);
+    renderer.endUpdate(elements);
 }
 
 void UnitManager::render(Camera* camera) {
@@ -161,21 +165,26 @@ void UnitManager::rebuildVisibility() {
 }
 
 void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
+    // One pass over the units gathers what the grids need into a compact
+    // list, so that the second pass does not walk the units again.
+    gridScratch.resize(units.size());
     for (auto& [type, entry] : visibility)
         entry.cellSize = 0.0f;
     {
         int lastType = 0;
         TypeVisibility* lastEntry = nullptr;
         bool haveLast = false;
-        for (const auto& unit : units) {
-            if (!haveLast || unit->type != lastType) {
-                auto it = visibility.find(unit->type);
+        for (size_t index = 0; index < units.size(); ++index) {
+            const Unit& unit = *units[index];
+            if (!haveLast || unit.type != lastType) {
+                auto it = visibility.find(unit.type);
                 lastEntry = (it != visibility.end() && !it->second.visibleTypes.empty()) ? &it->second : nullptr;
-                lastType = unit->type;
+                lastType = unit.type;
                 haveLast = true;
             }
             if (lastEntry)
-                lastEntry->cellSize = std::max(lastEntry->cellSize, unit->lineOfSight);
+                lastEntry->cellSize = std::max(lastEntry->cellSize, unit.lineOfSight);
+            gridScratch[index] = GridEntry{unit.position, unit.type};
         }
     }
 
@@ -199,8 +208,8 @@ void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
     int lastType = 0;
     const std::vector<TypeVisibility*>* lastEntries = nullptr;
     bool haveLast = false;
-    for (size_t index = 0; index < gridUnits.size(); ++index) {
-        const Unit& unit = *gridUnits[index];
+    for (size_t index = 0; index < gridScratch.size(); ++index) {
+        const GridEntry& unit = gridScratch[index];
         if (!haveLast || unit.type != lastType) {
             auto it = observerEntries.find(unit.type);
             lastEntries = it == observerEntries.end() ? nullptr : &it->second;

@@ -89,6 +89,11 @@ private:
     // The units the grids refer to (their shared references keep the units
     // alive until the next rebuild), and the observer entries per seen type.
     std::vector<std::shared_ptr<Unit>> gridUnits;
+    struct GridEntry {
+        glm::vec2 position;
+        int type;
+    };
+    std::vector<GridEntry> gridScratch;
     std::unordered_map<int, std::vector<TypeVisibility*>> observerEntries;
     float lastCameraAngle = 0.0f;
 };

@@ -25,22 +25,52 @@ std::array<size_t, 5> UnitRenderer::blockOffsets(size_t n) {
 }
 
 void UnitRenderer::update(const std::vector<std::shared_ptr<Unit>>& units) {
+    beginUpdate(units.size());
+    for (size_t k = 0; k < units.size(); ++k)
+        addUnit(units, k);
+    endUpdate(units);
+}
+
+void UnitRenderer::beginUpdate(size_t n) {
     batchTextureArrays.clear();
     batchUnitCounts.clear();
-    nbUnits = static_cast<int>(units.size());
-    vertexData.resize(floatsPerUnit * units.size());
-    const TextureArray* current = nullptr;
-    int runStart = 0;
-    for (int k = 0; k < nbUnits; ++k) {
-        const TextureArray* array = units[static_cast<size_t>(k)]->asset->textureArray.get();
-        if (k == 0 || array != current) {
-            addBatch(units, k - runStart, runStart);
-            current = array;
-            runStart = k;
+    nbUnits = static_cast<int>(n);
+    vertexData.resize(floatsPerUnit * n);
+    runArray = nullptr;
+    runStart = 0;
+}
+
+void UnitRenderer::addUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k) {
+    const Unit& unit = *units[k];
+    const TextureArray* array = unit.asset->textureArray.get();
+    if (k == 0 || array != runArray) {
+        // Close the run so far (the first, empty run adds nothing).
+        if (k > runStart) {
+            batchTextureArrays.push_back(units[runStart]->asset->textureArray);
+            batchUnitCounts.push_back(static_cast<int>(k - runStart));
         }
+        runArray = array;
+        runStart = k;
     }
-    addBatch(units, nbUnits - runStart, runStart);
+    copyUnit(unit, k);
+}
+
+void UnitRenderer::endUpdate(const std::vector<std::shared_ptr<Unit>>& units) {
+    if (units.size() > runStart) {
+        batchTextureArrays.push_back(units[runStart]->asset->textureArray);
+        batchUnitCounts.push_back(static_cast<int>(units.size() - runStart));
+    }
     uploadBuffers(GL_STREAM_DRAW);
+}
+
+void UnitRenderer::copyUnit(const Unit& u, size_t slot) {
+    const size_t n = static_cast<size_t>(nbUnits);
+    float* offsets = vertexData.data();
+    std::memcpy(offsets + 12 * slot, u.cornerOffsets.data(), 12 * sizeof(float));
+    std::memcpy(offsets + 12 * n + 12 * slot, u.cornerPositions.data(), 12 * sizeof(float));
+    std::memcpy(offsets + 24 * n + 8 * slot, u.cornerTexCoords.data(), 8 * sizeof(float));
+    std::memcpy(offsets + 32 * n + 4 * slot, u.cornerLayers.data(), 4 * sizeof(float));
+    std::memcpy(offsets + 36 * n + 12 * slot, u.cornerNormals.data(), 12 * sizeof(float));
 }
 
 void UnitRenderer::addBatch(const std::vector<std::shared_ptr<Unit>>& units, int count, int first) {
@@ -48,21 +78,8 @@ void UnitRenderer::addBatch(const std::vector<std::shared_ptr<Unit>>& units, int
         return;
     batchTextureArrays.push_back(units[static_cast<size_t>(first)]->asset->textureArray);
     batchUnitCounts.push_back(count);
-    const size_t n = static_cast<size_t>(nbUnits);
-    float* offsets = vertexData.data();
-    float* positions = offsets + 12 * n;
-    float* texCoords = offsets + 24 * n;
-    float* layers = offsets + 32 * n;
-    float* normals = offsets + 36 * n;
-    for (int k = first; k < first + count; ++k) {
-        const Unit& u = *units[static_cast<size_t>(k)];
-        const size_t slot = static_cast<size_t>(k);
-        std::memcpy(offsets + 12 * slot, u.cornerOffsets.data(), 12 * sizeof(float));
-        std::memcpy(positions + 12 * slot, u.cornerPositions.data(), 12 * sizeof(float));
-        std::memcpy(texCoords + 8 * slot, u.cornerTexCoords.data(), 8 * sizeof(float));
-        std::memcpy(layers + 4 * slot, u.cornerLayers.data(), 4 * sizeof(float));
-        std::memcpy(normals + 12 * slot, u.cornerNormals.data(), 12 * sizeof(float));
-    }
+    for (int k = first; k < first + count; ++k)
+        copyUnit(*units[static_cast<size_t>(k)], static_cast<size_t>(k));
 }
 
 void UnitRenderer::uploadBuffers(GLenum usage) {

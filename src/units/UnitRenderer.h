@@ -29,6 +29,11 @@ public:
     // uploads it.
     void update(const std::vector<std::shared_ptr<Unit>>& units);
     void addBatch(const std::vector<std::shared_ptr<Unit>>& units, int count, int first);
+    // The same update unit by unit, for a caller that walks the units anyway:
+    // beginUpdate, addUnit for k = 0 to N - 1 in order, endUpdate.
+    void beginUpdate(size_t nbUnits);
+    void addUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k);
+    void endUpdate(const std::vector<std::shared_ptr<Unit>>& units);
     void uploadBuffers(GLenum usage);
     // Both passes: opaque texels, then blended shadows.
     void render(const Camera& camera);
@@ -54,6 +59,11 @@ public:
     std::vector<int> batchUnitCounts;
 
 private:
+    void copyUnit(const Unit& unit, size_t slot);
+    // The run of units sharing a texture array that an update has open.
+    const TextureArray* runArray = nullptr;
+    size_t runStart = 0;
+
     std::vector<uint32_t> indices;
     // Sizes of the GL buffers' data stores, so that a frame with as many
     // units as the last one updates the stores instead of reallocating them.
