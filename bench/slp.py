@@ -6,23 +6,9 @@ second next to a plain copy of the same pixel count, as a ratio.
 
     python3 bench/slp.py [build-folder]
 """
-import os
-import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def main() -> int:
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
-    subprocess.run(["cmake", "--build", build, "--target", "orvo_bench_slp", "-j4"], check=True,
-                   stdout=subprocess.DEVNULL)
-    env = dict(os.environ, ORVO_SOURCE_PATH=ROOT)
-    command = [os.path.join(build, "orvo_bench_slp")]
-    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    sys.stdout.write(result.stdout)
-    return result.returncode
-
+from driver import run_benchmark
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_benchmark("orvo_bench_slp", sys.argv[1:], display=False))

@@ -10,26 +10,9 @@ same run (a plain copy of the vertex bytes and a walk over the unit list).
 
     python3 bench/units.py [build-folder] [N ...]
 """
-import os
-import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def main() -> int:
-    args = sys.argv[1:]
-    build = os.path.join(ROOT, "build")
-    if args and not args[0].isdigit():
-        build = os.path.abspath(args.pop(0))
-    subprocess.run(["cmake", "--build", build, "--target", "orvo_bench_units", "-j4"], check=True,
-                   stdout=subprocess.DEVNULL)
-    env = dict(os.environ, ORVO_SOURCE_PATH=ROOT)
-    command = [os.path.join(ROOT, "tools", "with_display.sh"), os.path.join(build, "orvo_bench_units")] + args
-    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    sys.stdout.write(result.stdout)
-    return result.returncode
-
+from driver import run_benchmark
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_benchmark("orvo_bench_units", sys.argv[1:], display=True))

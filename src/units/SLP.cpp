@@ -62,31 +62,26 @@ public:
     // not on it): no later pixel of the row can land on the surface then.
     template <typename Put>
     bool run(int64_t n, Put put) {
-        if (n <= 0)
-            return true;
-        if (!row) {
-            logOutsideSurface();
-            return false;
-        }
-        const int64_t begin = x;
-        const int64_t end = x + n;
-        const int64_t lo = std::max<int64_t>(begin, 0);
-        const int64_t hi = std::min<int64_t>(end, width);
-        if (begin < 0)
-            logOutsideSurface();
-        for (int64_t px = lo; px < hi; ++px)
-            put(row + px, px - begin);
-        x = end;
-        if (end > width) {
-            if (begin >= 0)
-                logOutsideSurface();
-            return false;
-        }
-        return true;
+        return span(n, [&](Uint32* first, size_t count, int64_t skipped) {
+            for (size_t i = 0; i < count; ++i)
+                put(first + i, skipped + static_cast<int64_t>(i));
+        });
     }
 
+    // The same for a run of one value: fillRange(destination, count) once.
     template <typename Fill>
     bool fill(int64_t n, Fill fillRange) {
+        return span(n, [&](Uint32* first, size_t count, int64_t) { fillRange(first, count); });
+    }
+
+    void skip(int64_t n) { x += n; }
+
+private:
+    // Clips a run of n pixels from x to the surface and hands the part on
+    // it to write(first, count, skipped), skipped being the run's pixels
+    // left of the surface.
+    template <typename Write>
+    bool span(int64_t n, Write write) {
         if (n <= 0)
             return true;
         if (!row) {
@@ -100,7 +95,7 @@ public:
         if (begin < 0)
             logOutsideSurface();
         if (lo < hi)
-            fillRange(row + lo, static_cast<size_t>(hi - lo));
+            write(row + lo, static_cast<size_t>(hi - lo), lo - begin);
         x = end;
         if (end > width) {
             if (begin >= 0)
@@ -110,9 +105,6 @@ public:
         return true;
     }
 
-    void skip(int64_t n) { x += n; }
-
-private:
     int64_t x;
     int64_t width;
     Uint32* row = nullptr;

@@ -1,6 +1,7 @@
 // SLP decoding: every row command, the sheet layout, palettes, and malformed
 // files. File fixtures come from tools/slp_fixtures.py (through the embedded
 // interpreter), so the decoder is checked against the grids they encode.
+#include "support/TestHelpers.h"
 #include "SdlLogCapture.h"
 #include "units/SLP.h"
 
@@ -146,15 +147,6 @@ std::vector<Uint32> sheetPixels(const SDL_Surface* s) {
         for (int x = 0; x < s->w; ++x)
             out.push_back(pixelAt(s, x, y));
     return out;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 class SLPFiles : public ::testing::Test {

@@ -1,4 +1,5 @@
 // Whole-file reading, the palette text reader and pixel writes.
+#include "support/TestHelpers.h"
 #include "SdlLogCapture.h"
 #include "core/Utilities.h"
 #include "values/Color.h"
@@ -38,15 +39,6 @@ std::string ramp256(const char* eol) {
     for (int i = 0; i < 256; ++i)
         text += std::to_string(i) + " " + std::to_string(255 - i) + "\t" + std::to_string(i / 2) + eol;
     return text;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 std::shared_ptr<SDL_Surface> rgbaSurface(int w, int h) {

@@ -6,20 +6,13 @@ import time
 import unittest
 
 import orvoengine as oe
+from engine_test import ContextTestCase
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetTicks.restype = ctypes.c_uint32
 
 
-class ClockTest(unittest.TestCase):
-    def setUp(self):
-        self.context = oe.Context()
-
-    def tearDown(self):
-        gc.collect()
-        del self.context
-        gc.collect()
-
+class ClockTest(ContextTestCase):
     def test_clock_has_no_constructor_and_follows_sdl_ticks(self):
         with self.assertRaises(TypeError):
             oe.Clock()

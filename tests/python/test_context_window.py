@@ -9,6 +9,7 @@ import textwrap
 import unittest
 
 import orvoengine as oe
+from engine_test import ContextTestCase
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetHint.restype = ctypes.c_char_p
@@ -89,15 +90,7 @@ class ContextTest(unittest.TestCase):
             gc.collect()
 
 
-class WindowTest(unittest.TestCase):
-    def setUp(self):
-        self.context = oe.Context()
-
-    def tearDown(self):
-        gc.collect()
-        del self.context
-        gc.collect()
-
+class WindowTest(ContextTestCase):
     def test_default_size_and_zoom(self):
         window = oe.Window_()
         self.assertEqual(window.dpiZoom, 1.0)

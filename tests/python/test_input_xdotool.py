@@ -1,13 +1,13 @@
 """Real input end to end: under the test display, xdotool presses, moves and
 releases the mouse over the engine's window while `run` is looping, and
 Python listeners record what the event manager delivers."""
-import gc
 import shutil
 import struct
 import subprocess
 import unittest
 
 import orvoengine as oe
+from engine_test import ContextTestCase
 
 SDL_MOUSEMOTION = 0x400
 SDL_MOUSEBUTTONDOWN = 0x401
@@ -83,15 +83,7 @@ class Session:
 
 
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is needed to drive real input")
-class RealInputTest(unittest.TestCase):
-    def setUp(self):
-        self.context = oe.Context()
-
-    def tearDown(self):
-        gc.collect()
-        del self.context
-        gc.collect()
-
+class RealInputTest(ContextTestCase):
     def test_click_drag_and_right_drag(self):
         session = Session([
             # A click: press and release 100 ms apart at nearly the same spot.

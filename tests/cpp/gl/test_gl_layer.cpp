@@ -1,6 +1,7 @@
 // GL wrappers, shader programs, textures, texture arrays, frame buffers,
 // screen rectangles and the camera's depth read-back, on a real context.
 #include "support/GLTestContext.h"
+#include "support/TestHelpers.h"
 
 #include "module/EngineGlobals.h"
 #include "opengl/Camera.h"
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 const char* noContext = "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 // A temporary shader folder: ORVO_SOURCE_PATH points at it while the object
 // lives, and is restored afterwards.
@@ -165,7 +157,7 @@ TEST(Texture, LoadsTrueColourImagesAndRefusesOthers) {
     EXPECT_EQ(errorOf([&] { Texture t(indexed.string()); }),
               "Error in Texture::loadFromFile: format is not true color");
     EXPECT_EQ(errorOf([&] { Texture t(bgr.string()); }), "Error in Texture::loadFromFile: format not handled");
-    EXPECT_NE(errorOf([] { Texture t("/nonexistent/image.png"); }), "<no exception>");
+    EXPECT_NE(errorOf([] { Texture t("/nonexistent/image.png"); }), "<no error>");
     for (const auto& p : {rgba, rgb, indexed, bgr})
         fs::remove(p);
 }

@@ -1,6 +1,7 @@
 // Unit assets on a real GL context: the four path forms, sprite lists, the
 // texture array's layers, texture coordinates, errors, and the animated
 // asset's mirroring and durations.
+#include "support/TestHelpers.h"
 #include "support/GLTestContext.h"
 
 #include "../SdlLogCapture.h"
@@ -68,15 +69,6 @@ Uint32 texel(const TextureArray& array, const std::vector<Uint8>& layers, int la
     Uint32 v;
     std::memcpy(&v, &layers[((static_cast<size_t>(layer) * array.maxHeight + y) * array.maxWidth + x) * 4], 4);
     return v;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 void expectTexCoords(const glm::vec4& got, float u, float v, float w, float h) {
