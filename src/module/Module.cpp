@@ -106,10 +106,12 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
+    // The heightmap camera and the heightmap selector register here.
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
+    // The unit selector and the user-interface classes register here.
 
     bindTexture(m);
 }

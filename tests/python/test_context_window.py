@@ -184,6 +184,75 @@ class WindowTest(ContextTestCase):
         second.run(2)
         self.assertEqual(second.simulationTime, 32)
 
+    def test_close_from_a_callback_ends_the_run_after_that_frame(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        timers = window.create(oe.TimerManager)
+        steps = []
+
+        def at_step():
+            steps.append(window.simulationTime)
+            if len(steps) == 3:
+                window.close()
+
+        timers.addTimer(at_step, 0.0, True)
+        window.run()
+        # The frame of the third step may have run a few more steps.
+        self.assertGreaterEqual(len(steps), 3)
+        self.assertEqual(window.simulationTime, steps[-1])
+        with self.assertRaisesRegex(RuntimeError, "closed"):
+            window.windowSize
+        del timers
+
+    def test_nested_run_is_refused(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        timers = window.create(oe.TimerManager)
+        errors = []
+
+        def nested():
+            try:
+                window.run(1)
+            except RuntimeError as error:
+                errors.append(str(error))
+
+        timers.addTimer(nested, 0.0, False)
+        window.run(2)
+        self.assertEqual(errors, ["Cannot call Window::run while the window is already running. Try using a Timer "
+                                  "instead"])
+        self.assertEqual(window.simulationTime, 32)
+        del timers
+
+    def test_an_error_in_a_callback_ends_the_run_and_closes_the_window(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        timers = window.create(oe.TimerManager)
+
+        class Stop(Exception):
+            pass
+
+        def fail():
+            raise Stop("from a callback")
+
+        timers.addTimer(fail, 0.0, False)
+        with self.assertRaisesRegex(Stop, "^from a callback$"):
+            window.run(100)
+        with self.assertRaisesRegex(RuntimeError, "closed"):
+            window.run(1)
+        del timers
+
+    def test_paused_and_stopped_simulation_still_draws_frames(self):
+        for setting in ({"paused": True}, {"simulationSpeedFactor": 0.0}):
+            with self.subTest(setting=setting):
+                window = oe.Window_(oe.iVec2(64, 48))
+                for name, value in setting.items():
+                    setattr(window, name, value)
+                timers = window.create(oe.TimerManager)
+                frames = []
+                timers.addAbsoluteTimer(lambda: frames.append(True), 0.0, True)
+                timers.addAbsoluteTimer(window.close, 0.15, False)
+                window.run()
+                self.assertEqual(window.simulationTime, 0)
+                self.assertGreater(len(frames), 1)
+                del timers
+
     def test_elements_of_the_wrong_type_are_refused(self):
         window = oe.Window_(oe.iVec2(64, 48))
         with self.assertRaises(RuntimeError):
