@@ -1,5 +1,6 @@
 // Camera arithmetic that needs no GL context: interpolation, view and
 // projection matrices, copies, depth decoding, version comparison.
+#include "support/GlmExpectations.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
 
@@ -7,14 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-namespace {
-void expectMatrixNear(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-6f) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << " row " << r;
-}
-} // namespace
 
 TEST(Camera, DefaultLooksAlongXWithZUp) {
     Camera camera;

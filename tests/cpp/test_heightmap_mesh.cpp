@@ -1,5 +1,6 @@
 // Terrain mesh arrays without OpenGL: normals, the three vertex blocks, the
 // index lists and the size checks.
+#include "support/GlmExpectations.h"
 #include "terrain/HeightmapMesh.h"
 
 #include <gmock/gmock.h>
@@ -34,11 +35,8 @@ std::vector<glm::vec3> cellNormals(glm::ivec2 nbVertices, const std::vector<floa
     return n;
 }
 
-void expectVec3Near(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+// The closed-form expectations below are written to four decimals.
+constexpr float fourDecimals = 1e-4f;
 
 } // namespace
 
@@ -62,10 +60,10 @@ TEST(HeightmapNormals, PlaneHeightEqualsX) {
     for (int x = 0; x < nv.x; ++x)
         for (int y = 0; y < nv.y; ++y) {
             SCOPED_TRACE(testing::Message() << "vertex " << x << ", " << y);
-            expectVec3Near(vn[static_cast<size_t>(x) * nv.y + y], glm::vec3(-r, 0.0f, r));
+            expectVec3Near(vn[static_cast<size_t>(x) * nv.y + y], glm::vec3(-r, 0.0f, r), fourDecimals);
         }
     for (const glm::vec3& n : cellNormals(nv, h)) {
-        expectVec3Near(n, glm::vec3(-2.0f / 3.0f, 0.0f, 2.0f / 3.0f));
+        expectVec3Near(n, glm::vec3(-2.0f / 3.0f, 0.0f, 2.0f / 3.0f), fourDecimals);
         EXPECT_NEAR(glm::length(n), 0.943f, 1e-3f);
     }
 }
@@ -75,7 +73,7 @@ TEST(HeightmapNormals, SpanIsOneWhenANeighbourEqualsTheCentre) {
     const glm::ivec2 nv(3, 3);
     const auto h = grid(nv, [](int x, int) { return x == 2 ? 2.0f : 0.0f; });
     const glm::vec3 n = vertexNormals(nv, h)[1 * 3 + 1];
-    expectVec3Near(n, glm::vec3(-0.8944f, 0.0f, 0.4472f));
+    expectVec3Near(n, glm::vec3(-0.8944f, 0.0f, 0.4472f), fourDecimals);
 }
 
 TEST(HeightmapNormals, VertexNormalIsTheUnnormalisedCrossProduct) {

@@ -2,6 +2,7 @@
 // batches, vertex blocks, the billboard matrix, normals under the units and
 // the two drawing passes.
 #include "support/GLTestContext.h"
+#include "support/GlmExpectations.h"
 
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -50,12 +51,6 @@ std::shared_ptr<UnitAsset> plainAsset(glm::ivec2 size = {10, 20}, Color color = 
     auto asset = std::make_shared<UnitAsset>(color, size);
     asset->load();
     return asset;
-}
-
-void expectVec3Near(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 } // namespace
@@ -190,10 +185,7 @@ TEST(UnitRenderer, BillboardMatrixFacesTheCamera) {
     Camera south;
     south.currentDirection = {0.0f, -1.0f, 0.0f};
     const glm::mat4 s = UnitRenderer::computeBillboardModelMatrix(south);
-    const glm::mat4 expected = glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0, 0, 1));
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            EXPECT_NEAR(s[c][r], expected[c][r], 1e-6f);
+    expectMatrixNear(s, glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(0, 0, 1)));
 
     // Looking straight down leans the sprite back by 45 degrees.
     Camera down;
