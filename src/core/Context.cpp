@@ -29,6 +29,8 @@ Context::Context() {
 Context::~Context() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Orvo Engine");
     if (glContext) {
+        if (SDL_GL_GetCurrentContext() == glContext)
+            glFinish(); // nothing may still be rasterizing when the context goes
         SDL_GL_DeleteContext(glContext);
         glContext = nullptr;
     }

@@ -151,6 +151,11 @@ void Window::shutdownAfterRun() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
+    // The context outlives the window. Let the driver finish what is queued
+    // while the window is still there: a software rasterizer torn down later
+    // (at SDL_Quit) with a scene still in flight can wait forever.
+    if (sdlWindow && SDL_GL_GetCurrentContext() == glContext && glContext)
+        glFinish();
     Context::setupGLContext(nullptr);
     if (sdlWindow)
         SDL_DestroyWindow(sdlWindow);

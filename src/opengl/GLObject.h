@@ -19,24 +19,39 @@ public:
 
     GLuint id = 0;
 
+    // Whether the context this name was made in is still the recorded one.
+    bool nameIsLive() const { return glContextIsLive(madeInContext); }
+
 protected:
     GLObject() { throwIfNoGLContext(); }
+
+private:
+    unsigned madeInContext = glContextGeneration;
 };
 
 class VertexArrayObject : public GLObject<VertexArrayObject> {
 public:
     VertexArrayObject() { glGenVertexArrays(1, &id); }
-    ~VertexArrayObject() override { glDeleteVertexArrays(1, &id); }
+    ~VertexArrayObject() override {
+        if (nameIsLive())
+            glDeleteVertexArrays(1, &id);
+    }
 };
 
 class VertexBufferObject : public GLObject<VertexBufferObject> {
 public:
     VertexBufferObject() { glGenBuffers(1, &id); }
-    ~VertexBufferObject() override { glDeleteBuffers(1, &id); }
+    ~VertexBufferObject() override {
+        if (nameIsLive())
+            glDeleteBuffers(1, &id);
+    }
 };
 
 class IndexBufferObject : public GLObject<IndexBufferObject> {
 public:
     IndexBufferObject() { glGenBuffers(1, &id); }
-    ~IndexBufferObject() override { glDeleteBuffers(1, &id); }
+    ~IndexBufferObject() override {
+        if (nameIsLive())
+            glDeleteBuffers(1, &id);
+    }
 };

@@ -42,7 +42,8 @@ Program::Shader<type>::Shader(const std::string& file) {
 
 template <GLenum type>
 Program::Shader<type>::~Shader() {
-    glDeleteShader(this->id);
+    if (this->nameIsLive())
+        glDeleteShader(this->id);
 }
 
 template class Program::Shader<GL_VERTEX_SHADER>;

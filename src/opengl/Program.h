@@ -26,8 +26,12 @@ private:
     // destroyed before the base), also when a shader constructor throws.
     struct Name {
         GLuint& id;
+        unsigned madeInContext = glContextGeneration;
         explicit Name(GLuint& id) : id(id) { id = glCreateProgram(); }
-        ~Name() { glDeleteProgram(id); }
+        ~Name() {
+            if (glContextIsLive(madeInContext))
+                glDeleteProgram(id);
+        }
     };
     Name name;
 

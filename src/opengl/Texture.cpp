@@ -30,7 +30,8 @@ Texture::Texture(const std::string& path) : Texture() {
 
 Texture::~Texture() {
     filePath.clear();
-    glDeleteTextures(1, &id);
+    if (nameIsLive())
+        glDeleteTextures(1, &id);
 }
 
 void Texture::loadFromFile(const std::string& path) {
@@ -129,7 +130,8 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
 
 TextureArray::~TextureArray() {
     sizes.clear();
-    glDeleteTextures(1, &id);
+    if (nameIsLive())
+        glDeleteTextures(1, &id);
 }
 
 FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type)
@@ -146,7 +148,8 @@ FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalForma
 FrameBufferObject::~FrameBufferObject() {
     depthTexture.reset();
     colorTexture.reset();
-    glDeleteFramebuffers(1, &id);
+    if (nameIsLive())
+        glDeleteFramebuffers(1, &id);
 }
 
 const char* FrameBufferObject::statusName(GLenum status) {

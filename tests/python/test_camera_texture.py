@@ -1,4 +1,5 @@
 """The camera and texture classes as scripts use them."""
+import ctypes
 import math
 import os
 import tempfile
@@ -103,6 +104,33 @@ class TextureTest(unittest.TestCase):
             oe.Texture(filePath="x")
         window.run(0)
         del window, context
+
+    def test_a_texture_outliving_its_window_leaves_the_next_windows_textures_alone(self):
+        # Each window that has run leaves its GL context behind and the next
+        # window makes a new one, which hands out the same texture numbers.
+        gl = ctypes.CDLL("libGL.so.1")
+        gl.glIsTexture.restype = ctypes.c_ubyte
+
+        def live_names():
+            return {name for name in range(1, 200) if gl.glIsTexture(name)}
+
+        context = oe.Context()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "image.png")
+            write_png(path, 4, 4)
+            first = oe.Window_(oe.iVec2(64, 48))
+            old = oe.Texture(path)
+            first.run(1)
+            second = oe.Window_(oe.iVec2(64, 48))
+            new = oe.Texture(path)
+            second_names = live_names()
+            self.assertTrue(second_names)
+            del old
+            self.assertEqual(live_names(), second_names)
+            del new
+            self.assertEqual(len(live_names()), len(second_names) - 1)
+            second.run(1)
+        del first, second, context
 
 
 if __name__ == "__main__":

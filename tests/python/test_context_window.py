@@ -5,9 +5,11 @@ import gc
 import os
 import subprocess
 import sys
+import tempfile
 import textwrap
 import unittest
 
+import make_textures
 import orvoengine as oe
 from engine_test import ContextTestCase
 
@@ -79,6 +81,31 @@ class ContextTest(unittest.TestCase):
         positions = [stderr.find(line) for line in lines]
         self.assertNotIn(-1, positions, stderr)
         self.assertEqual(positions, sorted(positions), stderr)
+
+    def test_shutting_down_right_after_drawing_work_never_hangs(self):
+        # A mipmapped texture leaves GL work queued; the context goes away a
+        # moment later. Many rounds in a row in a child process, so that a
+        # shutdown that waits forever shows as a failure here.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "tile.png")
+            make_textures.write_png(path, 64, 64, [[(200, 100, 50, 255)] * 64] * 64, alpha=True)
+            script = f"""
+                import orvoengine as oe
+                for _ in range(30):
+                    context = oe.Context()
+                    window = oe.Window_(oe.iVec2(64, 48), 0x8)
+                    texture = oe.Texture({path!r})
+                    del texture
+                    window.run(0)
+                    del window, context
+                print("done")
+            """
+            try:
+                out = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True,
+                                     text=True, timeout=90)
+            except subprocess.TimeoutExpired:
+                self.fail("closing windows and contexts in a row hung")
+        self.assertEqual(out.stdout.strip(), "done", out.stderr)
 
     def test_context_can_be_made_again(self):
         for _ in range(2):
