@@ -134,6 +134,14 @@ class _Chooser:
         self.turns[kind] = turn
         return options[turn % len(options)]
 
+    def pick_encoding(self, options, kind):
+        """Among (count, bytes) encodings of a run: the compact style takes
+        the one that covers most with the fewest bytes, the mixed style takes
+        turns."""
+        if not self.mixed:
+            return max(options, key=lambda o: (o[0], -len(o[1])))
+        return self.pick(options, kind)
+
 
 def _skip_bytes(n, choose):
     out = bytearray()
@@ -147,9 +155,7 @@ def _skip_bytes(n, choose):
         options.append((1, bytes([0x6E])))
         options.append((min(n, 255), bytes([0x5E, min(n, 255)])))
         options.append((min(n, 255), bytes([0x7E, min(n, 255)])))
-        if not choose.mixed:
-            options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, data = choose.pick(options, "skip")
+        used, data = choose.pick_encoding(options, "skip")
         out += data
         n -= used
     return bytes(out)
@@ -163,9 +169,7 @@ def _color_list_bytes(values, choose):
             options.append((len(values), bytes([len(values) << 2])))
         k = min(len(values), 4095)
         options.append((k, bytes([0x02 | ((k >> 8) << 4), k & 0xFF])))
-        if not choose.mixed:
-            options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, head = choose.pick(options, "colours")
+        used, head = choose.pick_encoding(options, "colours")
         out += head + bytes(values[:used])
         values = values[used:]
     return bytes(out)
@@ -181,9 +185,7 @@ def _fill_bytes(command, operand, n, choose):
         if n <= 15:
             options.append((n, bytes([command | (n << 4)]) + tail))
         options.append((min(n, 255), bytes([command, min(n, 255)]) + tail))
-        if not choose.mixed:
-            options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, data = choose.pick(options, command)
+        used, data = choose.pick_encoding(options, command)
         out += data
         n -= used
     return bytes(out)
@@ -197,9 +199,7 @@ def _player_list_bytes(values, choose):
             options.append((len(values), bytes([0x06 | (len(values) << 4)])))
         k = min(len(values), 255)
         options.append((k, bytes([0x06, k])))
-        if not choose.mixed:
-            options = [max(options, key=lambda o: (o[0], -len(o[1])))]
-        used, head = choose.pick(options, "players")
+        used, head = choose.pick_encoding(options, "players")
         out += head + bytes(values[:used])
         values = values[used:]
     return bytes(out)
