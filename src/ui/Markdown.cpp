@@ -32,6 +32,17 @@ bool isAlnum(char c) {
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80;
 }
 
+// Characters that may start markup inside a paragraph.
+bool isMarkup(char c) {
+    return c == '*' || c == '_' || c == '[' || c == '!' || c == '\\';
+}
+
+// Printable ASCII that is neither a space nor markup.
+bool isPlainAscii(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u > 32 && u < 127 && !isMarkup(c);
+}
+
 // Control characters are never drawn (ImGui would show them as a fallback
 // glyph or, for '\n', break the line on its own).
 bool isControl(char c) {
@@ -454,6 +465,11 @@ void Renderer::beginInline() {
     lineStartX_ = pos.x;
     x_ = pos.x;
     rightX_ = pos.x + ImGui::GetContentRegionAvail().x;
+    // A wrap position pushed by the caller narrows the lines further.
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (window->DC.TextWrapPos > 0.0f) {
+        rightX_ = ImMin(rightX_, window->Pos.x - window->Scroll.x + window->DC.TextWrapPos);
+    }
     lineEmpty_ = true;
     runBegin_ = runEnd_ = nullptr;
     pendingSpace_ = false;
@@ -756,13 +772,23 @@ void Renderer::renderInline(const char* begin, const char* end) {
                 p = open + 1;
             }
         } else {
-            unsigned int cp;
-            const int n = decodeUtf8(p, end, cp);
             if (!wordBegin) {
                 wordBegin = p;
             }
-            wordWidth += advance(cp);
-            p += n;
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                unsigned int cp;
+                const int n = decodeUtf8(p, end, cp);
+                wordWidth += advance(cp);
+                p += n;
+            } else {
+                wordWidth += advance(static_cast<unsigned char>(c));
+                ++p;
+            }
+            // The plain ASCII that follows, the bulk of any text, in a tight loop.
+            while (p < end && isPlainAscii(*p)) {
+                wordWidth += font_->GetCharAdvance(static_cast<ImWchar>(*p));
+                ++p;
+            }
         }
     }
     endWord(p);

@@ -245,6 +245,32 @@ TEST_F(MarkdownTest, ParagraphsWrapAtTheWindowWidth) {
     EXPECT_GE(lines(), 6.0f);
     EXPECT_LE(maxX_, rightEdge_ + 1.0f);
 
+    // Words on one line are one space apart, also across a style change.
+    recorder_.emphasisFont = nullptr;
+    frame("left *middle* right");
+    const std::vector<FormatCall> em = calls(T::Emphasis);
+    ASSERT_EQ(em.size(), 2u);
+    const float space = ImGui::GetFont()->GetCharAdvance(' ');
+    EXPECT_NEAR(em[1].itemMin.x - em[0].itemMax.x, space, 0.01f);  // "left" .. "middle"
+    EXPECT_FLOAT_EQ(em[1].itemMin.y, em[0].itemMin.y);
+    EXPECT_NEAR(lines(), 1.0f, 0.01f);
+
+    // A wrap position pushed by the caller is honoured.
+    frame(paragraph, ImVec2(800.0f, 400.0f));
+    const float unpushed = lines();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(800.0f, 400.0f));
+    ImGui::Begin("markdown");
+    ImGui::PushTextWrapPos(200.0f);
+    const float top = ImGui::GetCursorScreenPos().y;
+    md::Markdown(paragraph.data(), paragraph.size(), config_);
+    EXPECT_GE((ImGui::GetCursorScreenPos().y - top) / ImGui::GetTextLineHeightWithSpacing(), 3.0f * unpushed);
+    EXPECT_LE(ImGui::GetCurrentWindow()->DC.CursorMaxPos.x, 201.0f);
+    ImGui::PopTextWrapPos();
+    ImGui::End();
+    ImGui::Render();
+
     // A word wider than the window is cut instead of overflowing.
     frame(std::string(300, 'W'), ImVec2(200.0f, 600.0f));
     EXPECT_GE(lines(), 5.0f);
@@ -383,6 +409,33 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         ImGui::SetNextWindowSize(ImVec2(120.0f, 200.0f));
         ImGui::Begin("malformed", nullptr, ImGuiWindowFlags_NoSavedSettings);
         md::Markdown(exact.empty() ? "" : exact.data(), exact.size(), config_);
+        ImGui::End();
+        ImGui::Render();
+        EXPECT_TRUE(recorder_.nestingOk);
+        EXPECT_TRUE(recorder_.open.empty());
+    }
+
+    // Random texts over markdown's special characters and broken UTF-8,
+    // in windows down to no width at all.
+    const char alphabet[] = "*_[]()!#-+ \t\n\r\\\"x\0\xff\xc3\xa9\xe2\x82\xf0";
+    unsigned int seed = 12345u;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fffu;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<char> text(next() % 120);
+        for (char& c : text) {
+            c = alphabet[next() % (sizeof(alphabet) - 1)];
+        }
+        SCOPED_TRACE(testing::PrintToString(std::string(text.begin(), text.end())));
+        recorder_.open.clear();
+        recorder_.image.isValid = round % 2 == 0;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(next() % 160), 300.0f));
+        ImGui::Begin("fuzz", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        md::Markdown(text.empty() ? "" : text.data(), text.size(), config_);
         ImGui::End();
         ImGui::Render();
         EXPECT_TRUE(recorder_.nestingOk);
