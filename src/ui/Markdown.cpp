@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace md {
 
@@ -170,6 +171,10 @@ public:
 
     void render(const char* text, std::size_t length);
 
+    // The first exception a callback threw. Rendering goes on to the end,
+    // so that every push is matched, and the exception is thrown after.
+    std::exception_ptr error;
+
 private:
     enum class BlockKind { None, Paragraph, ListItem };
 
@@ -196,6 +201,16 @@ private:
     void showTooltip(const MarkdownLinkCallbackData& data);
     bool findCloser(const char* from, const char* bound, char c, int count, const char*& closer);
 
+    template <typename F>
+    void guarded(F&& call) {
+        try {
+            call();
+        } catch (...) {
+            if (!error) {
+                error = std::current_exception();
+            }
+        }
+    }
     void format(MarkdownFormatType type, int level, bool start, bool hovered = false);
     void refreshFont();
     float advance(unsigned int codepoint) const {
@@ -262,7 +277,7 @@ void Renderer::format(MarkdownFormatType type, int level, bool start, bool hover
         info.level = level;
         info.itemHovered = hovered;
         info.config = &config_;
-        config_.formatCallback(info, start);
+        guarded([&] { config_.formatCallback(info, start); });
     }
     refreshFont();
 }
@@ -294,7 +309,9 @@ void Renderer::render(const char* text, std::size_t length) {
         int column = 0;
         const char* s = line;
         while (s < contentEnd && (*s == ' ' || *s == '\t')) {
-            column = *s == '\t' ? (column / 4 + 1) * 4 : column + 1;
+            if (column < (1 << 20)) {
+                column = *s == '\t' ? (column / 4 + 1) * 4 : column + 1;
+            }
             ++s;
         }
 
@@ -799,7 +816,7 @@ void Renderer::showTooltip(const MarkdownLinkCallbackData& data) {
         MarkdownTooltipCallbackData tip;
         tip.linkData = data;
         tip.linkIcon = config_.linkIcon ? config_.linkIcon : "";
-        config_.tooltipCallback(tip);
+        guarded([&] { config_.tooltipCallback(tip); });
         refreshFont();
         return;
     }
@@ -840,7 +857,7 @@ void Renderer::renderLink(const LinkSpan& span) {
         data.isImage = false;
         showTooltip(data);
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && config_.linkCallback) {
-            config_.linkCallback(data);
+            guarded([&] { config_.linkCallback(data); });
             refreshFont();
         }
     }
@@ -858,7 +875,7 @@ void Renderer::renderImage(const LinkSpan& span) {
 
     MarkdownImageData image;
     if (config_.imageCallback) {
-        image = config_.imageCallback(data);
+        guarded([&] { image = config_.imageCallback(data); });
         refreshFont();
     }
     const bool sizeOk = std::isfinite(image.size.x) && std::isfinite(image.size.y) &&
@@ -890,7 +907,7 @@ void Renderer::renderImage(const LinkSpan& span) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             showTooltip(data);
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && config_.linkCallback) {
-                config_.linkCallback(data);
+                guarded([&] { config_.linkCallback(data); });
                 refreshFont();
             }
         } else if (config_.tooltipCallback) {
@@ -948,6 +965,9 @@ void Markdown(const char* text, std::size_t length, const MarkdownConfig& config
     }
     Renderer renderer(config);
     renderer.render(text, length);
+    if (renderer.error) {
+        std::rethrow_exception(renderer.error);
+    }
 }
 
 }  // namespace md

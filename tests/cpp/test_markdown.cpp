@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,12 +123,7 @@ protected:
     void frame(const std::string& text, ImVec2 windowSize = ImVec2(400.0f, 400.0f)) {
         recorder_.calls.clear();
         recorder_.open.clear();
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(windowSize);
-        ImGui::Begin("markdown", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
+        beginWindow(windowSize);
         before_ = ImGui::GetCursorScreenPos();
         rightEdge_ = before_.x + ImGui::GetContentRegionAvail().x;
         md::Markdown(text.data(), text.size(), config_);
@@ -136,6 +132,16 @@ protected:
         separators_ = countSeparators(ImGui::GetWindowDrawList());
         ImGui::End();
         ImGui::Render();
+    }
+
+    // A new frame and the fixed window the text goes into.
+    static void beginWindow(ImVec2 size) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(size);
+        ImGui::Begin("markdown", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
     }
 
     float lines() const { return (after_.y - before_.y) / ImGui::GetTextLineHeightWithSpacing(); }
@@ -258,10 +264,7 @@ TEST_F(MarkdownTest, ParagraphsWrapAtTheWindowWidth) {
     // A wrap position pushed by the caller is honoured.
     frame(paragraph, ImVec2(800.0f, 400.0f));
     const float unpushed = lines();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(800.0f, 400.0f));
-    ImGui::Begin("markdown");
+    beginWindow(ImVec2(800.0f, 400.0f));
     ImGui::PushTextWrapPos(200.0f);
     const float top = ImGui::GetCursorScreenPos().y;
     md::Markdown(paragraph.data(), paragraph.size(), config_);
@@ -319,6 +322,22 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
     EXPECT_EQ(recorder_.links[0].link, "https://example.org/docs");
     EXPECT_FALSE(recorder_.links[0].isImage);
     EXPECT_EQ(recorder_.links[0].userData, &recorder_);
+
+    // A callback that throws: the text is still drawn to its end with every
+    // push matched (or End would fail), and the exception comes out after.
+    config_.linkCallback = [](md::MarkdownLinkCallbackData) { throw std::runtime_error("link failed"); };
+    frame(text);
+    io.MouseDown[0] = true;
+    recorder_.calls.clear();
+    recorder_.open.clear();
+    beginWindow(ImVec2(400.0f, 400.0f));
+    EXPECT_THROW(md::Markdown(text.data(), text.size(), config_), std::runtime_error);
+    ImGui::End();
+    ImGui::Render();
+    io.MouseDown[0] = false;
+    EXPECT_TRUE(recorder_.open.empty());
+    EXPECT_EQ(calls(T::NormalText).size(), 2u);
+    config_.linkCallback = recordingLink;
 
     // A click elsewhere in the window calls nothing.
     io.MousePos = ImVec2(300.0f, 300.0f);
@@ -398,6 +417,7 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
     }
     all.push_back(mixed);
 
+    std::size_t formatCalls = 0;
     for (const std::string& text : all) {
         SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
         // An exact-size copy, so nothing past the end is there to be read.
@@ -413,7 +433,9 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         ImGui::Render();
         EXPECT_TRUE(recorder_.nestingOk);
         EXPECT_TRUE(recorder_.open.empty());
+        formatCalls += recorder_.calls.size();
     }
+    EXPECT_GT(formatCalls, 2 * cases.size());  // the texts were really drawn
 
     // Random texts over markdown's special characters and broken UTF-8,
     // in windows down to no width at all.
@@ -429,6 +451,7 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
             c = alphabet[next() % (sizeof(alphabet) - 1)];
         }
         SCOPED_TRACE(testing::PrintToString(std::string(text.begin(), text.end())));
+        recorder_.calls.clear();
         recorder_.open.clear();
         recorder_.image.isValid = round % 2 == 0;
         ImGui::NewFrame();
@@ -440,7 +463,9 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         ImGui::Render();
         EXPECT_TRUE(recorder_.nestingOk);
         EXPECT_TRUE(recorder_.open.empty());
+        formatCalls += recorder_.calls.size();
     }
+    EXPECT_GT(formatCalls, 1000u);
 
     // Unclosed emphasis is shown as it stands: no emphasis call at all.
     for (const char* text : {"*a", "a*", "**a", "2 * 3 * 4", "snake_case_name", "** a **"}) {
