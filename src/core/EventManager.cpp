@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Window.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>

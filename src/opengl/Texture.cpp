@@ -1,6 +1,6 @@
 #include "opengl/Texture.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 
 #include <SDL_image.h>
 

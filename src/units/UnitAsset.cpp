@@ -1,6 +1,6 @@
 #include "units/UnitAsset.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "opengl/Texture.h"
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"

@@ -1,6 +1,6 @@
 #include "values/Color.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "values/Scalars.h"
 
 #include <pybind11/operators.h>

@@ -3,6 +3,8 @@
 // bytes or floats in [0, 1].
 #include <pybind11/pybind11.h>
 
+#include "base/Utilities.h"
+
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -52,6 +54,13 @@ struct Color {
     void setRgbf(Floats3 v);
     void setRgbaf(Floats4 v);
 };
+
+namespace ut {
+// Writes one pixel of a surface in the surface's format.
+inline void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color) {
+    setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+}
+} // namespace ut
 
 // Registers the Python class "Color".
 void bindColor(pybind11::module_& m);
