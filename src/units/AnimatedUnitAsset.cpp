@@ -82,14 +82,3 @@ int AnimatedUnitAsset::getDirectionIndex(float angle) const {
     const int result = static_cast<int>(index);
     return (result >= 0 && result < nbDir) ? result : 0;
 }
-
-void bindAnimatedUnitAsset(py::module_& m) {
-    py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(m, "AnimatedUnitAsset")
-        .def(py::init<std::vector<std::string>, std::vector<float>, const std::vector<float>&>())
-        .def("getNbSteps", &AnimatedUnitAsset::getNbSteps)
-        .def("getFrameDurationMs", &AnimatedUnitAsset::getFrameDurationMs)
-        .def("getReplayDelay", &AnimatedUnitAsset::getReplayDelay)
-        .def("getAnimDuration", &AnimatedUnitAsset::getAnimDuration)
-        .def_readwrite("animDurations", &AnimatedUnitAsset::animDurations)
-        .def_readwrite("replayDelays", &AnimatedUnitAsset::replayDelays);
-}

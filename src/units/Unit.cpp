@@ -6,7 +6,7 @@
 #include "units/AnimatedUnitAsset.h"
 #include "units/UnitAsset.h"
 #include "units/UnitManager.h"
-#include "values/VectorView.h"
+#include "python/VectorView.h"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl_bind.h>
@@ -57,11 +57,11 @@ Unit::~Unit() = default;
 
 std::shared_ptr<UnitManager> Unit::getUnitManager() const {
     return std::static_pointer_cast<UnitManager>(
-        std::static_pointer_cast<Manager<Unit>>(manager.lock()));
+        std::static_pointer_cast<Manager<Unit>>(getManager()));
 }
 
 void Unit::deleteElement() {
-    if (!deleted) {
+    if (!isDeleted()) {
         py::object callback = std::move(animationCallback);
         animationCallback = py::object();
         onTargetOrDirectionSet.close();
@@ -218,7 +218,7 @@ bool Unit::isAnimationLoaded(int i) const {
 }
 
 void Unit::startAnimation(int i, float newSpeed, py::object callback) {
-    if (deleted)
+    if (isDeleted())
         return;
     if (!animatedAsset)
         throw std::runtime_error("No animation asset has been specified");
@@ -313,7 +313,7 @@ void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld
 }
 
 void Unit::stepAnimation(int stepMs) {
-    if (animSpeed == 0.0f || animPaused || !animatedAsset || deleted)
+    if (animSpeed == 0.0f || animPaused || !animatedAsset || isDeleted())
         return;
     const int layer = getCurrentTexture();
     const int64_t n = animatedAsset->getNbSteps(layer);
@@ -394,63 +394,4 @@ int Unit::getNumSprites() const {
 
 int Unit::getNumTextures() const {
     return asset->textureArray ? asset->textureArray->layerCount : 0;
-}
-
-void bindUnit(py::module_& m) {
-    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit");
-    cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
-        .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
-        .def_property_readonly("screenRect", &Unit::getScreenRect)
-        .def_property(
-            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
-        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
-        .def_property_readonly("numSprites", &Unit::getNumSprites)
-        .def_property_readonly("numTextures", &Unit::getNumTextures)
-        .def_property(
-            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
-        .def_property(
-            "sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
-        .def_property(
-            "type", [](const Unit& u) { return u.type; }, &Unit::setType)
-        .def_readwrite("lineOfSight", &Unit::lineOfSight)
-        .def("getVisibleUnits", &Unit::getVisibleUnits)
-        .def("getTargetPosition", &Unit::getTargetPosition)
-        .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
-        .def("setTarget", [](Unit& u, std::shared_ptr<Unit> other) { u.setTarget(std::move(other)); })
-        .def("hasReachedTarget", &Unit::hasReachedTarget)
-        .def("stopMoving", &Unit::stopMoving)
-        .def_property(
-            "direction", [](const Unit& u) { return u.direction; }, [](Unit& u, glm::vec2 d) { u.setDirection(d); })
-        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
-        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
-        .def_property(
-            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
-        .def_readwrite("speed", &Unit::speed)
-        .def_property_readonly("currentAnimationOrientation",
-                               [](const Unit& u) { return u.currentAnimationOrientation; })
-        .def_property(
-            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
-        .def_readwrite("animPaused", &Unit::animPaused)
-        .def("isAnimationLoaded", &Unit::isAnimationLoaded)
-        .def("startAnimation", [](Unit& u, int i) { u.startAnimation(i, 1.0f, py::object()); })
-        .def("startAnimation", [](Unit& u, int i, float s) { u.startAnimation(i, s, py::object()); })
-        .def("startAnimation", [](Unit& u, int i, py::function f) { u.startAnimation(i, 1.0f, std::move(f)); })
-        .def("startAnimation",
-             [](Unit& u, int i, float s, py::function f) { u.startAnimation(i, s, std::move(f)); });
-    bindDelegateAttribute(cls, "onTargetOrDirectionSet", &Unit::onTargetOrDirectionSet);
-    bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
-    bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
-    cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
-        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue);
-    defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
-    cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
-        .def_readwrite("displayableText", &Unit::displayableText);
-
-    auto units = py::bind_vector<UnitVector>(m, "UnitVector");
-    // The binding layer's own __len__ takes the list's base class, which a
-    // module that converts vectors to lists would read as a Python sequence
-    // (asking its length again); this one takes the bound class itself.
-    py::setattr(units, "__len__",
-                py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
-                                 py::is_method(units)));
 }

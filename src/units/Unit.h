@@ -43,7 +43,8 @@ public:
 class Unit : public ManagedElement, public TargetInterface {
 public:
     Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
-    Unit(const Unit&) = default;
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
     ~Unit() override;
 
     void deleteElement() override;
@@ -52,7 +53,7 @@ public:
 
     glm::vec2 getVelocity() const override { return speed * direction; }
     glm::vec2 getPosition() const override { return position; }
-    bool isValid() const override { return !deleted; }
+    bool isValid() const override { return !isDeleted(); }
 
     void setPosition(glm::vec2 p);
     // Chooses sprite i of the current layer and rebuilds the quad from it.
@@ -155,4 +156,3 @@ public:
     using std::vector<std::shared_ptr<Unit>>::vector;
 };
 
-void bindUnit(py::module_& m);

@@ -120,16 +120,3 @@ bool UnitAsset::textureExists(int index) const {
     requireLoaded("UnitAsset::textureExists");
     return index >= 0 && index < textureArray->layerCount && !assetPaths[static_cast<size_t>(index)].empty();
 }
-
-void bindUnitAsset(py::module_& m) {
-    py::class_<UnitAsset, std::shared_ptr<UnitAsset>>(m, "UnitAsset")
-        .def(py::init<>())
-        .def(py::init<const Color&, const glm::ivec2&>())
-        .def(py::init<const std::string&>())
-        .def(py::init<std::vector<std::string>>())
-        .def("isLoaded", &UnitAsset::isLoaded)
-        .def("load", &UnitAsset::load)
-        .def("textureExists", &UnitAsset::textureExists)
-        .def_readwrite("assetPaths", &UnitAsset::assetPaths)
-        .def_readwrite("unitID", &UnitAsset::unitID);
-}

@@ -1,8 +1,6 @@
 #pragma once
 // Color: four 8-bit channels (red, green, blue, alpha), made from hex texts,
 // bytes or floats in [0, 1].
-#include <pybind11/pybind11.h>
-
 #include "base/Utilities.h"
 
 #include <cstdint>
@@ -62,5 +60,3 @@ inline void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const C
 }
 } // namespace ut
 
-// Registers the Python class "Color".
-void bindColor(pybind11::module_& m);
