@@ -9,8 +9,6 @@
 
 #include <GL/glew.h>
 
-#include <pybind11/stl.h>
-
 #include <stdexcept>
 #include <string>
 

@@ -8,8 +8,6 @@
 
 #include <GL/glew.h>
 
-#include <pybind11/stl.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>

@@ -1,12 +1,9 @@
 #include "units/AnimatedUnitAsset.h"
 
-#include <pybind11/stl.h>
-
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-namespace py = pybind11;
 
 namespace {
 template <typename T>

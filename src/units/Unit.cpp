@@ -6,10 +6,7 @@
 #include "units/AnimatedUnitAsset.h"
 #include "units/UnitAsset.h"
 #include "units/UnitManager.h"
-#include "python/VectorView.h"
 
-#include <pybind11/stl.h>
-#include <pybind11/stl_bind.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,11 +139,13 @@ float Unit::wrapAngle(float a) {
     return a < 0.0f ? wrapped + 360.0f : wrapped;
 }
 
+float Unit::headingRadians(glm::vec2 d) {
+    const float theta = std::acos(std::clamp(d.x, -1.0f, 1.0f));
+    return d.y <= 0.0f ? -theta : theta;
+}
+
 float Unit::headingDegrees(glm::vec2 d) {
-    float theta = std::acos(std::clamp(d.x, -1.0f, 1.0f));
-    if (d.y <= 0.0f)
-        theta = -theta;
-    return theta * 57.29578f;
+    return headingRadians(d) * 57.29578f;
 }
 
 void Unit::setOrientation(float degrees) {
@@ -250,11 +249,6 @@ void Unit::setCurrentAnimFrame(int frame) {
     currentAnimFrame = frame;
 }
 
-void Unit::updatePosition(int stepMs, Heightmap& heightmap) {
-    auto owner = getUnitManager();
-    updatePosition(stepMs, heightmap, owner && owner->unitsCanWrapAroundWorld);
-}
-
 void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld) {
     const float s0 = speed;
     float s = s0;
@@ -316,29 +310,29 @@ void Unit::stepAnimation(int stepMs) {
     if (animSpeed == 0.0f || animPaused || !animatedAsset || isDeleted())
         return;
     const int layer = getCurrentTexture();
-    const int64_t n = animatedAsset->getNbSteps(layer);
-    if (n <= 0)
+    const int64_t nbFrames = animatedAsset->getNbSteps(layer);
+    if (nbFrames <= 0)
         return; // an animation without frames has nothing to step through
     // Displayed length of one frame; a speed that makes it shorter than a
     // millisecond (or negative) steps one frame per millisecond.
-    int64_t t = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
-    if (t < 1)
-        t = 1;
-    const int64_t R = animatedAsset->getReplayDelay(layer);
-    const int64_t c = n * t + R;
-    int64_t e = static_cast<int64_t>(timeInFrame) + stepMs;
-    if (c != 0)
-        e %= c;
-    const int64_t f = currentAnimFrame + e / t;
-    if (f < n) {
-        currentAnimFrame = static_cast<int>(f);
-        timeInFrame = static_cast<int>(e % t);
+    int64_t frameMs = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
+    if (frameMs < 1)
+        frameMs = 1;
+    const int64_t replayDelayMs = animatedAsset->getReplayDelay(layer);
+    const int64_t cycleMs = nbFrames * frameMs + replayDelayMs;
+    int64_t elapsedMs = static_cast<int64_t>(timeInFrame) + stepMs;
+    if (cycleMs != 0)
+        elapsedMs %= cycleMs;
+    const int64_t frame = currentAnimFrame + elapsedMs / frameMs;
+    if (frame < nbFrames) {
+        currentAnimFrame = static_cast<int>(frame);
+        timeInFrame = static_cast<int>(elapsedMs % frameMs);
         return;
     }
-    const int64_t h = e - t * (n - currentAnimFrame - 1);
-    timeInFrame = static_cast<int>(h);
-    if (h < t + R) {
-        currentAnimFrame = static_cast<int>(n - 1);
+    const int64_t pastLastFrameMs = elapsedMs - frameMs * (nbFrames - currentAnimFrame - 1);
+    timeInFrame = static_cast<int>(pastLastFrameMs);
+    if (pastLastFrameMs < frameMs + replayDelayMs) {
+        currentAnimFrame = static_cast<int>(nbFrames - 1);
         return;
     }
     if (animationCallback) {
@@ -346,9 +340,9 @@ void Unit::stepAnimation(int stepMs) {
         callback();
     }
     if (timeInFrame != 0) {
-        const int64_t k = timeInFrame - t - R;
-        currentAnimFrame = static_cast<int>(k / t);
-        timeInFrame = static_cast<int>(k % t);
+        const int64_t intoNextCycleMs = timeInFrame - frameMs - replayDelayMs;
+        currentAnimFrame = static_cast<int>(intoNextCycleMs / frameMs);
+        timeInFrame = static_cast<int>(intoNextCycleMs % frameMs);
     }
 }
 

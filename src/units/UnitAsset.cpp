@@ -5,14 +5,11 @@
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"
 
-#include <pybind11/stl.h>
-
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace py = pybind11;
 
 namespace {
 
