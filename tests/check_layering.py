@@ -3,7 +3,7 @@
 
 Rules:
   1. A file in src/<folder>/ includes headers of its own folder and of the
-     folders below it only (LAYERS, ground first).
+     folders below it only (LAYERS, ground first; FORBIDDEN pairs excepted).
   2. Headers include pybind11 only where their classes hold Python objects
      (PYBIND11_HEADERS) and in src/python/ (the registration layer).
   3. Files of base/, values/ and opengl/ never include pybind11.
@@ -29,6 +29,10 @@ PYBIND11_HEADERS = {
     "units/Unit.h",
     "ui/UIElement.h",
 }
+
+# Pairs (folder, lower folder) that the order alone would allow but that stay
+# apart: the user-interface layer does not depend on the terrain.
+FORBIDDEN = {("ui", "terrain")}
 
 NO_PYBIND11_FOLDERS = {"base", "values", "opengl"}
 
@@ -67,6 +71,8 @@ def main(source_dir):
             target = name.split("/", 1)[0]
             if quoted and "/" in name and target in LAYERS and LAYERS.index(target) > rank:
                 errors.append(f"{path}:{number}: {folder}/ includes \"{name}\" of the higher folder {target}/")
+            if quoted and (folder, target) in FORBIDDEN:
+                errors.append(f"{path}:{number}: {folder}/ must not include \"{name}\" of {target}/")
             if name.startswith("pybind11/"):
                 if folder in NO_PYBIND11_FOLDERS:
                     errors.append(f"{path}:{number}: {folder}/ must build without Python but includes <{name}>")

@@ -37,12 +37,15 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-    // The heightmap camera and the heightmap selector register here.
+    // Rows 20 and 21, "HeightmapCamera" and "HeightmapSelector", register here
+    // (python/BindHeightmapTools).
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // The unit selector and the user-interface classes register here.
+    // Rows 26 to 31 register here: "UnitSelector" (python/BindUnitSelector),
+    // "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_" and the image
+    // functions (python/BindUI, python/BindUIWidgets).
 
     bindTexture(m);
 }
