@@ -14,7 +14,8 @@
 #include "python/BindUI.h"
 #include "ui/UIManager.h"
 #include "values/Color.h"
-#include "values/Vectors.h"
+#include "python/BindCore.h"
+#include "python/BindValues.h"
 
 #include <GL/glew.h>
 #include <imgui.h>
