@@ -5,6 +5,9 @@
 #include "support/TestHelpers.h"
 
 #include "opengl/Texture.h"
+#include "python/BindCore.h"
+#include "python/BindUI.h"
+#include "python/BindValues.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
@@ -14,6 +17,7 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
+#include <pybind11/embed.h>
 
 #include <functional>
 #include <stdexcept>
@@ -387,6 +391,40 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
     ui->updateVisuals(16, nullptr);
     EXPECT_NE(errorOf([&] { imageButton(texture, glm::vec2(4, 4), glm::vec2(0), glm::vec2(1), -1, Color(), Color()); }),
               "<no error>");
+}
+
+} // namespace
+
+// The classes a window needs to make a UI manager through its create.
+PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
+    bindVectorClasses(m);
+    bindManagedElement(m);
+    bindManager(m);
+    bindComponent(m);
+    bindWindow(m);
+    bindColor(m);
+    bindUIElement(m);
+    bindUIManager(m);
+}
+
+namespace {
+
+TEST(WindowUIManagerTest, TheWindowFindsItsUIManagerInItsComponentList) {
+    std::shared_ptr<Window> window = gltest::window();
+    py::module_ m = py::module_::import("ui_gl_test");
+    py::object windowObject = py::cast(window);
+    EXPECT_EQ(window->getUIManager(), nullptr);
+    // Still pending: the search consolidates first.
+    std::shared_ptr<Component> component = window->create(m.attr("UIManager_"), py::args());
+    std::shared_ptr<UIManager> ui = window->getUIManager();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui, std::dynamic_pointer_cast<UIManager>(component));
+    // Deleted and not yet consolidated away: not found.
+    component->deleteElement();
+    EXPECT_EQ(window->getUIManager(), nullptr);
+    ui.reset();
+    component.reset();
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
 }
 
 TEST(UIManagerLifetimeTest, OnePerProcessAndElementsOutliveIt) {
