@@ -211,6 +211,12 @@ private:
             }
         }
     }
+    // Hover test for a link or a clickable image drawn at [min, max]. It
+    // also claims the mouse, so that pressing a link does not start moving
+    // the window as a press on plain text would.
+    static bool hoverable(const ImVec2& min, const ImVec2& max) {
+        return ImGui::ItemHoverable(ImRect(min, max), ImGui::GetID("##markdown-link"));
+    }
     void format(MarkdownFormatType type, int level, bool start, bool hovered = false);
     void refreshFont();
     float advance(unsigned int codepoint) const {
@@ -521,7 +527,7 @@ void Renderer::flushRun() {
     lineEmpty_ = false;
     runBegin_ = runEnd_ = nullptr;
     if (inLink_) {
-        if (ImGui::IsItemHovered()) {
+        if (hoverable(ImGui::GetItemRectMin(), rmax)) {
             linkHovered_ = true;
         }
         if (linkPieces_ < kMaxLinkPieces) {
@@ -900,9 +906,11 @@ void Renderer::renderImage(const LinkSpan& span) {
         ImGui::SameLine(0.0f, gap);
     }
     ImGui::Image(image.user_texture_id, size, image.uv0, image.uv1, image.tint_col, image.border_col);
-    x_ = ImGui::GetItemRectMax().x;
+    const ImVec2 rmin = ImGui::GetItemRectMin();
+    const ImVec2 rmax = ImGui::GetItemRectMax();
+    x_ = rmax.x;
     lineEmpty_ = false;
-    if (ImGui::IsItemHovered()) {
+    if (image.useLinkCallback ? hoverable(rmin, rmax) : ImGui::IsItemHovered()) {
         if (image.useLinkCallback) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             showTooltip(data);

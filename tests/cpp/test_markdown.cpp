@@ -339,6 +339,42 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
     EXPECT_EQ(calls(T::NormalText).size(), 2u);
     config_.linkCallback = recordingLink;
 
+    // Pressing a link claims the mouse: dragging from it does not move the
+    // window, while dragging from plain space does.
+    auto movable = [&](ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Once);
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 400.0f));
+        ImGui::Begin("movable", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+        md::Markdown(text.data(), text.size(), config_);
+        const ImVec2 pos = ImGui::GetWindowPos();
+        ImGui::End();
+        ImGui::Render();
+        return pos;
+    };
+    const ImVec2 far(700.0f, 500.0f);
+    const ImVec2 plain(300.0f, 300.0f);
+    const ImVec2 offset(60.0f, 40.0f);
+    movable(far, false);
+    for (const ImVec2& start : {centre, plain}) {
+        movable(start, false);
+        movable(start, true);
+        movable(ImVec2(start.x + offset.x, start.y + offset.y), true);
+        movable(ImVec2(start.x + offset.x, start.y + offset.y), true);
+        const ImVec2 pos = movable(far, false);
+        if (start.x == centre.x) {
+            EXPECT_FLOAT_EQ(pos.x, 0.0f);
+            EXPECT_FLOAT_EQ(pos.y, 0.0f);
+            EXPECT_EQ(recorder_.links.size(), 2u);
+        } else {
+            EXPECT_FLOAT_EQ(pos.x, offset.x);
+            EXPECT_FLOAT_EQ(pos.y, offset.y);
+        }
+    }
+    recorder_.links.pop_back();
+
     // A click elsewhere in the window calls nothing.
     io.MousePos = ImVec2(300.0f, 300.0f);
     frame(text);
