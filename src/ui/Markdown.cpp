@@ -755,7 +755,7 @@ void Renderer::renderInline(const char* begin, const char* end) {
                 flushRun();
                 --emphasisSize_;
                 format(MarkdownFormatType::Emphasis, count, false);
-                p += count;
+                p += ImMin(count, n);
                 continue;
             }
             bool opened = false;
