@@ -126,7 +126,16 @@ protected:
         beginWindow(windowSize);
         before_ = ImGui::GetCursorScreenPos();
         rightEdge_ = before_.x + ImGui::GetContentRegionAvail().x;
+        // ImGui's text log records what was drawn, item by item.
+        ImGui::LogToBuffer();
         md::Markdown(text.data(), text.size(), config_);
+        drawn_.clear();
+        for (const char c : std::string(ImGui::GetCurrentContext()->LogBuffer.c_str())) {
+            if (c != ' ' && c != '\n') {
+                drawn_ += c;
+            }
+        }
+        ImGui::LogFinish();
         after_ = ImGui::GetCursorScreenPos();
         maxX_ = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
         separators_ = countSeparators(ImGui::GetWindowDrawList());
@@ -175,6 +184,7 @@ protected:
     float rightEdge_ = 0.0f;
     float maxX_ = 0.0f;
     int separators_ = 0;
+    std::string drawn_;  // the characters drawn by the last frame, without spaces and line ends
 };
 
 using T = md::MarkdownFormatType;
@@ -415,6 +425,40 @@ TEST_F(MarkdownTest, ImagesGoThroughTheImageCallback) {
     recorder_.image.size = ImVec2(-5.0f, 1.0e38f * 10.0f);
     frame(text);
     EXPECT_NEAR(lines(), 1.0f, 0.01f);
+}
+
+TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
+    config_.headingFormats[0].separator = false;
+    struct Case {
+        std::string text;
+        std::string drawn;  // without spaces and line ends
+    };
+    const std::vector<Case> cases = {
+        {"left *middle* right", "leftmiddleright"},
+        {"**bold**, __under__ and _one_", "bold,underandone"},
+        {"a\\*b\\* c \\\\ d\\e", "a*b*c\\d\\e"},
+        {"*a", "*a"},
+        {"2 * 3 * 4", "2*3*4"},
+        {"snake_case_name", "snake_case_name"},
+        {"Go [to the docs](x \"title\") now.", "Gotothedocsnow."},
+        {"[a](b", "[a](b"},
+        {"![alt text](img.png)", "alttext"},
+        {"# Head #\n####### x", "Head#######x"},
+        {"* item\n  - sub\n+ third", "itemsubthird"},
+        {"one\\\ntwo  \nthree", "onetwothree"},
+        {std::string("a\0b\x01" "c\x7f", 6), "abc"},
+        {"\xff\xc3(", "\xff\xc3("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        frame(c.text);
+        EXPECT_EQ(drawn_, c.drawn);
+    }
+    // Cutting words that are wider than the window loses nothing.
+    const std::string word(300, 'W');
+    frame(word + " " + word, ImVec2(150.0f, 600.0f));
+    EXPECT_EQ(drawn_, word + word);
+    EXPECT_GE(lines(), 10.0f);
 }
 
 TEST_F(MarkdownTest, HorizontalRulesBecomeSeparators) {
