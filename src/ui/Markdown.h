@@ -99,7 +99,8 @@ struct MarkdownConfig {
 // rules of three or more '-', '*' or '_', and paragraphs: consecutive lines
 // joined, ended by a blank line, a line break forced by two trailing spaces
 // or a trailing backslash. Inline: *single* / _single_ and **double** /
-// __double__ emphasis, [text](link), ![text](link), backslash escapes.
+// __double__ emphasis (***both***), [text](link), ![text](link), backslash
+// escapes.
 // Markup that does not close is shown as it stands. Any bytes are accepted
 // (NULs and other control characters are not drawn).
 //

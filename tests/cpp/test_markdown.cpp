@@ -436,6 +436,8 @@ TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
     const std::vector<Case> cases = {
         {"left *middle* right", "leftmiddleright"},
         {"**bold**, __under__ and _one_", "bold,underandone"},
+        {"***both*** ___too___", "bothtoo"},
+        {"***a** b*", "***a**b*"},
         {"a\\*b\\* c \\\\ d\\e", "a*b*c\\d\\e"},
         {"*a", "*a"},
         {"2 * 3 * 4", "2*3*4"},
@@ -553,6 +555,13 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         frame(text);
         EXPECT_TRUE(calls(T::Emphasis).empty());
     }
+
+    // A run of three is double emphasis around single emphasis.
+    frame("***x***");
+    const std::vector<FormatCall> both = calls(T::Emphasis);
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_TRUE(both[0].level == 2 && both[0].start && both[1].level == 1 && both[1].start);
+    EXPECT_TRUE(both[2].level == 1 && !both[2].start && both[3].level == 2 && !both[3].start);
 
     // Outside a frame or without a context nothing happens.
     md::Markdown("# x", 3, config_);
