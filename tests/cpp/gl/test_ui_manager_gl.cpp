@@ -19,7 +19,9 @@
 #include <imgui_internal.h>
 #include <pybind11/embed.h>
 
+#include <cfloat>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,6 +140,17 @@ TEST_F(UIManagerGLTest, PositionAndPivotPlaceTheFirstWindowOfAnElement) {
     element->setEnabled(false);
     frameOnClearedTarget();
     EXPECT_FALSE(target.isRed(60, 50));
+
+    // Values that are no place at all never reach ImGui as such.
+    element->setEnabled(true);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (glm::vec2 p : {glm::vec2(nan, 10), glm::vec2(inf, -inf), glm::vec2(FLT_MAX, FLT_MAX), glm::vec2(-FLT_MAX, 0)}) {
+        element->setPosition(p);
+        element->setPivot(glm::vec2(nan, inf));
+        ui->frame();
+        ui->frame();
+    }
 }
 
 TEST_F(UIManagerGLTest, FixedRatioImageIsCentredInTheButton) {
@@ -438,6 +451,13 @@ TEST(UIManagerLifetimeTest, OnePerProcessAndElementsOutliveIt) {
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     EXPECT_NE(errorOf([&] { element->requireUIManager(); }).find("no longer exists"), std::string::npos);
     EXPECT_NE(errorOf([&] { element->getWindow(); }), "<no error>");
+    // A UI manager whose window is gone refuses to build a frame.
+    {
+        auto shortLived = std::make_shared<Window>(glm::ivec2(64, 48), static_cast<Uint32>(SDL_WINDOW_HIDDEN));
+        auto orphan = std::make_shared<TestUIManager>(shortLived);
+        shortLived.reset();
+        EXPECT_NE(errorOf([&] { orphan->updateVisuals(16, nullptr); }).find("window is gone"), std::string::npos);
+    }
     auto again = std::make_shared<TestUIManager>(gltest::window());
     EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
     EXPECT_EQ(UIElement(again).getId(), std::to_string(next + 1));
