@@ -144,6 +144,11 @@ class ElementTest(UITestCase):
             if frame == 2:
                 d.delete()  # later in this walk: still built in this frame
                 late.append(self.ui.create(Recorder, s, "e"))  # built from the next frame on
+                # Deleted with no script reference: its Python object goes at once, and the
+                # walk, which still holds the element, finds no buildFrame to call.
+                for element in self.ui.getElements():
+                    if getattr(element, "name", None) == "f":
+                        element.delete()
             if frame == 3:
                 b.enabled = True
 
@@ -157,8 +162,9 @@ class ElementTest(UITestCase):
 
         self.ui.create(NoHook)
         d = self.ui.create(Recorder, s, "d")
+        self.ui.create(Recorder, s, "f")
         self.run_frames(4)
-        self.assertEqual(s.names(1), ["a", "d"])
+        self.assertEqual(s.names(1), ["a", "d", "f"])
         self.assertEqual(s.names(2), ["a", "d"])
         # Enabled by an earlier element of the same walk: built in that walk.
         self.assertEqual(s.names(3), ["a", "b", "e"])
