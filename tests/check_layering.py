@@ -24,6 +24,9 @@ LAYERS = ["base", "values", "opengl", "core", "terrain", "ui", "units", "python"
 PYBIND11_HEADERS = {
     "core/ManagedElement.h",
     "core/Delegate.h",
+    # The glm vector casters: vector objects hold their owner (live views), and
+    # every file converting a vector must see this one caster definition.
+    "core/VectorCasters.h",
     "core/Timer.h",
     "core/EventListener.h",
     "units/Unit.h",

@@ -16,6 +16,10 @@
 //     owner alive while Python refers to it.
 //
 // Every operation needs the Python interpreter lock.
+// Values broadcast from the engine are converted with the vector casters, so
+// every file that broadcasts a glm vector sees the one caster definition.
+#include "core/VectorCasters.h"
+
 #include <pybind11/pybind11.h>
 
 #include <string>

@@ -5,6 +5,10 @@
 // ManagedElement; the owner is its manager. Elements are made from Python
 // through their manager's `create`, are deleted by marking, and both changes
 // take effect at the manager's next consolidation (see Manager.h).
+// The glm vector casters: every file that binds or converts engine objects
+// sees the one caster definition for the vector types.
+#include "core/VectorCasters.h"
+
 #include <pybind11/pybind11.h>
 
 #include <functional>

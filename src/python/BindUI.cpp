@@ -5,6 +5,7 @@
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
+#include "core/VectorCasters.h"
 #include "values/Color.h"
 
 #include <pybind11/stl.h>

@@ -8,96 +8,167 @@
 #include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-template <typename T>
-using Arg = ScalarArg<T>;
+// ---------------------------------------------------------------------------
+// Module vector functions, written against the CPython API: each name tries
+// its overloads (one per vector size) in order and returns a Python float.
+
+struct FunctionInfo {
+    const char* name;
+    std::vector<std::string> overloads; // argument lists, "arg0: ..., arg1: ..."
+    std::string doc;
+    std::string list; // the overload list of the TypeError
+    PyMethodDef def;
+};
+
+template <typename V>
+std::string engineName() {
+    return VectorNames<V>::engine.text;
+}
+
+std::string argumentList(std::initializer_list<std::string> types) {
+    std::string out;
+    int i = 0;
+    for (const std::string& t : types) {
+        if (i > 0)
+            out += ", ";
+        out += "arg" + std::to_string(i++) + ": " + t;
+    }
+    return out;
+}
+
+PyObject* noMatch(const FunctionInfo& info, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const std::string message = std::string(info.name) +
+                                "(): incompatible function arguments. The following argument types are supported:\n" +
+                                info.list + "\nInvoked with: " + describeCallArguments(args, nargs, kwnames);
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+    return nullptr;
+}
+
+bool positionalOnly(PyObject* kwnames) { return !kwnames || PyTuple_GET_SIZE(kwnames) == 0; }
+
+PyObject* floatResult(float f) { return PyFloat_FromDouble(static_cast<double>(f)); }
+
+enum FunctionIndex { Length, Length2, Distance, Distance2, Dot, OrientedAngle, FunctionCount };
+
+FunctionInfo& info(FunctionIndex i) {
+    static FunctionInfo table[FunctionCount] = {{"length", {}, {}, {}, {}},   {"length2", {}, {}, {}, {}},
+                                                {"distance", {}, {}, {}, {}}, {"distance2", {}, {}, {}, {}},
+                                                {"dot", {}, {}, {}, {}},      {"orientedAngle", {}, {}, {}, {}}};
+    return table[i];
+}
+
+// One-argument functions over Vec2, Vec3, Vec4.
+template <FunctionIndex I>
+PyObject* unaryFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (nargs == 1 && positionalOnly(kwnames)) {
+        constexpr bool squared = I == Length2;
+        if (const auto* v = vectorData<glm::vec2>(args[0]))
+            return floatResult(squared ? vectorLength2(*v) : vectorLength(*v));
+        if (const auto* v = vectorData<glm::vec3>(args[0]))
+            return floatResult(squared ? vectorLength2(*v) : vectorLength(*v));
+        if (const auto* v = vectorData<glm::vec4>(args[0]))
+            return floatResult(squared ? vectorLength2(*v) : vectorLength(*v));
+    }
+    return noMatch(info(I), args, nargs, kwnames);
+}
+
+template <FunctionIndex I, typename V>
+float binary(const V& a, const V& b) {
+    if constexpr (I == Distance)
+        return vectorDistance(a, b);
+    else if constexpr (I == Distance2)
+        return vectorDistance2(a, b);
+    else
+        return vectorDot(a, b);
+}
+
+template <FunctionIndex I, typename V>
+bool tryBinary(PyObject* const* args, PyObject*& result) {
+    const V* a = vectorData<V>(args[0]);
+    const V* b = a ? vectorData<V>(args[1]) : nullptr;
+    if (!b)
+        return false;
+    result = floatResult(binary<I>(*a, *b));
+    return true;
+}
+
+// Two-argument functions over (Vec2, Vec2), (Vec3, Vec3), (Vec4, Vec4).
+template <FunctionIndex I>
+PyObject* binaryFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    PyObject* result = nullptr;
+    if (nargs == 2 && positionalOnly(kwnames) &&
+        (tryBinary<I, glm::vec2>(args, result) || tryBinary<I, glm::vec3>(args, result) ||
+         tryBinary<I, glm::vec4>(args, result)))
+        return result;
+    return noMatch(info(I), args, nargs, kwnames);
+}
+
+PyObject* orientedAngleFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (positionalOnly(kwnames)) {
+        if (nargs == 2) {
+            const auto* x = vectorData<glm::vec2>(args[0]);
+            const auto* y = x ? vectorData<glm::vec2>(args[1]) : nullptr;
+            if (y)
+                return floatResult(vectorOrientedAngle(*x, *y));
+        } else if (nargs == 3) {
+            const auto* x = vectorData<glm::vec3>(args[0]);
+            const auto* y = x ? vectorData<glm::vec3>(args[1]) : nullptr;
+            const auto* ref = y ? vectorData<glm::vec3>(args[2]) : nullptr;
+            if (ref)
+                return floatResult(vectorOrientedAngle(*x, *y, *ref));
+        }
+    }
+    return noMatch(info(OrientedAngle), args, nargs, kwnames);
+}
+
+void addFunction(py::module_& m, FunctionIndex index, PyObject* (*function)(PyObject*, PyObject* const*, Py_ssize_t,
+                                                                              PyObject*)) {
+    FunctionInfo& f = info(index);
+    f.doc = std::string(f.name) + "(*args, **kwargs)\nOverloaded function.\n";
+    f.list.clear();
+    int i = 1;
+    for (const std::string& args : f.overloads) {
+        f.doc += "\n" + std::to_string(i) + ". " + f.name + "(" + args + ") -> float\n";
+        f.list += "    " + std::to_string(i) + ". (" + args + ") -> float\n";
+        ++i;
+    }
+    f.def = {f.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
+             METH_FASTCALL | METH_KEYWORDS, f.doc.c_str()};
+    py::object moduleName = m.attr("__name__");
+    PyObject* object = PyCFunction_NewEx(&f.def, nullptr, moduleName.ptr());
+    if (!object)
+        throw py::error_already_set();
+    m.attr(f.name) = py::reinterpret_steal<py::object>(object);
+}
 
 } // namespace
 
 template <typename V>
-py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
-    using T = typename V::value_type;
-    using S = Arg<T>;
-    using V2 = glm::vec<2, T, glm::defaultp>;
-    using V3 = glm::vec<3, T, glm::defaultp>;
-    using Ops = ComponentOps<T>;
-    using A = VectorArg<V>;
-    using A2 = VectorArg<V2>;
-    using A3 = VectorArg<V3>;
-    constexpr glm::length_t N = V::length();
+py::object bindVector(py::module_& m, const char* name) {
+    PyObject* cls = readyVectorClass<V>();
+    if (!cls)
+        throw py::error_already_set();
+    py::object object = py::reinterpret_borrow<py::object>(cls);
+    m.attr(name) = object;
+    return object;
+}
 
-    py::class_<V, std::unique_ptr<V>> cls(m, name);
-
-    // Constructors, in the order in which overloads are tried.
-    if constexpr (N == 2) {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y) { return V(x.value, y.value); }));
-    } else if constexpr (N == 3) {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, A2 v) { return V(x.value, v.get()); }));
-        cls.def(py::init([](A2 v, S z) { return V(v.get(), z.value); }));
-        cls.def(py::init([](S x, S y, S z) { return V(x.value, y.value, z.value); }));
-    } else {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y, A2 v) { return V(x.value, y.value, v.get()); }));
-        cls.def(py::init([](S x, A2 v, S w) { return V(x.value, v.get(), w.value); }));
-        cls.def(py::init([](A2 v, S z, S w) { return V(v.get(), z.value, w.value); }));
-        cls.def(py::init([](A2 a, A2 b) { return V(a.get(), b.get()); }));
-        cls.def(py::init([](S x, A3 v) { return V(x.value, v.get()); }));
-        cls.def(py::init([](A3 v, S w) { return V(v.get(), w.value); }));
-        cls.def(py::init([](S x, S y, S z, S w) { return V(x.value, y.value, z.value, w.value); }));
-    }
-
-    // Components.
-    cls.def_property(
-        "x", [](const V& v) { return v.x; }, [](V& v, S s) { v.x = s.value; });
-    cls.def_property(
-        "y", [](const V& v) { return v.y; }, [](V& v, S s) { v.y = s.value; });
-    if constexpr (N >= 3)
-        cls.def_property(
-            "z", [](const V& v) { return v.z; }, [](V& v, S s) { v.z = s.value; });
-    if constexpr (N >= 4)
-        cls.def_property(
-            "w", [](const V& v) { return v.w; }, [](V& v, S s) { v.w = s.value; });
-
-    cls.def("__repr__", &vectorRepr<V>);
-
-    // Operators. Operator methods return NotImplemented when no signature
-    // takes the operands, so Python goes on to the reflected method and then
-    // raises TypeError (or falls back to identity for ==).
-    cls.def(
-        "__eq__", [](const V& a, A b) { return componentsEqual(a, b.get()); }, py::is_operator());
-    cls.def(
-        "__add__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::add); }, py::is_operator());
-    cls.def(
-        "__iadd__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::add); }, py::is_operator());
-    cls.def(
-        "__sub__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::sub); }, py::is_operator());
-    cls.def(
-        "__isub__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::sub); }, py::is_operator());
-    cls.def(
-        "__mul__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::mul); }, py::is_operator());
-    cls.def(
-        "__imul__", [](V& a, S s) -> V& { return a = componentwise(a, s.value, Ops::mul); }, py::is_operator());
-    cls.def(
-        "__rmul__",
-        [](const V& a, S s) { return componentwise(a, s.value, [](T c, T k) { return Ops::mul(k, c); }); },
-        py::is_operator());
-    cls.def(
-        "__mul__", [](const V& a, S s) { return componentwise(a, s.value, Ops::mul); }, py::is_operator());
-    cls.def(
-        "__truediv__",
-        [](const V& a, S s) {
-            Ops::checkDivisor(s.value);
-            return componentwise(a, s.value, Ops::div);
-        },
-        py::is_operator());
-
+template <typename V>
+py::object& addNormalize(py::object& cls) {
+    if (!addVectorNormalize<V>())
+        throw py::error_already_set();
     return cls;
 }
 
-#define ORVO_INSTANTIATE_VECTOR(V) template py::class_<V, std::unique_ptr<V>> bindVector<V>(py::module_&, const char*);
+#define ORVO_INSTANTIATE_VECTOR(V) template py::object bindVector<V>(py::module_&, const char*);
 
 ORVO_INSTANTIATE_VECTOR(glm::vec2)
 ORVO_INSTANTIATE_VECTOR(glm::vec3)
@@ -111,43 +182,33 @@ ORVO_INSTANTIATE_VECTOR(glm::uvec4)
 
 #undef ORVO_INSTANTIATE_VECTOR
 
-void bindVectorFunctions(py::module_& m) {
-    // Integer vector divisions by zero raise ZeroDivisionError.
-    py::register_local_exception_translator([](std::exception_ptr error) {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const VectorDivisionError& e) {
-            PyErr_SetString(PyExc_ZeroDivisionError, e.what());
-        }
-    });
+template py::object& addNormalize<glm::vec2>(py::object&);
+template py::object& addNormalize<glm::vec3>(py::object&);
+template py::object& addNormalize<glm::vec4>(py::object&);
 
-    using A2 = VectorArg<glm::vec2>;
-    using A3 = VectorArg<glm::vec3>;
-    using A4 = VectorArg<glm::vec4>;
-    m.def("length", [](A2 v) { return vectorLength(v.get()); });
-    m.def("length", [](A3 v) { return vectorLength(v.get()); });
-    m.def("length", [](A4 v) { return vectorLength(v.get()); });
-    m.def("length2", [](A2 v) { return vectorLength2(v.get()); });
-    m.def("length2", [](A3 v) { return vectorLength2(v.get()); });
-    m.def("length2", [](A4 v) { return vectorLength2(v.get()); });
-    m.def("distance", [](A2 a, A2 b) { return vectorDistance(a.get(), b.get()); });
-    m.def("distance", [](A3 a, A3 b) { return vectorDistance(a.get(), b.get()); });
-    m.def("distance", [](A4 a, A4 b) { return vectorDistance(a.get(), b.get()); });
-    m.def("distance2", [](A2 a, A2 b) { return vectorDistance2(a.get(), b.get()); });
-    m.def("distance2", [](A3 a, A3 b) { return vectorDistance2(a.get(), b.get()); });
-    m.def("distance2", [](A4 a, A4 b) { return vectorDistance2(a.get(), b.get()); });
-    m.def("dot", [](A2 a, A2 b) { return vectorDot(a.get(), b.get()); });
-    m.def("dot", [](A3 a, A3 b) { return vectorDot(a.get(), b.get()); });
-    m.def("dot", [](A4 a, A4 b) { return vectorDot(a.get(), b.get()); });
-    m.def("orientedAngle", [](A2 x, A2 y) { return vectorOrientedAngle(x.get(), y.get()); });
-    m.def("orientedAngle", [](A3 x, A3 y, A3 ref) { return vectorOrientedAngle(x.get(), y.get(), ref.get()); });
+void bindVectorFunctions(py::module_& m) {
+    const std::string v2 = engineName<glm::vec2>(), v3 = engineName<glm::vec3>(), v4 = engineName<glm::vec4>();
+    for (FunctionIndex i : {Length, Length2})
+        info(i).overloads = {argumentList({v2}), argumentList({v3}), argumentList({v4})};
+    for (FunctionIndex i : {Distance, Distance2, Dot})
+        info(i).overloads = {argumentList({v2, v2}), argumentList({v3, v3}), argumentList({v4, v4})};
+    info(OrientedAngle).overloads = {argumentList({v2, v2}), argumentList({v3, v3, v3})};
+
+    addFunction(m, Length, unaryFunction<Length>);
+    addFunction(m, Length2, unaryFunction<Length2>);
+    addFunction(m, Distance, binaryFunction<Distance>);
+    addFunction(m, Distance2, binaryFunction<Distance2>);
+    addFunction(m, Dot, binaryFunction<Dot>);
+    addFunction(m, OrientedAngle, orientedAngleFunction);
 }
 
 void bindVectorClasses(py::module_& m) {
-    bindVector<glm::vec2>(m, "Vec2").def("normalize", static_cast<glm::vec2 (*)(const glm::vec2&)>(&glm::normalize));
-    bindVector<glm::vec3>(m, "Vec3").def("normalize", static_cast<glm::vec3 (*)(const glm::vec3&)>(&glm::normalize));
-    bindVector<glm::vec4>(m, "Vec4").def("normalize", static_cast<glm::vec4 (*)(const glm::vec4&)>(&glm::normalize));
+    py::object vec2 = bindVector<glm::vec2>(m, "Vec2");
+    addNormalize<glm::vec2>(vec2);
+    py::object vec3 = bindVector<glm::vec3>(m, "Vec3");
+    addNormalize<glm::vec3>(vec3);
+    py::object vec4 = bindVector<glm::vec4>(m, "Vec4");
+    addNormalize<glm::vec4>(vec4);
     bindVector<glm::ivec2>(m, "iVec2");
     bindVector<glm::ivec3>(m, "iVec3");
     bindVector<glm::ivec4>(m, "iVec4");

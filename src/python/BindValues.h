@@ -1,17 +1,15 @@
 #pragma once
 // Python registration of the value types: the vector functions, the vector
 // classes and "Color".
+#include "core/VectorCasters.h"
+
 #include <glm/glm.hpp>
 #include <pybind11/pybind11.h>
-
-#include <memory>
 
 namespace py = pybind11;
 
 // A vector argument of a binding: an instance of exactly the vector class (or
-// of a Python subclass of it). Anything else is refused at once, without the
-// generic caster's search for conversions and foreign types, which makes
-// overload resolution over several vector signatures cheap.
+// of a Python subclass of it); signatures show the engine's type name.
 template <typename V>
 struct VectorArg {
     const V* pointer = nullptr;
@@ -23,47 +21,30 @@ namespace pybind11 {
 namespace detail {
 template <typename V>
 struct type_caster<VectorArg<V>> {
-    PYBIND11_TYPE_CASTER(VectorArg<V>, make_caster<V>::name);
+    PYBIND11_TYPE_CASTER(VectorArg<V>, VectorNames<V>::engine);
 
-    bool load(handle src, bool convert) {
-        if (!base.typeinfo || !PyObject_TypeCheck(src.ptr(), base.typeinfo->type) || !base.load(src, convert))
-            return false;
-        value.pointer = static_cast<const V*>(base.value);
+    bool load(handle src, bool) {
+        value.pointer = src ? vectorData<V>(src.ptr()) : nullptr;
         return value.pointer != nullptr;
     }
 
-    static handle cast(const VectorArg<V>& src, return_value_policy policy, handle parent) {
-        return make_caster<V>::cast(src.get(), policy, parent);
+    static handle cast(const VectorArg<V>& src, return_value_policy, handle) {
+        return newVectorObject<V>(src.get());
     }
-
-private:
-    type_caster_base<V> base;
 };
 } // namespace detail
 } // namespace pybind11
 
-// Registers the Python class `name` for the glm vector type V: its
-// constructors, components x, y, z, w, "__repr__" and the arithmetic and
-// equality operators. Returns the class object, so that the caller can add
-// members (the float classes get "normalize").
+// Registers the Python class `name` for the glm vector type V in the module:
+// its constructors, components x, y, z, w, "__repr__" and the arithmetic and
+// equality operators. The class is made once per process; later calls only
+// add it to the given module. Returns the class object.
 template <typename V>
-py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name);
+py::object bindVector(py::module_& m, const char* name);
 
-extern template py::class_<glm::vec2, std::unique_ptr<glm::vec2>> bindVector<glm::vec2>(py::module_&, const char*);
-extern template py::class_<glm::vec3, std::unique_ptr<glm::vec3>> bindVector<glm::vec3>(py::module_&, const char*);
-extern template py::class_<glm::vec4, std::unique_ptr<glm::vec4>> bindVector<glm::vec4>(py::module_&, const char*);
-extern template py::class_<glm::ivec2, std::unique_ptr<glm::ivec2>> bindVector<glm::ivec2>(py::module_&,
-                                                                                            const char*);
-extern template py::class_<glm::ivec3, std::unique_ptr<glm::ivec3>> bindVector<glm::ivec3>(py::module_&,
-                                                                                            const char*);
-extern template py::class_<glm::ivec4, std::unique_ptr<glm::ivec4>> bindVector<glm::ivec4>(py::module_&,
-                                                                                            const char*);
-extern template py::class_<glm::uvec2, std::unique_ptr<glm::uvec2>> bindVector<glm::uvec2>(py::module_&,
-                                                                                            const char*);
-extern template py::class_<glm::uvec3, std::unique_ptr<glm::uvec3>> bindVector<glm::uvec3>(py::module_&,
-                                                                                            const char*);
-extern template py::class_<glm::uvec4, std::unique_ptr<glm::uvec4>> bindVector<glm::uvec4>(py::module_&,
-                                                                                            const char*);
+// Adds "normalize" to a float vector class returned by bindVector.
+template <typename V>
+py::object& addNormalize(py::object& cls);
 
 // The module-level vector functions ("length", "length2", "distance",
 // "distance2", "dot", "orientedAngle"), registered before the vector classes.

@@ -11,21 +11,72 @@
 //
 // The owner's class must be registered with pybind11 and the vector class
 // (Vec2, iVec4, ...) must be registered before the property is first read.
+#include "core/VectorCasters.h"
+
 #include <pybind11/pybind11.h>
 
 #include <type_traits>
+
+// The owner argument of a view getter: the engine object and its Python
+// object, which the view keeps alive.
+template <typename Owner>
+struct VectorViewOwner {
+    Owner* object = nullptr;
+    PyObject* self = nullptr;
+};
+
+// The result of a view getter: a new view object (a new reference).
+template <typename Vector>
+struct VectorViewResult {
+    PyObject* view = nullptr;
+};
+
+namespace pybind11 {
+namespace detail {
+template <typename Owner>
+struct type_caster<VectorViewOwner<Owner>> {
+    PYBIND11_TYPE_CASTER(VectorViewOwner<Owner>, make_caster<Owner>::name);
+
+    bool load(handle src, bool convert) {
+        if (!base.load(src, convert) || !base.value)
+            return false;
+        value.object = static_cast<Owner*>(base.value);
+        value.self = src.ptr();
+        return true;
+    }
+
+    static handle cast(const VectorViewOwner<Owner>&, return_value_policy, handle) { return none().release(); }
+
+private:
+    type_caster_base<Owner> base;
+};
+
+template <typename Vector>
+struct type_caster<VectorViewResult<Vector>> {
+    PYBIND11_TYPE_CASTER(VectorViewResult<Vector>, VectorNames<Vector>::python);
+
+    bool load(handle, bool) { return false; }
+
+    static handle cast(const VectorViewResult<Vector>& src, return_value_policy, handle) { return src.view; }
+};
+} // namespace detail
+} // namespace pybind11
 
 template <typename Class, typename Owner, typename Vector, typename... Extra>
 Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const Extra&... extra) {
     using Type = typename Class::type;
     static_assert(std::is_same<Owner, Type>::value || std::is_base_of<Owner, Type>::value,
                   "the field must belong to the bound class or one of its bases");
-    pybind11::cpp_function getter([field](Type& owner) -> Vector& { return owner.*field; },
-                                  pybind11::is_method(cls));
+    pybind11::cpp_function getter(
+        [field](VectorViewOwner<Type> owner) {
+            PyObject* view = newVectorView<Vector>(&(owner.object->*field), owner.self);
+            if (!view)
+                throw pybind11::error_already_set();
+            return VectorViewResult<Vector>{view};
+        },
+        pybind11::is_method(cls));
     pybind11::cpp_function setter([field](Type& owner, const Vector& value) { owner.*field = value; },
                                   pybind11::is_method(cls));
-    // reference_internal: the returned object points into the owner and keeps
-    // the owner's Python object alive.
-    cls.def_property(name, getter, setter, pybind11::return_value_policy::reference_internal, extra...);
+    cls.def_property(name, getter, setter, extra...);
     return cls;
 }

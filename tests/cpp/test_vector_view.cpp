@@ -22,14 +22,11 @@ int ViewOwner::alive = 0;
 
 struct DerivedOwner : ViewOwner {};
 
-// The vector classes are process-wide pybind11 types: reuse them when another
-// module of this binary already registered them.
+// The vector classes are process-wide types, made once: registering them
+// again only adds them to this module.
 template <typename V>
 void ensureVector(py::module_& m, const char* name) {
-    if (py::detail::get_type_info(typeid(V)))
-        m.attr(name) = py::type::of<V>();
-    else
-        bindVector<V>(m, name);
+    bindVector<V>(m, name);
 }
 
 } // namespace
