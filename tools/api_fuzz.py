@@ -300,17 +300,17 @@ class Fuzzer:
         # Very short lines of sight are handled elsewhere.
         if name == "lineOfSight" and args and isinstance(args[0], float) and 0 < abs(args[0]) < 1e-3:
             return True
-        # Heightmaps far larger than memory are refused elsewhere.
-        if (name in HEIGHTMAP_SIZED and cls_name == "Heightmap") or (
+        # Heightmaps far larger than memory are refused elsewhere (their
+        # mesh alone would take gigabytes).
+        if (name in HEIGHTMAP_SIZED and cls_name == "Heightmap") or name in ("create", "createAt") or (
                 isinstance(owner, type) and owner.__name__ == "Heightmap"):
-            for a in args:
-                if isinstance(a, (oe.iVec2,)) and (abs(a.x) > 512 or abs(a.y) > 512):
-                    return True
-        if name in ("create", "createAt"):
             for a in args:
                 if isinstance(a, oe.iVec2) and (abs(a.x) > 512 or abs(a.y) > 512):
                     return True
-            if args and args[0] in (getattr(oe, "Window_", None), getattr(oe, "Context", None)):
+                if isinstance(a, oe.iVec4) and (abs(a.z) > 512 or abs(a.w) > 512):
+                    return True
+        if name in ("create", "createAt"):
+            if any(a in (getattr(oe, "Window_", None), getattr(oe, "Context", None)) for a in args):
                 return True
         # Timer periods beyond the int range of milliseconds wrap elsewhere.
         if name in ("addTimer", "addAbsoluteTimer") or (isinstance(owner, type) and owner.__name__ == "Timer"):
