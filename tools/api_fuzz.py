@@ -48,9 +48,11 @@ SKIP_ALWAYS = {
     "__format__", "__sizeof__", "__dict__", "__module__", "__doc__", "__weakref__",
     "run",              # a window runs once; nested runs are a single test of their own
 }
+# More names to leave alone, for narrowing a fault down: ORVO_API_FUZZ_SKIP=a,b
+EXTRA_SKIP = set(filter(None, os.environ.get("ORVO_API_FUZZ_SKIP", "").split(",")))
 # Classes never constructed by the fuzzer: a second Context or window is a
 # separate subject (second GL surfaces), and the scene makes the ones it needs.
-NO_CONSTRUCT = {"Context", "Window_", "Clock", "SDL_Event", "TestManager", "TestManagedElement"}
+NO_CONSTRUCT = {"Context", "Window_", "Clock", "SDL_Event"}
 
 # Property and method names whose size arguments are kept small: a huge
 # heightmap is refused elsewhere (memory), not by this fuzzer.
@@ -291,6 +293,8 @@ class Fuzzer:
         """Call patterns that are known faults handled elsewhere, or that
         are unbounded by design."""
         cls_name = type(owner).__name__ if not isinstance(owner, type) else owner.__name__
+        if name in EXTRA_SKIP:
+            return True
         # Null units in unit containers are handled elsewhere.
         if cls_name in ("UnitVector", "UnitManager") and any(a is None for a in args):
             return True
@@ -387,6 +391,21 @@ class Fuzzer:
                 self.call("oe.%s" % name, cls, args)
             return
         obj = self.any_object()
+        if r < 0.15:
+            # The class itself: static methods and class attributes.
+            obj = self.classes[self.rng.choice(sorted(self.classes))]
+            name = self.rng.choice(sorted(n for n in vars(obj) if n not in SKIP_ALWAYS) or ["__doc__"])
+            attr = vars(obj).get(name)
+            if isinstance(attr, staticmethod) or type(attr).__name__ == "builtin_function_or_method" or (
+                    name in vars(obj) and not callable(attr) and not isinstance(attr, property)):
+                func = getattr(obj, name)
+                if callable(func):
+                    args = self.args_for(func, name, False)
+                    if not self.avoid(obj, name, args):
+                        self.call("oe.%s.%s" % (obj.__name__, name), func, args)
+                else:
+                    self.call("oe.%s.%s" % (obj.__name__, name), lambda: getattr(obj, name), [])
+            return
         if obj is None:
             return
         members = self.members(type(obj))
@@ -398,10 +417,9 @@ class Fuzzer:
         label = "%s#%x.%s" % (type(obj).__name__, id(obj) & 0xffff, name)
         if isinstance(attr, property):
             if attr.fset is not None and self.rng.random() < 0.6:
-                sigs = signatures(attr.fset, "")
                 typ = None
                 doc = attr.fset.__doc__ or ""
-                m = re.search(r"arg1: ([^)]*)\)", doc)
+                m = re.search(r", arg[01]: (.*)\) ->", doc)
                 if m:
                     typ = py_type_of(m.group(1))
                 value = self.value_of(typ) if typ else self.any_value()
@@ -453,6 +471,25 @@ def build_scene(fuzzer, folder):
         scene.append(units.create(oe.Unit, asset, oe.Vec2(2.0 + i, 3.0 + i * 0.5)))
     listener = events.create(oe.EventListener_)
     scene.append(listener)
+    if hasattr(oe, "TestManager"):
+        plain = oe.TestManager()
+        scene += [plain, plain.create(oe.TestManagedElement)]
+    # An animated asset from a small SLP sheet of our own, and a unit using it.
+    try:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import slp_writer
+        frames = []
+        for direction in range(5):
+            for frame in range(3):
+                grid = [[10 + direction * 8 + frame] * 4 for _ in range(6)]
+                frames.append(slp_writer.frame_from_grid(grid, hotspot=(2, 6)))
+        path = os.path.join(folder, "walk.slp")
+        slp_writer.write_slp(path, frames)
+        animated = oe.AnimatedUnitAsset([path, path], [0.3, 0.5], [0.0, 0.2])
+        scene.append(animated)
+        scene.append(units.create(oe.Unit, animated, oe.Vec2(6.0, 6.0)))
+    except Exception as error:
+        fuzzer.log_call("scene: animated asset failed: %r" % (error,))
 
     # Classes that other parts of the engine add, each built when present.
     optional = [
