@@ -1,6 +1,7 @@
 """Calls the fuzzer of the Python API found crashing, aborting or hanging
 the interpreter: sizes GL cannot make are refused with ValueError naming the
-limit, and one frame runs a bounded number of simulation steps."""
+limit, one frame runs a bounded number of simulation steps, and one update
+calls a timer a bounded number of times."""
 import re
 import unittest
 
@@ -90,6 +91,26 @@ class StepBoundTest(ContextTestCase):
                 self.assertEqual(counts["frames"][counts["fast"] - 1], 1000)
                 self.assertTrue(all(n <= 1000 for n in counts["frames"]), counts["frames"])
                 del timers, window
+
+    def test_a_short_timer_behind_a_huge_step_ends_the_frame(self):
+        # A 1 ms timer and a step of 10^9 ms: the step owes it 10^9 calls;
+        # it gets a bounded number and the run goes on.
+        window = oe.Window_(oe.iVec2(64, 48))
+        timers = window.create(oe.TimerManager)
+        window.simulationStepTime = 10**9
+        window.simulationSpeedFactor = 1e9
+        calls = []
+
+        def tick():
+            calls.append(window.simulationTime)
+            if len(calls) > 100000:
+                raise RuntimeError("one update never ends")
+
+        timers.addTimer(tick, 0.001, True)
+        window.run(1)
+        self.assertEqual(window.simulationTime, 10**9)
+        self.assertEqual(len(calls), 1000)
+        del timers, window
 
 
 if __name__ == "__main__":
