@@ -471,6 +471,15 @@ def build_scene(fuzzer, folder):
         scene.append(units.create(oe.Unit, asset, oe.Vec2(2.0 + i, 3.0 + i * 0.5)))
     listener = events.create(oe.EventListener_)
     scene.append(listener)
+
+    # Script hooks that make calls of their own while the engine walks its
+    # lists (events reach them when SDL has any: window events, pushed clicks).
+    class FuzzListener(oe.EventListener_):
+        def handleEvent_(self, *event):
+            fuzzer.fuzz_some(2)
+            return fuzzer.rng.random() < 0.5
+
+    scene.append(events.create(FuzzListener))
     if hasattr(oe, "TestManager"):
         plain = oe.TestManager()
         scene += [plain, plain.create(oe.TestManagedElement)]
