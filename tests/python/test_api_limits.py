@@ -12,14 +12,15 @@ LIMIT = re.compile(r"between 1 and (\d+) \(GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUF
 
 
 class SizeLimitTest(ContextTestCase):
-    def limit(self, window):
+    def limit(self, owner, name):
+        """The limit named by the error of a size too large on any GL."""
         with self.assertRaisesRegex(ValueError, LIMIT) as caught:
-            window.camera.getViewportSize = oe.iVec2(1, 2147483647)
+            setattr(owner, name, oe.iVec2(1, 2147483647))
         return int(LIMIT.search(str(caught.exception)).group(1))
 
     def test_viewport_sizes_beyond_the_gl_limit(self):
         window = oe.Window_(oe.iVec2(160, 120))
-        limit = self.limit(window)
+        limit = self.limit(window.camera, "getViewportSize")
         self.assertGreaterEqual(limit, 1024)
         camera = oe.Camera()
         camera.getViewportSize = oe.iVec2(64, 32)
@@ -40,8 +41,8 @@ class SizeLimitTest(ContextTestCase):
         # A refused size leaves the window, its camera and the next frames
         # as they were, even after many refusals.
         window = oe.Window_(oe.iVec2(160, 120))
-        limit = self.limit(window)
-        for size in [(2147483647, 2147483647), (limit + 1, 100), (100, limit + 1), (0, 100), (100, -1),
+        limit = self.limit(window, "windowSize")
+        for size in [(2147483647, 2147483647), (65536, 226), (limit + 1, 100), (100, limit + 1), (0, 100), (100, -1),
                      (-2147483648, -2147483648)] * 20:
             with self.assertRaisesRegex(ValueError, "^A window's size must be between 1 and %d " % limit):
                 window.windowSize = oe.iVec2(*size)
