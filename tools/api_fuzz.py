@@ -580,9 +580,12 @@ def main(argv=None):
         fuzzer.driver_ids.clear()
     fuzzer.log_call("done: %d calls, %d Python errors, %d windows" % (fuzzer.calls_made, fuzzer.errors, windows))
     import gc
+    import shutil
     gc.collect()
     del context
     gc.collect()
+    os.chdir("/")
+    shutil.rmtree(tmp, ignore_errors=True)
     return 0
 
 
