@@ -4,6 +4,7 @@
 #include "python/BindCore.h"
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
+#include "python/BindUI.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -43,9 +44,11 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Rows 26 to 31 register here: "UnitSelector" (python/BindUnitSelector),
-    // "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_" and the image
-    // functions (python/BindUI, python/BindUIWidgets).
+    // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
+    bindUIElement(m);
+    // Rows 28 to 30, "Plot", "InGameText" and "DebugFPS", register here
+    // (python/BindUIWidgets).
+    bindUIManager(m);
 
     bindTexture(m);
 }
