@@ -518,6 +518,27 @@ def build_scene(fuzzer, folder):
             except Exception as error:
                 fuzzer.log_call("scene: %s failed: %r" % (name, error))
     if ui is not None:
+        # A script element: its buildFrame runs inside the UI frame, where
+        # the image functions and the markdown renderer draw for real.
+        class FuzzElement(oe.UIElement):
+            def buildFrame(self):
+                names = [n for n in ("image", "image_button", "image_button_fixed_ratio") if hasattr(oe, n)]
+                if names and fuzzer.rng.random() < 0.7:
+                    name = fuzzer.rng.choice(names)
+                    func = getattr(oe, name)
+                    args = fuzzer.args_for(func, name, False)
+                    if not fuzzer.avoid(oe, name, args):
+                        fuzzer.call("oe.%s" % name, func, args)
+                manager = self.manager
+                if fuzzer.rng.random() < 0.3 and hasattr(manager, "markdown"):
+                    text = fuzzer.rng.choice(STRINGS + ["# T\n**b** *i* ***bi*** [l](x) `c`\n- a\n  - b\n___\n"])
+                    fuzzer.call("UIManager_.markdown", manager.markdown, [text])
+                fuzzer.fuzz_some(2)
+
+        try:
+            scene.append(ui.create(FuzzElement))
+        except Exception as error:
+            fuzzer.log_call("scene: FuzzElement failed: %r" % (error,))
         for name, args in [("UIElement", ()), ("InGameText", ()), ("DebugFPS", ()), ("Plot", ("fuzz plot",))]:
             if hasattr(oe, name):
                 try:
@@ -526,6 +547,7 @@ def build_scene(fuzzer, folder):
                     fuzzer.log_call("scene: %s failed: %r" % (name, error))
     for obj in scene:
         fuzzer.add(obj)
+    fuzzer.ui_managers = [obj for obj in scene if type(obj).__name__ == "UIManager_"]
     return window
 
 
@@ -548,6 +570,8 @@ def main(argv=None):
     while fuzzer.calls_left > 0 and windows < 50:
         windows += 1
         fuzzer.pool.clear()
+        import gc
+        gc.collect()  # the last window's UI layer goes before a new one is made
         try:
             window = build_scene(fuzzer, tmp)
         except Exception as error:
@@ -556,14 +580,17 @@ def main(argv=None):
         # The driver: its own timer manager, kept out of the fuzzed pool, with
         # a timer at every simulation step and one at every frame.
         driver = window.create(oe.TimerManager)
-        state = {"frames": 0}
+        # The hook reaches the window through `state`, emptied after the run:
+        # a closure holding the window would keep it (and its UI layer) alive
+        # through the engine's own references.
+        state = {"window": window}
 
         def hook():
-            state["frames"] += 1
             try:
                 fuzzer.fuzz_some(opts.per_hook)
             except Budget:
-                window.close()
+                if state.get("window") is not None:
+                    state["window"].close()
 
         step_timer = driver.addTimer(hook, 0.0, True)
         frame_timer = driver.addAbsoluteTimer(hook, 0.0, True)
@@ -576,6 +603,15 @@ def main(argv=None):
         except Exception as error:
             fuzzer.log_call("run ended by %s: %s" % (type(error).__name__, str(error)[:200]))
         fuzzer.pool.clear()
+        state.clear()
+        # One UI layer per process, and it outlives a deleted window: it is
+        # deleted by hand so that the next scene can make its own.
+        for ui in getattr(fuzzer, "ui_managers", []):
+            try:
+                ui.delete()
+            except Exception:
+                pass
+        fuzzer.ui_managers = []
         del window, driver, step_timer, frame_timer, hook
         fuzzer.driver_ids.clear()
     fuzzer.log_call("done: %d calls, %d Python errors, %d windows" % (fuzzer.calls_made, fuzzer.errors, windows))
