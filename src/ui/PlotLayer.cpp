@@ -136,7 +136,7 @@ struct Ticks {
 
 Ticks makeTicks(double lo, double hi, float pixels, float spacing, bool withLabels) {
     Ticks ticks;
-    const int target = std::max(2, static_cast<int>(pixels / std::max(spacing, 1.0f)));
+    const int target = std::max(2, static_cast<int>(std::min(pixels / std::max(spacing, 1.0f), 100.0f)));
     const double step = niceStep(hi - lo, target);
     if (!(step > 0) || !std::isfinite(step))
         return ticks;
@@ -515,7 +515,7 @@ void PlotLine(const char* labelId, const float* xs, const float* ys, int count, 
     t.sy = -(area.Max.y - area.Min.y) / (ctx.current.yMax - ctx.current.yMin);
     t.oy = area.Max.y - ctx.current.yMin * t.sy;
     t.left = area.Min.x;
-    t.columns = std::max(1, static_cast<int>(area.Max.x - area.Min.x));
+    t.columns = static_cast<int>(std::max(1.0f, std::min(area.Max.x - area.Min.x, 65536.0f)));
 
     const double margin = style.LineWeight + 2.0;
     LineSink sink{drawList, ctx.polyline, color32, style.LineWeight,
