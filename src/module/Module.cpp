@@ -13,6 +13,7 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
+#include "python/BindUI.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
 #include "units/Unit.h"
@@ -111,7 +112,10 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // The unit selector and the user-interface classes register here.
+    // The unit selector registers here.
+    bindUIElement(m);
+    // Plot, InGameText and DebugFPS register here.
+    bindUIManager(m);
 
     bindTexture(m);
 }
