@@ -14,6 +14,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
 #include "units/Unit.h"
@@ -114,7 +115,9 @@ static void initModule(py::module_& m) {
     bindUnitManager(m);
     // The unit selector registers here.
     bindUIElement(m);
-    // Plot, InGameText and DebugFPS register here.
+    bindPlot(m);
+    bindInGameText(m);
+    bindDebugFPS(m);
     bindUIManager(m);
 
     bindTexture(m);
