@@ -144,7 +144,7 @@ void UIManager::refuseWhileFrameOpen(const char* what) const {
     if (ImGuiContext* g = ImGui::GetCurrentContext()) {
         if (g->WithinFrameScope)
             throw std::runtime_error(std::string(what) +
-                                     " cannot be called while the UI builds its frame; call it before or between frames");
+                                     " cannot be called while the UI builds its frame (from a buildFrame); call it before or between frames");
     }
 }
 
@@ -177,6 +177,11 @@ void UIManager::updateVisuals(int frameMs, Camera* camera) {
     if (!ImGui::GetIO().Fonts->IsBuilt())
         throw std::runtime_error("The UI's font atlas could not be built");
     ImGui_ImplSDL2_NewFrame();
+    // Two frames within one tick of the performance counter would give a
+    // zero frame time, which ImGui refuses.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!(io.DeltaTime > 0.0f))
+        io.DeltaTime = 1e-6f;
     ImGui::NewFrame();
 
     try {
@@ -204,9 +209,27 @@ void UIManager::updateVisuals(int frameMs, Camera* camera) {
 }
 
 void UIManager::endFailedFrame() {
-    // Close what the failed frame left open (windows, fonts, IDs, styles),
-    // then end it without rendering, so that the next frame starts cleanly.
-    ImGui::ErrorCheckEndFrameRecover(nullptr);
+    // Close what the failed frame left open (windows, popups, fonts, IDs,
+    // styles, groups), innermost first, then end it without rendering, so
+    // that the next frame starts cleanly. ImGui's own recovery leaves pushed
+    // fonts and popups alone, whose checks would then fail.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    while (g.CurrentWindowStack.Size > 0) {
+        const int fonts = g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack;
+        while (g.FontStack.Size > fonts)
+            ImGui::PopFont();
+        ImGui::ErrorCheckEndWindowRecover(nullptr);
+        if (g.CurrentWindowStack.Size == 1)
+            break; // the implicit window that NewFrame opened; EndFrame closes it
+        ImGuiWindow* window = g.CurrentWindow;
+        if ((window->Flags & ImGuiWindowFlags_Popup) && g.BeginPopupStack.Size > 0 &&
+            g.BeginPopupStack.back().Window == window)
+            ImGui::EndPopup();
+        else if (window->Flags & ImGuiWindowFlags_ChildWindow)
+            ImGui::EndChild();
+        else
+            ImGui::End();
+    }
     ImGui::EndFrame();
 }
 
