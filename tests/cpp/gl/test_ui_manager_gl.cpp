@@ -263,6 +263,53 @@ TEST_F(UIManagerGLTest, HeadingAndEmphasisFonts) {
     EXPECT_GT(slanted->X1 - slanted->X0, upright->X1 - upright->X0);
 }
 
+// What the markdown renderer asked for, and the font current right after.
+struct FormatCall {
+    md::MarkdownFormatType type;
+    int level;
+    bool start;
+    ImFont* font;
+};
+std::vector<FormatCall> formatCalls;
+void recordingFormatCallback(const md::MarkdownFormatInfo& info, bool start) {
+    UIManager::markdownFormatCallback(info, start);
+    formatCalls.push_back({info.type, info.level, start, ImGui::GetFont()});
+}
+
+TEST_F(UIManagerGLTest, MarkdownTextGoesThroughTheFormatCallback) {
+    EXPECT_EQ(UIManager::markdownConfig.formatCallback, &UIManager::markdownFormatCallback);
+    ui->setDefaultFont(sans, 13);
+    ui->setH1Font(sans, 26);
+    ui->setH3Font(sans, 16);
+    UIManager::markdownConfig.formatCallback = &recordingFormatCallback;
+    formatCalls.clear();
+    addElement([&] {
+        ImGui::Begin("text", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ui->markdown("# Title\n\n#### Deep\n\nsome *slanted* and **strong** words\n");
+        ImGui::End();
+    });
+    ui->updateVisuals(16, nullptr);
+    UIManager::markdownConfig.formatCallback = &UIManager::markdownFormatCallback;
+    using T = md::MarkdownFormatType;
+    auto starts = [&](T type) {
+        std::vector<std::pair<int, ImFont*>> found;
+        for (const FormatCall& call : formatCalls)
+            if (call.type == type && call.start)
+                found.emplace_back(call.level, call.font);
+        return found;
+    };
+    ImFont* h1 = UIManager::markdownConfig.headingFormats[0].font;
+    ImFont* h3 = UIManager::markdownConfig.headingFormats[2].font;
+    EXPECT_EQ(starts(T::Heading), (std::vector<std::pair<int, ImFont*>>{{1, h1}, {4, h3}}));
+    EXPECT_EQ(starts(T::Emphasis),
+              (std::vector<std::pair<int, ImFont*>>{{1, UIManager::italicFont}, {2, UIManager::boldFont}}));
+    // Every start has its end, and the fonts are all popped again.
+    int open = 0;
+    for (const FormatCall& call : formatCalls)
+        open += call.start ? 1 : -1;
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(UIManagerGLTest, StyleScalesByWholeStepsOfThirteenPixels) {
     const ImVec2 padding = ImGui::GetStyle().WindowPadding;
     ui->setDefaultFont(sans, 26);
