@@ -1,7 +1,7 @@
 #include "ui/UIManager.h"
 
 #include "core/Window.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 #include "opengl/GLContext.h"
 #include "ui/PlotLayer.h"
 

@@ -6,6 +6,7 @@
 #include "core/Component.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
+#include "python/BindCore.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
 #include "ui/DebugFPS.h"
@@ -28,8 +29,8 @@ namespace py = pybind11;
 
 PYBIND11_EMBEDDED_MODULE(orvo_ui_widgets_fixture, m) {
     bindManagedElement(m);
-    py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager");
-    py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+    bindManager(m);
+    bindComponent(m);
     bindUIElement(m);
     bindPlot(m);
     bindInGameText(m);
