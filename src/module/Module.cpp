@@ -45,7 +45,7 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Row 26 registers here: "UnitSelector" (python/BindUnitSelector).
+    // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
     bindUIElement(m);
     bindPlot(m);
     bindInGameText(m);

@@ -197,6 +197,13 @@ class ElementTest(UITestCase):
         with self.assertRaises(RuntimeError):
             element.window
         self.assertIsNone(element.manager)
+        # A window that has run has no SDL window left for the UI.
+        closed = oe.Window_(oe.iVec2(320, 240))
+        closed.run(0)
+        with self.assertRaisesRegex(RuntimeError, "open window"):
+            closed.create(oe.UIManager_)
+        self.assertEqual(closed.getElements(), [])
+        del closed
         self.open()
         self.ui.create(Recorder, self.session, "again")
         self.run_frames(2)

@@ -45,8 +45,8 @@ public:
 // An element that runs a function as its frame.
 class FunctionElement : public UIElement {
 public:
-    FunctionElement(std::shared_ptr<UIManager> ui, std::function<void()> body)
-        : UIElement(std::move(ui)), body(std::move(body)) {}
+    FunctionElement(std::shared_ptr<UIManager> ui, std::function<void()> frameBody)
+        : UIElement(std::move(ui)), body(std::move(frameBody)) {}
     void buildFrame() override { body(); }
     std::function<void()> body;
 };
