@@ -118,10 +118,11 @@ TEST_F(UIWidgets, PlotWindowShowsItsLineInTheSeriesColour) {
     EXPECT_EQ(info->xMax, 0.0 + 1.0) << "x limits 0..0 are shown one unit wide";
     EXPECT_EQ(info->yMax, 10.0);
 
-    // A horizontal line of series a through the centre of a pixel row.
+    // A horizontal line of series a along a pixel row (lines are drawn
+    // through pixel centres, as ImGui draws its own lines).
     const int row = static_cast<int>((info->areaMin.y + info->areaMax.y) / 2);
     const float height = info->areaMax.y - info->areaMin.y;
-    const float y = (info->areaMax.y - (static_cast<float>(row) + 0.5f)) / height * 10.0f;
+    const float y = (info->areaMax.y - static_cast<float>(row)) / height * 10.0f;
     plotElement->clear();
     plotElement->addPoints("b", 0.0f, 10.0f);
     plotElement->addPoints("a", 0.0f, y);
