@@ -2,6 +2,7 @@
 // on the test window, frame by frame with fixed frame times, and read back
 // from the scene frame buffer.
 #include "support/GLTestContext.h"
+#include "support/PythonClasses.h"
 
 #include "core/Component.h"
 #include "opengl/Camera.h"
@@ -9,7 +10,9 @@
 #include "python/BindCore.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
+#include "python/BindValues.h"
 #include "ui/DebugFPS.h"
+#include "values/Color.h"
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
 #include "ui/PlotLayer.h"
@@ -28,14 +31,18 @@
 namespace py = pybind11;
 
 PYBIND11_EMBEDDED_MODULE(orvo_ui_widgets_fixture, m) {
-    bindManagedElement(m);
-    bindManager(m);
-    bindComponent(m);
-    bindUIElement(m);
-    bindPlot(m);
-    bindInGameText(m);
-    bindDebugFPS(m);
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_");
+    // Other test modules of this binary may have registered some already.
+    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
+    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
+    testpy::ensureClass<Component>(m, "Component", bindComponent);
+    testpy::ensureClass<Window>(m, "Window_", bindWindow);
+    testpy::ensureClass<Color>(m, "Color", bindColor);
+    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureClass<Plot>(m, "Plot", bindPlot);
+    testpy::ensureClass<InGameText>(m, "InGameText", bindInGameText);
+    testpy::ensureClass<DebugFPS>(m, "DebugFPS", bindDebugFPS);
+    testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
 }
 
 namespace {
