@@ -157,7 +157,9 @@ class TestPictures(unittest.TestCase):
                 fps = ui.create(oe.DebugFPS)
                 fps.screenPosition = oe.iVec2(390, 220)
                 fps.tickRate = 0.0
-                cls.shot = capture_while_running(window, cls.SIZE, steps=90)
+                # Long enough for a slow machine to have drawn a few frames before the
+                # screenshot (which waits 1.5 s), short on a fast one (240 steps: 3.8 s).
+                cls.shot = capture_while_running(window, cls.SIZE, steps=240, delay=1.5)
                 for element in ui.getElements():
                     element.delete()
                 ui.delete()
