@@ -5,6 +5,7 @@
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
 #include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -46,8 +47,9 @@ static void initModule(py::module_& m) {
     bindUnitManager(m);
     // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
     bindUIElement(m);
-    // Rows 28 to 30, "Plot", "InGameText" and "DebugFPS", register here
-    // (python/BindUIWidgets).
+    bindPlot(m);
+    bindInGameText(m);
+    bindDebugFPS(m);
     bindUIManager(m);
 
     bindTexture(m);
