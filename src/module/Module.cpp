@@ -13,6 +13,7 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
+#include "python/BindUnitSelector.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
 #include "units/Unit.h"
@@ -111,7 +112,8 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // The unit selector and the user-interface classes register here.
+    bindUnitSelector(m);
+    // The user-interface classes register here.
 
     bindTexture(m);
 }
