@@ -13,6 +13,7 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
+#include "python/BindHeightmapTools.h"
 #include "python/BindUnitSelector.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
@@ -107,7 +108,8 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-    // The heightmap camera and the heightmap selector register here.
+    bindHeightmapCamera(m);
+    bindHeightmapSelector(m);
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
