@@ -14,6 +14,8 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindHeightmapTools.h"
+#include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
 #include "python/BindUnitSelector.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
@@ -115,7 +117,11 @@ static void initModule(py::module_& m) {
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
     bindUnitSelector(m);
-    // The user-interface classes register here.
+    bindUIElement(m);
+    bindPlot(m);
+    bindInGameText(m);
+    bindDebugFPS(m);
+    bindUIManager(m);
 
     bindTexture(m);
 }

@@ -1,6 +1,7 @@
 #include "python/BindUnitSelector.h"
 
 #include "core/Window.h"
+#include "terrain/HeightmapCamera.h"
 #include "units/Unit.h"
 #include "units/UnitManager.h"
 #include "units/UnitSelector.h"
@@ -28,7 +29,7 @@ void bindUnitSelector(py::module_& m) {
         .def("addToSelection", &UnitSelector::addToSelection)
         .def("removeFromSelection", &UnitSelector::removeFromSelection)
         .def("deleteOneInSelection", &UnitSelector::deleteOneInSelection)
-        // PENDING-MERGE .def("goBackToSelection", &UnitSelector::goBackToSelection)
+        .def("goBackToSelection", &UnitSelector::goBackToSelection)
         .def("moveSelection", &UnitSelector::moveSelection)
         .def_property_readonly("selection", &UnitSelector::getSelection);
     defVectorView(cls, "selectionRectangle", &UnitSelector::selectionRectangle);

@@ -3,6 +3,9 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/ScreenRectangles.h"
+#include "terrain/HeightmapCamera.h"
+#include "ui/InGameText.h"
+#include "ui/UIManager.h"
 #include "units/SelectorGeometry.h"
 #include "units/Unit.h"
 #include "units/UnitAsset.h"
@@ -257,11 +260,34 @@ void UnitSelector::moveSelection(const glm::vec2& point) {
         unit->setTarget(point);
 }
 
-// PENDING-MERGE: these three need the heightmap camera and the in-game text.
-void UnitSelector::clearTexts() {}
-void UnitSelector::showText(const std::string&, glm::ivec2) {
-    throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
+void UnitSelector::goBackToSelection(HeightmapCamera& camera) {
+    const std::vector<std::shared_ptr<Unit>> units = getSelection();
+    if (units.empty())
+        return;
+    glm::vec2 sum(0.0f);
+    for (const auto& unit : units)
+        sum += unit->getPosition();
+    // The camera's own setter clamps the aim point to the heightmap.
+    camera.setAim2DPosition(sum / static_cast<float>(units.size()));
 }
-void UnitSelector::goBackToSelection(HeightmapCamera&) {
-    throw std::runtime_error("goBackToSelection: pending");
+
+void UnitSelector::clearTexts() {
+    inGameText->texts.clear();
+}
+
+void UnitSelector::showText(const std::string& text, glm::ivec2 position) {
+    // Made on first need; made again if a script deleted it or its UI manager
+    // went away, since such an element is no longer drawn.
+    if (!inGameText || inGameText->isDeleted() || !inGameText->getManager()) {
+        std::shared_ptr<Window> window = getWindow();
+        std::shared_ptr<UIManager> uiManager = window ? window->getUIManager() : nullptr;
+        if (!uiManager)
+            throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
+        std::shared_ptr<UIElement> element = uiManager->create(py::type::of<InGameText>(), py::args());
+        std::shared_ptr<InGameText> created = std::dynamic_pointer_cast<InGameText>(element);
+        if (!created)
+            throw std::runtime_error("The UI manager did not make an InGameText");
+        inGameText = std::move(created);
+    }
+    inGameText->texts.push_back(InGameText::TextEntry{text, position, glm::vec2(0.5f, 1.0f)});
 }
