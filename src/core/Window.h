@@ -49,4 +49,3 @@ private:
     SDL_Window* sdlWindow = nullptr;
 };
 
-void bindWindow(py::module_& m);
