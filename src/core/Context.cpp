@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace py = pybind11;
 
 Context::Context() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -80,10 +79,4 @@ void Context::setupGLContext(SDL_Window* window) {
         glContext = nullptr;
         throw;
     }
-}
-
-void bindContext(py::module_& m) {
-    py::class_<Context>(m, "Context")
-        .def(py::init<>())
-        .def_static("getDisplayRect", &Context::getDisplayRect, py::arg("index") = 0);
 }

@@ -54,4 +54,3 @@ private:
     SDL_Window* sdlWindow = nullptr;
 };
 
-void bindWindow(py::module_& m);

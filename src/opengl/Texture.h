@@ -3,7 +3,6 @@
 // texture.
 #include "opengl/GLObject.h"
 
-#include <pybind11/pybind11.h>
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -61,4 +60,3 @@ private:
 
 void unbindTexture2D();
 
-void bindTexture(pybind11::module_& m);

@@ -165,4 +165,3 @@ private:
     void rebuildNow();
 };
 
-void bindHeightmap(py::module_& m);

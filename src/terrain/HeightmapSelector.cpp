@@ -56,7 +56,7 @@ void HeightmapSelector::setPointedPos(const glm::vec2& p) {
     selectionHeightmap.setOriginOffset(glm::vec3(x, y, targetHeightmap->getOriginOffset().z + 0.01f));
 }
 
-bool HeightmapSelector::overlap(glm::ivec2 footprintVertices, Overlap& o) const {
+bool HeightmapSelector::overlap(glm::ivec2 count, Overlap& o) const {
     const glm::vec3 origin = selectionHeightmap.getOriginOffset();
     if (!(std::fabs(origin.x) < kLargestOrigin && std::fabs(origin.y) < kLargestOrigin))
         return false;
@@ -65,10 +65,10 @@ bool HeightmapSelector::overlap(glm::ivec2 footprintVertices, Overlap& o) const 
     const glm::ivec2 target = targetHeightmap->getNbVertices();
     // Footprint index i is over target vertex originX + i when
     // 0 <= originX + i < target.x.
-    o.beginX = static_cast<int>(std::clamp<int64_t>(-o.originX, 0, footprintVertices.x));
-    o.endX = static_cast<int>(std::clamp<int64_t>(target.x - o.originX, 0, footprintVertices.x));
-    o.beginY = static_cast<int>(std::clamp<int64_t>(-o.originY, 0, footprintVertices.y));
-    o.endY = static_cast<int>(std::clamp<int64_t>(target.y - o.originY, 0, footprintVertices.y));
+    o.beginX = static_cast<int>(std::clamp<int64_t>(-o.originX, 0, count.x));
+    o.endX = static_cast<int>(std::clamp<int64_t>(target.x - o.originX, 0, count.x));
+    o.beginY = static_cast<int>(std::clamp<int64_t>(-o.originY, 0, count.y));
+    o.endY = static_cast<int>(std::clamp<int64_t>(target.y - o.originY, 0, count.y));
     return o.beginX < o.endX && o.beginY < o.endY;
 }
 

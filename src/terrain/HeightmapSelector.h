@@ -72,14 +72,16 @@ public:
     bool autoUpdatePointedPos = true;
 
 private:
-    // Range of footprint vertex columns (or rows) [begin, end) that lie over
-    // target vertices, given the origin along that axis and the vertex counts.
+    // The footprint's origin as whole target-grid coordinates, and the
+    // footprint indices [begin, end) per axis whose target vertex
+    // (origin + index) lies inside the target's vertex grid.
     struct Overlap {
         int64_t originX = 0, originY = 0;
         int beginX = 0, endX = 0, beginY = 0, endY = 0;
     };
-    // False when no footprint vertex lies over the target.
-    bool overlap(glm::ivec2 footprintVertices, Overlap& o) const;
+    // For indices 0 <= i < count.x, 0 <= j < count.y of the footprint; false
+    // when none lies over the target (or the origin is too far out to say).
+    bool overlap(glm::ivec2 count, Overlap& o) const;
 
     Heightmap selectionHeightmap;
     std::shared_ptr<Heightmap> targetHeightmap;

@@ -130,8 +130,9 @@ class LockTest(unittest.TestCase):
         self.camera = oe.HeightmapCamera(self.terrain)
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
+        if self.window is not None:
+            for element in self.window.getElements():
+                element.delete()
         del self.window, self.terrain, self.units, self.camera
         gc.collect()
         del self.context
@@ -186,6 +187,22 @@ class LockTest(unittest.TestCase):
         self.assertEqual(self.aim(), (10.0, 12.0))
         self.camera.lockedOnUnit = None
         self.assertIsNone(self.camera.lockedOnUnit)
+
+    def test_lock_is_dropped_when_the_window_is_gone(self):
+        unit = self.units.create(oe.Unit, self.asset, oe.Vec2(7, 8))
+        self.camera.lockedOnUnit = unit
+        self.refresh(self.camera)
+        # The unit manager outlives its window here: the unit has left its world.
+        for element in self.window.getElements():
+            if element is not self.units:
+                element.delete()
+        self.window = None
+        self.terrain = None
+        gc.collect()
+        self.assertIsNone(unit.window)
+        self.assertIsNone(self.camera.lockedOnUnit)
+        self.refresh(self.camera)
+        self.assertEqual(self.aim(), (7.0, 8.0))
 
 
 if __name__ == "__main__":
