@@ -4,7 +4,7 @@
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
 #include "ui/UIManager.h"
-#include "values/VectorView.h"
+#include "python/VectorView.h"
 
 #include <pybind11/stl.h>
 

@@ -5,7 +5,7 @@
 #include "units/Unit.h"
 #include "units/UnitManager.h"
 #include "units/UnitSelector.h"
-#include "values/VectorView.h"
+#include "python/VectorView.h"
 
 #include <pybind11/stl.h>
 

@@ -30,8 +30,8 @@ public:
     // index, so that two elements never share a window.
     void buildFrame() override;
 
-    // The ImGui window name of entry `index`.
-    std::string windowName(size_t index) const;
+    // The ImGui window name of entry number `entry`.
+    std::string windowName(size_t entry) const;
 
     std::vector<TextEntry> texts;
 };

@@ -29,7 +29,8 @@ struct MarkdownFormatInfo {
     // Heading level (1 for "#"), emphasis level (1 single, 2 double), list
     // nesting depth (1 for a top-level item); 0 for normal text.
     int level = 0;
-    // For links: whether the link text is hovered.
+    // For links: whether the link text is hovered (known once the text is
+    // drawn, so set in the end call; false in the start call).
     bool itemHovered = false;
     const MarkdownConfig* config = nullptr;
 };
@@ -72,8 +73,9 @@ using MarkdownImageCallback = MarkdownImageData (*)(MarkdownLinkCallbackData dat
 using MarkdownFormatCallback = void (*)(const MarkdownFormatInfo& info, bool start);
 
 // The format callback used when a configuration sets none of its own:
-// headings use their format's font and separator, links are coloured and
-// underlined when hovered, other elements change nothing.
+// headings use their format's font and separator (with an empty line before
+// and after), links are drawn in the link colour, other elements change
+// nothing. The renderer itself underlines a hovered link in its text colour.
 void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start);
 
 struct MarkdownConfig {

@@ -28,6 +28,7 @@
 // nothing; PopStyleColor pops at most what was pushed.
 #include <imgui.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -169,18 +170,32 @@ void reduceSeries(const float* xs, const float* ys, int count, int offset, int s
     if (offset < 0)
         offset += count;
 
+    // One column's run of points, in data coordinates with their numbers.
     struct Kept {
-        double x, y;
+        float x, y;
         int index;
     };
     bool active = false;
     int column = 0;
     Kept first{}, last{}, low{}, high{};
+    // Data x bounds inside which a point surely falls in the run's column
+    // (narrowed a little, so that rounding never puts a point in the wrong
+    // column; points near the edges take the exact path).
+    double sureLo = 0, sureHi = 0;
+    const bool increasing = t.sx > 0 && std::isfinite(t.sx) && std::isfinite(t.ox);
 
+    auto emit = [&](const Kept& p) {
+        double px = static_cast<double>(p.x) * t.sx + t.ox;
+        double py = static_cast<double>(p.y) * t.sy + t.oy;
+        // Far beyond any screen: kept finite for the clipping.
+        px = px < -1e300 ? -1e300 : (px > 1e300 ? 1e300 : px);
+        py = py < -1e300 ? -1e300 : (py > 1e300 ? 1e300 : py);
+        sink.point(px, py, p.index);
+    };
     auto flush = [&] {
         if (!active)
             return;
-        sink.point(first.x, first.y, first.index);
+        emit(first);
         const Kept* a = &low;
         const Kept* b = &high;
         if (b->index < a->index) {
@@ -189,58 +204,107 @@ void reduceSeries(const float* xs, const float* ys, int count, int offset, int s
             b = swap;
         }
         if (a->index != first.index && a->index != last.index)
-            sink.point(a->x, a->y, a->index);
+            emit(*a);
         if (b->index != first.index && b->index != last.index && b->index != a->index)
-            sink.point(b->x, b->y, b->index);
+            emit(*b);
         if (last.index != first.index)
-            sink.point(last.x, last.y, last.index);
+            emit(last);
         active = false;
     };
 
     const double right = static_cast<double>(t.columns);
+    // The exact path: a point's column from its pixel x.
     auto feed = [&](float fx, float fy, int k) {
-        if (!std::isfinite(fx) || !std::isfinite(fy)) {
+        if (!(std::fabs(fx) <= FLT_MAX) || !(std::fabs(fy) <= FLT_MAX)) { // NaN or infinite
             flush();
             sink.breakLine();
             return;
         }
-        const double px = static_cast<double>(fx) * t.sx + t.ox;
-        const double py = static_cast<double>(fy) * t.sy + t.oy;
-        if (!std::isfinite(px) || !std::isfinite(py)) {
-            flush();
-            sink.breakLine();
-            return;
-        }
-        const double c = px - t.left;
+        const double c = static_cast<double>(fx) * t.sx + t.ox - t.left;
         const int col = c < 0.0 ? -1 : (c >= right ? t.columns : static_cast<int>(c));
+        const Kept p{fx, fy, k};
         if (active && col == column) {
-            last = {px, py, k};
-            if (py < low.y)
-                low = last;
-            if (py > high.y)
-                high = last;
+            last = p;
+            if (fy < low.y)
+                low = p;
+            if (fy > high.y)
+                high = p;
             return;
         }
         flush();
         active = true;
         column = col;
-        first = last = low = high = {px, py, k};
+        first = last = low = high = p;
+        if (increasing) {
+            // Column col covers pixels [left + col, left + col + 1); the side
+            // columns reach to infinity.
+            const double lo = col < 0 ? -HUGE_VAL : (t.left + col - t.ox) / t.sx;
+            const double hi = col >= t.columns ? HUGE_VAL : (t.left + col + 1 - t.ox) / t.sx;
+            const double margin = (std::isfinite(lo) && std::isfinite(hi) ? (hi - lo) : 1.0) * 1e-6 +
+                                  1e-12 * (std::fabs(std::isfinite(lo) ? lo : 0.0) +
+                                           std::fabs(std::isfinite(hi) ? hi : 0.0));
+            sureLo = lo + margin;
+            sureHi = hi - margin;
+        } else {
+            sureLo = 1;
+            sureHi = 0; // empty: every point takes the exact path
+        }
     };
 
     int k = 0;
     auto range = [&](int from, int to) {
-        if (stride == static_cast<int>(sizeof(float))) {
-            for (int i = from; i < to; ++i)
-                feed(xs[i], ys[i], k++);
-        } else {
-            const char* px = reinterpret_cast<const char*>(xs);
-            const char* py = reinterpret_cast<const char*>(ys);
-            for (int i = from; i < to; ++i) {
-                float x, y;
-                std::memcpy(&x, px + static_cast<std::ptrdiff_t>(i) * stride, sizeof(float));
-                std::memcpy(&y, py + static_cast<std::ptrdiff_t>(i) * stride, sizeof(float));
-                feed(x, y, k++);
+        const char* bx = reinterpret_cast<const char*>(xs);
+        const char* by = reinterpret_cast<const char*>(ys);
+        const bool packed = stride == static_cast<int>(sizeof(float));
+        auto at = [&](const char* base, int i) {
+            if (packed)
+                return reinterpret_cast<const float*>(base)[i];
+            float v;
+            std::memcpy(&v, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof(float));
+            return v;
+        };
+        int i = from;
+        while (i < to) {
+            if (active) {
+                // The common case: points that stay in the run's column only
+                // move its lowest and highest point.
+                const int start = i;
+                // The bounds in single precision, rounded inwards.
+                float lo = static_cast<float>(sureLo), hi = static_cast<float>(sureHi);
+                if (static_cast<double>(lo) < sureLo)
+                    lo = std::nextafter(lo, HUGE_VALF);
+                if (static_cast<double>(hi) > sureHi)
+                    hi = std::nextafter(hi, -HUGE_VALF);
+                float lowY = low.y, highY = high.y;
+                int lowI = -1, highI = -1;
+                for (; i < to; ++i) {
+                    const float x = at(bx, i);
+                    const float y = at(by, i);
+                    if (!(x > lo && x < hi) || !(std::fabs(y) <= FLT_MAX))
+                        break;
+                    if (y < lowY) {
+                        lowY = y;
+                        lowI = i;
+                    }
+                    if (y > highY) {
+                        highY = y;
+                        highI = i;
+                    }
+                }
+                if (i > start) {
+                    const int base = k - start;
+                    if (lowI >= 0)
+                        low = {at(bx, lowI), lowY, base + lowI};
+                    if (highI >= 0)
+                        high = {at(bx, highI), highY, base + highI};
+                    last = {at(bx, i - 1), at(by, i - 1), base + i - 1};
+                    k += i - start;
+                }
+                if (i >= to)
+                    break;
             }
+            feed(at(bx, i), at(by, i), k++);
+            ++i;
         }
     };
     range(offset, count);

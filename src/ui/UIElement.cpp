@@ -25,7 +25,7 @@ UIElement::~UIElement() = default;
 void UIElement::buildFrame() {}
 
 std::shared_ptr<UIManager> UIElement::requireUIManager() const {
-    std::shared_ptr<ManagerBase> base = manager.lock();
+    std::shared_ptr<ManagerBase> base = getManager();
     std::shared_ptr<UIManager> ui = std::dynamic_pointer_cast<UIManager>(base);
     if (!ui)
         throw std::runtime_error("This UI element's UI manager no longer exists");

@@ -1,8 +1,9 @@
 #include "ui/UIManager.h"
 
 #include "core/Window.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 #include "opengl/GLContext.h"
+#include "ui/PlotLayer.h"
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -74,6 +75,7 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     IMGUI_CHECKVERSION();
 
     ImGui::CreateContext(nullptr);
+    plot::CreateContext();
     // The FreeType builder honours the oblique and bold flags of the emphasis
     // fonts (and reports bad font data instead of asserting).
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -81,11 +83,13 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     backendWindow = window->getSDLWindow();
     glGeneration = glContextGeneration;
     if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, glContext)) {
+        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's SDL back end");
     }
     if (!ImGui_ImplOpenGL3_Init(shaderVersionHeader.c_str())) {
         ImGui_ImplSDL2_Shutdown();
+        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's OpenGL back end");
     }
@@ -115,6 +119,7 @@ UIManager::~UIManager() {
             SDL_GL_MakeCurrent(currentWindow, current);
     }
     ImGui_ImplSDL2_Shutdown();
+    plot::DestroyContext();
     ImGui::DestroyContext();
     // The fonts went with the context's atlas.
     italicFont = nullptr;
@@ -139,7 +144,7 @@ void UIManager::refuseWhileFrameOpen(const char* what) const {
     if (ImGuiContext* g = ImGui::GetCurrentContext()) {
         if (g->WithinFrameScope)
             throw std::runtime_error(std::string(what) +
-                                     " cannot be called while the UI builds its frame; call it before or between frames");
+                                     " cannot be called while the UI builds its frame (from a buildFrame); call it before or between frames");
     }
 }
 
@@ -172,6 +177,11 @@ void UIManager::updateVisuals(int frameMs, Camera* camera) {
     if (!ImGui::GetIO().Fonts->IsBuilt())
         throw std::runtime_error("The UI's font atlas could not be built");
     ImGui_ImplSDL2_NewFrame();
+    // Two frames within one tick of the performance counter would give a
+    // zero frame time, which ImGui refuses.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!(io.DeltaTime > 0.0f))
+        io.DeltaTime = 1e-6f;
     ImGui::NewFrame();
 
     try {
@@ -199,9 +209,27 @@ void UIManager::updateVisuals(int frameMs, Camera* camera) {
 }
 
 void UIManager::endFailedFrame() {
-    // Close what the failed frame left open (windows, fonts, IDs, styles),
-    // then end it without rendering, so that the next frame starts cleanly.
-    ImGui::ErrorCheckEndFrameRecover(nullptr);
+    // Close what the failed frame left open (windows, popups, fonts, IDs,
+    // styles, groups), innermost first, then end it without rendering, so
+    // that the next frame starts cleanly. ImGui's own recovery leaves pushed
+    // fonts and popups alone, whose checks would then fail.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    while (g.CurrentWindowStack.Size > 0) {
+        const int fonts = g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack;
+        while (g.FontStack.Size > fonts)
+            ImGui::PopFont();
+        ImGui::ErrorCheckEndWindowRecover(nullptr);
+        if (g.CurrentWindowStack.Size == 1)
+            break; // the implicit window that NewFrame opened; EndFrame closes it
+        ImGuiWindow* window = g.CurrentWindow;
+        if ((window->Flags & ImGuiWindowFlags_Popup) && g.BeginPopupStack.Size > 0 &&
+            g.BeginPopupStack.back().Window == window)
+            ImGui::EndPopup();
+        else if (window->Flags & ImGuiWindowFlags_ChildWindow)
+            ImGui::EndChild();
+        else
+            ImGui::End();
+    }
     ImGui::EndFrame();
 }
 
