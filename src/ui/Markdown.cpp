@@ -211,6 +211,12 @@ private:
             }
         }
     }
+    // Hover test for a link or a clickable image drawn at [min, max]. It
+    // also claims the mouse, so that pressing a link does not start moving
+    // the window as a press on plain text would.
+    static bool hoverable(const ImVec2& min, const ImVec2& max) {
+        return ImGui::ItemHoverable(ImRect(min, max), ImGui::GetID("##markdown-link"));
+    }
     void format(MarkdownFormatType type, int level, bool start, bool hovered = false);
     void refreshFont();
     float advance(unsigned int codepoint) const {
@@ -265,9 +271,9 @@ private:
     };
     Emphasis emphasis_[2] = {};
     int emphasisSize_ = 0;
-    // Closer searches that failed: index [char is '_'][count - 1] holds the
+    // Closer searches that failed: index [char is '_'][run length - 1] holds the
     // bound they failed for; a later search with the same bound fails too.
-    const char* failedBound_[2][2] = {};
+    const char* failedBound_[2][3] = {};
 };
 
 void Renderer::format(MarkdownFormatType type, int level, bool start, bool hovered) {
@@ -491,7 +497,11 @@ void Renderer::beginInline() {
     runBegin_ = runEnd_ = nullptr;
     pendingSpace_ = false;
     emphasisSize_ = 0;
-    failedBound_[0][0] = failedBound_[0][1] = failedBound_[1][0] = failedBound_[1][1] = nullptr;
+    for (auto& slot : failedBound_) {
+        for (const char*& bound : slot) {
+            bound = nullptr;
+        }
+    }
 }
 
 void Renderer::endInline() {
@@ -521,7 +531,7 @@ void Renderer::flushRun() {
     lineEmpty_ = false;
     runBegin_ = runEnd_ = nullptr;
     if (inLink_) {
-        if (ImGui::IsItemHovered()) {
+        if (hoverable(ImGui::GetItemRectMin(), rmax)) {
             linkHovered_ = true;
         }
         if (linkPieces_ < kMaxLinkPieces) {
@@ -749,11 +759,13 @@ void Renderer::renderInline(const char* begin, const char* end) {
                 flushRun();
                 --emphasisSize_;
                 format(MarkdownFormatType::Emphasis, count, false);
-                p += count;
+                p += ImMin(count, n);
                 continue;
             }
             bool opened = false;
-            if (n <= 2 && emphasisSize_ < 2 && (emphasisSize_ == 0 || emphasis_[0].count != n)) {
+            // A run of three opens both, double outside single.
+            const bool both = n == 3 && emphasisSize_ == 0;
+            if (both || (n <= 2 && emphasisSize_ < 2 && (emphasisSize_ == 0 || emphasis_[0].count != n))) {
                 const char prev = p > begin ? p[-1] : ' ';
                 const char next = p + n < end ? p[n] : ' ';
                 const bool canOpen = !isSpace(next) && (c == '*' || !isAlnum(prev));
@@ -762,8 +774,16 @@ void Renderer::renderInline(const char* begin, const char* end) {
                 if (canOpen && findCloser(p + n, bound, c, n, closer)) {
                     endWord(p);
                     flushRun();
-                    format(MarkdownFormatType::Emphasis, n, true);
-                    emphasis_[emphasisSize_++] = Emphasis{closer, n};
+                    if (both) {
+                        // Closed by the same run of three: single first.
+                        format(MarkdownFormatType::Emphasis, 2, true);
+                        emphasis_[emphasisSize_++] = Emphasis{closer + 1, 2};
+                        format(MarkdownFormatType::Emphasis, 1, true);
+                        emphasis_[emphasisSize_++] = Emphasis{closer, 1};
+                    } else {
+                        format(MarkdownFormatType::Emphasis, n, true);
+                        emphasis_[emphasisSize_++] = Emphasis{closer, n};
+                    }
                     opened = true;
                 }
             }
@@ -900,9 +920,11 @@ void Renderer::renderImage(const LinkSpan& span) {
         ImGui::SameLine(0.0f, gap);
     }
     ImGui::Image(image.user_texture_id, size, image.uv0, image.uv1, image.tint_col, image.border_col);
-    x_ = ImGui::GetItemRectMax().x;
+    const ImVec2 rmin = ImGui::GetItemRectMin();
+    const ImVec2 rmax = ImGui::GetItemRectMax();
+    x_ = rmax.x;
     lineEmpty_ = false;
-    if (ImGui::IsItemHovered()) {
+    if (image.useLinkCallback ? hoverable(rmin, rmax) : ImGui::IsItemHovered()) {
         if (image.useLinkCallback) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             showTooltip(data);

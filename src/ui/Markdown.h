@@ -91,7 +91,23 @@ struct MarkdownConfig {
 };
 
 // Renders `length` bytes of markdown text into the current ImGui window.
-// Must be called between ImGui::Begin and ImGui::End of an open frame.
+// Must be called between ImGui::Begin and ImGui::End of an open frame
+// (elsewhere, or in a collapsed window, it draws nothing).
+//
+// Blocks, one per line: "# " to "###### " headings, "* ", "- " or "+ "
+// list items (each 2 or more columns, or a tab, deeper is one level more),
+// rules of three or more '-', '*' or '_', and paragraphs: consecutive lines
+// joined, ended by a blank line, a line break forced by two trailing spaces
+// or a trailing backslash. Inline: *single* / _single_ and **double** /
+// __double__ emphasis (***both***), [text](link), ![text](link), backslash
+// escapes.
+// Markup that does not close is shown as it stands. Any bytes are accepted
+// (NULs and other control characters are not drawn).
+//
+// A click on a link calls the link callback; hovering shows the tooltip
+// (the tooltip callback's, or the link icon and the link). An exception
+// thrown by a callback comes out of Markdown once the whole text is drawn,
+// with every start of the format callback matched by its end.
 void Markdown(const char* text, std::size_t length, const MarkdownConfig& config);
 
 }  // namespace md

@@ -126,7 +126,16 @@ protected:
         beginWindow(windowSize);
         before_ = ImGui::GetCursorScreenPos();
         rightEdge_ = before_.x + ImGui::GetContentRegionAvail().x;
+        // ImGui's text log records what was drawn, item by item.
+        ImGui::LogToBuffer();
         md::Markdown(text.data(), text.size(), config_);
+        drawn_.clear();
+        for (const char c : std::string(ImGui::GetCurrentContext()->LogBuffer.c_str())) {
+            if (c != ' ' && c != '\n') {
+                drawn_ += c;
+            }
+        }
+        ImGui::LogFinish();
         after_ = ImGui::GetCursorScreenPos();
         maxX_ = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
         separators_ = countSeparators(ImGui::GetWindowDrawList());
@@ -175,6 +184,7 @@ protected:
     float rightEdge_ = 0.0f;
     float maxX_ = 0.0f;
     int separators_ = 0;
+    std::string drawn_;  // the characters drawn by the last frame, without spaces and line ends
 };
 
 using T = md::MarkdownFormatType;
@@ -339,6 +349,42 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
     EXPECT_EQ(calls(T::NormalText).size(), 2u);
     config_.linkCallback = recordingLink;
 
+    // Pressing a link claims the mouse: dragging from it does not move the
+    // window, while dragging from plain space does.
+    auto movable = [&](ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Once);
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 400.0f));
+        ImGui::Begin("movable", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+        md::Markdown(text.data(), text.size(), config_);
+        const ImVec2 pos = ImGui::GetWindowPos();
+        ImGui::End();
+        ImGui::Render();
+        return pos;
+    };
+    const ImVec2 far(700.0f, 500.0f);
+    const ImVec2 plain(300.0f, 300.0f);
+    const ImVec2 offset(60.0f, 40.0f);
+    movable(far, false);
+    for (const ImVec2& start : {centre, plain}) {
+        movable(start, false);
+        movable(start, true);
+        movable(ImVec2(start.x + offset.x, start.y + offset.y), true);
+        movable(ImVec2(start.x + offset.x, start.y + offset.y), true);
+        const ImVec2 pos = movable(far, false);
+        if (start.x == centre.x) {
+            EXPECT_FLOAT_EQ(pos.x, 0.0f);
+            EXPECT_FLOAT_EQ(pos.y, 0.0f);
+            EXPECT_EQ(recorder_.links.size(), 2u);
+        } else {
+            EXPECT_FLOAT_EQ(pos.x, offset.x);
+            EXPECT_FLOAT_EQ(pos.y, offset.y);
+        }
+    }
+    recorder_.links.pop_back();
+
     // A click elsewhere in the window calls nothing.
     io.MousePos = ImVec2(300.0f, 300.0f);
     frame(text);
@@ -379,6 +425,42 @@ TEST_F(MarkdownTest, ImagesGoThroughTheImageCallback) {
     recorder_.image.size = ImVec2(-5.0f, 1.0e38f * 10.0f);
     frame(text);
     EXPECT_NEAR(lines(), 1.0f, 0.01f);
+}
+
+TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
+    config_.headingFormats[0].separator = false;
+    struct Case {
+        std::string text;
+        std::string drawn;  // without spaces and line ends
+    };
+    const std::vector<Case> cases = {
+        {"left *middle* right", "leftmiddleright"},
+        {"**bold**, __under__ and _one_", "bold,underandone"},
+        {"***both*** ___too___", "bothtoo"},
+        {"***a** b*", "***a**b*"},
+        {"a\\*b\\* c \\\\ d\\e", "a*b*c\\d\\e"},
+        {"*a", "*a"},
+        {"2 * 3 * 4", "2*3*4"},
+        {"snake_case_name", "snake_case_name"},
+        {"Go [to the docs](x \"title\") now.", "Gotothedocsnow."},
+        {"[a](b", "[a](b"},
+        {"![alt text](img.png)", "alttext"},
+        {"# Head #\n####### x", "Head#######x"},
+        {"* item\n  - sub\n+ third", "itemsubthird"},
+        {"one\\\ntwo  \nthree", "onetwothree"},
+        {std::string("a\0b\x01" "c\x7f", 6), "abc"},
+        {"\xff\xc3(", "\xff\xc3("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        frame(c.text);
+        EXPECT_EQ(drawn_, c.drawn);
+    }
+    // Cutting words that are wider than the window loses nothing.
+    const std::string word(300, 'W');
+    frame(word + " " + word, ImVec2(150.0f, 600.0f));
+    EXPECT_EQ(drawn_, word + word);
+    EXPECT_GE(lines(), 10.0f);
 }
 
 TEST_F(MarkdownTest, HorizontalRulesBecomeSeparators) {
@@ -473,6 +555,13 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         frame(text);
         EXPECT_TRUE(calls(T::Emphasis).empty());
     }
+
+    // A run of three is double emphasis around single emphasis.
+    frame("***x***");
+    const std::vector<FormatCall> both = calls(T::Emphasis);
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_TRUE(both[0].level == 2 && both[0].start && both[1].level == 1 && both[1].start);
+    EXPECT_TRUE(both[2].level == 1 && !both[2].start && both[3].level == 2 && !both[3].start);
 
     // Outside a frame or without a context nothing happens.
     md::Markdown("# x", 3, config_);
