@@ -1,6 +1,7 @@
 // The UI manager on a real context: element placement read back from the
 // drawn pixels, the fixed-ratio image geometry, font choices for headings
 // and emphasis, font atlas rebuilds and recovery after a failed frame.
+#include "support/BindOnce.h"
 #include "support/GLTestContext.h"
 #include "support/TestHelpers.h"
 
@@ -410,14 +411,14 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
 
 // The classes a window needs to make a UI manager through its create.
 PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
-    bindVectorClasses(m);
-    bindManagedElement(m);
-    bindManager(m);
-    bindComponent(m);
-    bindWindow(m);
-    bindColor(m);
-    bindUIElement(m);
-    bindUIManager(m);
+    bindOnce<glm::vec2>(m, "Vec2", bindVectorClasses);
+    bindOnce<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    bindOnce<ManagerBase>(m, "Manager", bindManager);
+    bindOnce<Component>(m, "Component", bindComponent);
+    bindOnce<Window>(m, "Window_", bindWindow);
+    bindOnce<Color>(m, "Color", bindColor);
+    bindOnce<UIElement>(m, "UIElement", bindUIElement);
+    bindOnce<UIManager>(m, "UIManager_", bindUIManager);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Plots, in-game text and the frame-rate display drawn by a real UI manager
 // on the test window, frame by frame with fixed frame times, and read back
 // from the scene frame buffer.
+#include "support/BindOnce.h"
 #include "support/GLTestContext.h"
 
 #include "core/Component.h"
@@ -28,14 +29,16 @@
 namespace py = pybind11;
 
 PYBIND11_EMBEDDED_MODULE(orvo_ui_widgets_fixture, m) {
-    bindManagedElement(m);
-    bindManager(m);
-    bindComponent(m);
-    bindUIElement(m);
-    bindPlot(m);
-    bindInGameText(m);
-    bindDebugFPS(m);
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_");
+    bindOnce<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    bindOnce<ManagerBase>(m, "Manager", bindManager);
+    bindOnce<Component>(m, "Component", bindComponent);
+    bindOnce<UIElement>(m, "UIElement", bindUIElement);
+    bindOnce<Plot>(m, "Plot", bindPlot);
+    bindOnce<InGameText>(m, "InGameText", bindInGameText);
+    bindOnce<DebugFPS>(m, "DebugFPS", bindDebugFPS);
+    bindOnce<UIManager>(m, "UIManager_", [](py::module_& mod) {
+        py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(mod, "UIManager_");
+    });
 }
 
 namespace {
