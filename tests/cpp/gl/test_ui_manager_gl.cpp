@@ -1,8 +1,8 @@
 // The UI manager on a real context: element placement read back from the
 // drawn pixels, the fixed-ratio image geometry, font choices for headings
 // and emphasis, font atlas rebuilds and recovery after a failed frame.
-#include "support/BindOnce.h"
 #include "support/GLTestContext.h"
+#include "support/PythonClasses.h"
 #include "support/TestHelpers.h"
 
 #include "opengl/Texture.h"
@@ -411,14 +411,15 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
 
 // The classes a window needs to make a UI manager through its create.
 PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
-    bindOnce<glm::vec2>(m, "Vec2", bindVectorClasses);
-    bindOnce<ManagedElement>(m, "ManagedElement", bindManagedElement);
-    bindOnce<ManagerBase>(m, "Manager", bindManager);
-    bindOnce<Component>(m, "Component", bindComponent);
-    bindOnce<Window>(m, "Window_", bindWindow);
-    bindOnce<Color>(m, "Color", bindColor);
-    bindOnce<UIElement>(m, "UIElement", bindUIElement);
-    bindOnce<UIManager>(m, "UIManager_", bindUIManager);
+    // Other test modules of this binary may have registered some already.
+    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
+    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
+    testpy::ensureClass<Component>(m, "Component", bindComponent);
+    testpy::ensureClass<Window>(m, "Window_", bindWindow);
+    testpy::ensureClass<Color>(m, "Color", bindColor);
+    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
 }
 
 namespace {
