@@ -71,7 +71,9 @@ class ImportTest(unittest.TestCase):
             "ManagedElement", "Manager", "TestManagedElement", "TestManager", "Camera", "Component",
             "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
             "SDL_Event", "EventListener_", "EventManager_", *events,
-            "Heightmap", "HeightmapCamera", "HeightmapSelector", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "Heightmap", "HeightmapCamera", "HeightmapSelector", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset",
+            "UnitManager", "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_",
+            "image", "image_button", "image_button_fixed_ratio",
             "Texture",
         ]
         names = [name for name in vars(oe) if not name.startswith("__")]
