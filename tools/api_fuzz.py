@@ -308,8 +308,9 @@ class Fuzzer:
             return True
         # Heightmaps far larger than memory are refused elsewhere (their
         # mesh alone would take gigabytes).
+        # The selector's footprint is a heightmap of its own: same limit.
         if (name in HEIGHTMAP_SIZED and cls_name == "Heightmap") or name in ("create", "createAt") or (
-                isinstance(owner, type) and owner.__name__ == "Heightmap"):
+                cls_name == "HeightmapSelector") or (isinstance(owner, type) and owner.__name__ == "Heightmap"):
             for a in args:
                 if isinstance(a, oe.iVec2) and (abs(a.x) > 512 or abs(a.y) > 512):
                     return True
