@@ -5,6 +5,12 @@
 // give the cost of the Python call alone and the fixed cost of a frame.
 // Medians over many frames, so that a loaded machine disturbs little.
 //
+// Plots: one series of 10 000, 100 000 and 1 000 000 points in a 350 x 250
+// plot window; it reports the cost of one Plot::buildFrame per point (the
+// series is read once and reduced to a few vertices per pixel column) and
+// the number of vertices drawn, which should not grow with the number of
+// points. A plain pass over the same points is measured as a floor.
+//
 // Run on a display (tools/with_display.sh build/orvo_bench_ui [N] [frames]),
 // with ORVO_SOURCE_PATH naming the source folder; bench/ui.py does both.
 #include "core/Component.h"
@@ -12,6 +18,9 @@
 #include "core/Window.h"
 #include "opengl/Texture.h"
 #include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
+#include "ui/Plot.h"
+#include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
 #include "values/Color.h"
 #include "python/BindCore.h"
@@ -25,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +100,64 @@ FrameTimes medianFrame(UIManager& ui, int frames) {
     return {median(build), median(draw)};
 }
 
+// The visual update alone (the frame's buildFrame calls), median in ns.
+double medianUpdate(UIManager& ui, int frames) {
+    std::vector<double> times;
+    for (int f = 0; f < frames + 3; ++f) {
+        const auto start = Clock::now();
+        ui.updateVisuals(16, nullptr);
+        if (f >= 3)
+            times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    return median(times);
+}
+
+// A plot of one random walk of n points over increasing x: the plot's
+// buildFrame per point (the update with the plot minus the update without
+// it), the floor of one pass over the points, and the vertices drawn.
+void benchPlot(UIManager& ui, py::object plotClass, int n) {
+    clearElements(ui);
+    const int frames = 15;
+    const double without = medianUpdate(ui, frames);
+    auto plotElement = std::dynamic_pointer_cast<Plot>(
+        ui.create(std::move(plotClass), py::reinterpret_borrow<py::args>(py::make_tuple("plot bench"))));
+    plotElement->setPosition(glm::vec2(10, 10));
+    plotElement->annotateLastValue = true;
+    std::mt19937 random(7);
+    std::normal_distribution<float> step(0.0f, 1.0f);
+    float y = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        y += step(random);
+        plotElement->addPoints("walk", static_cast<float>(i), y + 1000.0f);
+    }
+    const double with = medianUpdate(ui, frames);
+    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    const int lineVertices = info ? info->lineVertices : 0;
+    const int pathPoints = info ? info->pathPoints : 0;
+    const int totalVertices = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
+
+    // Floor: one pass reading both coordinates of every point.
+    std::vector<double> floor;
+    const Plot::Series& s = plotElement->series[0];
+    for (int f = 0; f < frames; ++f) {
+        const auto start = Clock::now();
+        float low = s.ys[0], high = s.ys[0], sum = 0;
+        for (size_t i = 0; i < s.ys.size(); ++i) {
+            low = std::min(low, s.ys[i]);
+            high = std::max(high, s.ys[i]);
+            sum += s.xs[i];
+        }
+        floor.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        if (low > high || sum < 0)
+            std::printf("?");
+    }
+    const double build = with - without;
+    std::printf("  %9d points: buildFrame %7.3f ms = %5.2f ns/point (target under 5; one pass over the points: "
+                "%4.2f ns/point); line path %4d points, line vertices %5d, frame vertices %5d\n",
+                n, build / 1e6, build / n, median(floor) / n, pathPoints, lineVertices, totalVertices);
+    clearElements(ui);
+}
+
 } // namespace
 
 PYBIND11_EMBEDDED_MODULE(bench_ui, m) {
@@ -99,6 +167,7 @@ PYBIND11_EMBEDDED_MODULE(bench_ui, m) {
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
     bindColor(m);
     bindUIElement(m);
+    bindPlot(m);
     bindUIManager(m);
 }
 
@@ -147,6 +216,10 @@ int main(int argc, char** argv) {
                     " target under 20 us)\n",
                     (text.total() - one.total()) / (n - 1), (text.build - one.build) / (n - 1),
                     (text.draw - one.draw) / (n - 1));
+
+        std::printf("Plot of one series (350 x 250 window), median of 15 frames:\n");
+        for (int points : {10000, 100000, 1000000})
+            benchPlot(*ui, py::module_::import("bench_ui").attr("Plot"), points);
         uiObject = py::object();
         scope.clear();
     }

@@ -2,9 +2,12 @@
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
 #include "python/BindCore.h"
+#include "python/BindHeightmapTools.h"
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
 #include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
+#include "python/BindUnitSelector.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -38,16 +41,17 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-    // Rows 20 and 21, "HeightmapCamera" and "HeightmapSelector", register here
-    // (python/BindHeightmapTools).
+    bindHeightmapCamera(m);
+    bindHeightmapSelector(m);
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
+    bindUnitSelector(m);
     bindUIElement(m);
-    // Rows 28 to 30, "Plot", "InGameText" and "DebugFPS", register here
-    // (python/BindUIWidgets).
+    bindPlot(m);
+    bindInGameText(m);
+    bindDebugFPS(m);
     bindUIManager(m);
 
     bindTexture(m);

@@ -71,6 +71,8 @@ void Camera::setViewportSize(const glm::ivec2& size) {
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
     if (!sceneFbo || sceneFbo->size != size) {
+        // Refused before anything changes: GL cannot make buffers this large.
+        FrameBufferObject::checkSize(size, "A camera's viewport");
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto quad = std::make_shared<TexturedRectangle>(scene->depthTexture, glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));

@@ -3,6 +3,7 @@
 #include "core/Window.h"
 #include "base/EngineGlobals.h"
 #include "opengl/GLContext.h"
+#include "ui/PlotLayer.h"
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -74,6 +75,7 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     IMGUI_CHECKVERSION();
 
     ImGui::CreateContext(nullptr);
+    plot::CreateContext();
     // The FreeType builder honours the oblique and bold flags of the emphasis
     // fonts (and reports bad font data instead of asserting).
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -81,11 +83,13 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     backendWindow = window->getSDLWindow();
     glGeneration = glContextGeneration;
     if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, glContext)) {
+        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's SDL back end");
     }
     if (!ImGui_ImplOpenGL3_Init(shaderVersionHeader.c_str())) {
         ImGui_ImplSDL2_Shutdown();
+        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's OpenGL back end");
     }
@@ -115,6 +119,7 @@ UIManager::~UIManager() {
             SDL_GL_MakeCurrent(currentWindow, current);
     }
     ImGui_ImplSDL2_Shutdown();
+    plot::DestroyContext();
     ImGui::DestroyContext();
     // The fonts went with the context's atlas.
     italicFont = nullptr;

@@ -2,6 +2,7 @@
 // drawn pixels, the fixed-ratio image geometry, font choices for headings
 // and emphasis, font atlas rebuilds and recovery after a failed frame.
 #include "support/GLTestContext.h"
+#include "support/PythonClasses.h"
 #include "support/TestHelpers.h"
 
 #include "opengl/Texture.h"
@@ -410,14 +411,15 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
 
 // The classes a window needs to make a UI manager through its create.
 PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
-    bindVectorClasses(m);
-    bindManagedElement(m);
-    bindManager(m);
-    bindComponent(m);
-    bindWindow(m);
-    bindColor(m);
-    bindUIElement(m);
-    bindUIManager(m);
+    // Other test modules of this binary may have registered some already.
+    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
+    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
+    testpy::ensureClass<Component>(m, "Component", bindComponent);
+    testpy::ensureClass<Window>(m, "Window_", bindWindow);
+    testpy::ensureClass<Color>(m, "Color", bindColor);
+    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
 }
 
 namespace {
