@@ -434,6 +434,63 @@ class MissingFeaturesTest(unittest.TestCase):
         gc.collect()
 
 
+class ObjectLifeTest(unittest.TestCase):
+    def test_new_alone_gives_a_zero_vector(self):
+        # An object made by __new__ without __init__ is a valid zero vector.
+        for cls in ALL_CLASSES:
+            with self.subTest(cls=cls.__name__):
+                v = cls.__new__(cls)
+                self.assertEqual(comps(v), (0,) * SIZE[cls])
+                self.assertEqual(repr(v), repr(cls(0)))
+                v.x = 1
+                self.assertEqual(comps(v + v), (2,) + (0,) * (SIZE[cls] - 1))
+        self.assertEqual(repr(Vec4.__new__(Vec4)), "vec4(0.000000, 0.000000, 0.000000, 0.000000)")
+
+    def test_init_again_changes_the_object(self):
+        v = Vec3(1, 2, 3)
+        Vec3.__init__(v, 4.0, Vec2(5, 6))
+        self.assertEqual(comps(v), (4.0, 5.0, 6.0))
+
+    def test_keywords_are_refused(self):
+        for call in (lambda: Vec2(x=1, y=2), lambda: Vec2(1, y=2), lambda: iVec3(1, 2, z=3)):
+            with self.assertRaises(TypeError):
+                call()
+
+    def test_subclass_instances_mix_with_the_class(self):
+        a, b = MyVec2(1, 2), Vec2(3, 4)
+        for result in (a + b, b + a, a - b, b - a, a * b, b * a, 2 * a, a * 2, a / 2):
+            self.assertIs(type(result), Vec2)
+        self.assertEqual(comps(b - a), (2.0, 2.0))
+        self.assertTrue(a == Vec2(1, 2) and Vec2(1, 2) == a and not a != Vec2(1, 2))
+        self.assertEqual(oe.dot(a, b), 11.0)
+        self.assertEqual(comps(Vec3(a, 3)), (1.0, 2.0, 3.0))
+
+    def test_engine_calls_take_subclass_instances_and_return_copies(self):
+        class MyVec3(Vec3):
+            pass
+
+        camera = oe.Camera()
+        camera.targetPosition = MyVec3(1, 2, 3)
+        first = camera.targetPosition
+        self.assertIs(type(first), Vec3)
+        self.assertEqual(comps(first), (1.0, 2.0, 3.0))
+        first.x = 9
+        self.assertEqual(comps(camera.targetPosition), (1.0, 2.0, 3.0))
+        self.assertIsNot(camera.targetPosition, camera.targetPosition)
+        for wrong in (Vec4(1), iVec3(1), (1, 2, 3), None):
+            with self.assertRaises(TypeError):
+                camera.targetPosition = wrong
+
+    def test_objects_are_freed(self):
+        import weakref
+
+        v = Vec2(1, 2)
+        ref = weakref.ref(v)
+        del v
+        gc.collect()
+        self.assertIsNone(ref())
+
+
 class OperatorResultsTest(unittest.TestCase):
     def test_table(self):
         nan = math.nan
