@@ -11,6 +11,7 @@
 #include "core/TestManager.h"
 #include "core/Timer.h"
 #include "core/Window.h"
+#include "python/InitGuard.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
@@ -114,6 +115,9 @@ static void initModule(py::module_& m) {
     // The unit selector and the user-interface classes register here.
 
     bindTexture(m);
+
+    // Last: every class and function exists now.
+    installInitGuard(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with
