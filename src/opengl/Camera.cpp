@@ -85,6 +85,11 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     update(0);
 }
 
+void Camera::applyViewport() const {
+    requireViewport("applyViewport");
+    glViewport(0, 0, sceneFbo->size.x, sceneFbo->size.y);
+}
+
 void Camera::interpolateFrom(const Camera& other, int ms) {
     currentPosition = other.currentPosition;
     currentDirection = other.currentDirection;
@@ -108,6 +113,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     unsigned char rgba[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_FRAMEBUFFER, depthFbo->id);
     try {
+        applyViewport();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         static SharedProgram depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
         depthQuad->draw(&depthToColor.get());

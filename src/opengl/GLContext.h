@@ -4,9 +4,15 @@
 
 extern SDL_GLContext glContext;
 
-// Counts the GL contexts made so far (0: none yet); objects that must be
-// rebuilt for a new context compare it with the value they were built for.
+// GL contexts are numbered 1, 2, ... as they are made; this is the number of
+// the recorded context (or of the last one recorded, once forgotten). Objects
+// that must be rebuilt for another context compare it with the number they
+// were built for. A window runs in the context it made or reused, so an older
+// context can be recorded again and its number comes back.
 extern unsigned glContextGeneration;
+
+// How many GL contexts the process has made (the number of the newest).
+extern unsigned glContextsMade;
 
 // True while the context of the given generation is the recorded one. A GL
 // name is released only then: once a window has run, its context is left

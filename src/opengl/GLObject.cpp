@@ -2,6 +2,7 @@
 
 SDL_GLContext glContext = nullptr;
 unsigned glContextGeneration = 0;
+unsigned glContextsMade = 0;
 
 void throwIfNoGLContext() {
     if (!glContext)
