@@ -138,6 +138,10 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
                 component->updateSimulation(simulationStepTime);
         });
 
+    // A camera whose frame buffers belong to another context (shared with a
+    // window that draws in another one) gets them made again here.
+    if (!camera->sceneFbo->nameIsLive())
+        setCamera(camera);
     camera->update(frameTime);
     {
         std::shared_ptr<Camera> current = camera;

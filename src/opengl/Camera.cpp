@@ -71,7 +71,9 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     if (size.x <= 0 || size.y <= 0)
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
-    if (!sceneFbo || sceneFbo->size != size) {
+    // Frame buffers made in another GL context (the camera of a window whose
+    // run has ended, given to the next window) are made again in this one.
+    if (!sceneFbo || sceneFbo->size != size || !sceneFbo->nameIsLive() || !depthFbo->nameIsLive()) {
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto quad = std::make_shared<TexturedRectangle>(scene->depthTexture, glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));

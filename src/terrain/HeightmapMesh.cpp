@@ -310,6 +310,8 @@ void Heightmap::updateMesh() {
 
 void Heightmap::bindTexture(int index) {
     std::shared_ptr<Texture> texture = getTexture(index);
+    if (texture)
+        texture->requireUsable();
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
 }
 

@@ -81,5 +81,38 @@ class ContextPerWindowTest(SeveralWindowsCase):
         self.assertShowsTerrain(capture_while_running(made[0], size, steps=40), size, "window made in a run")
 
 
+class MovedBetweenWindowsTest(SeveralWindowsCase):
+    def test_camera_of_an_ended_window_draws_and_picks_in_the_next(self):
+        # Same size: the camera keeps frame buffers of its size unless they belong to an ended context.
+        size = (116, 92)
+        first = terrain_window(size)
+        first.run(3)
+        camera = first.camera
+        second = terrain_window(size)
+        second.camera = camera
+        self.assertIs(second.camera, camera)
+        picked = []
+        timers = second.create(oe.TimerManager)
+        timers.addTimer(lambda: picked.append(camera.screenToWorldPos(oe.iVec2(size[0] // 2, size[1] // 2))),
+                        0.3, False)
+        self.assertShowsTerrain(capture_while_running(second, size, steps=40), size, "moved camera")
+        # The centre of the view is the ground under the camera, not a point of its near plane.
+        self.assertEqual(len(picked), 1)
+        self.assertAlmostEqual(picked[0].x, 4.0, delta=0.1)
+        self.assertAlmostEqual(picked[0].y, 4.0, delta=0.1)
+
+    def test_unit_texture_loaded_under_an_ended_context_is_refused_with_its_cause(self):
+        first = oe.Window_(place((64, 48)))
+        asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(10, 20))
+        asset.load()
+        first.run(1)
+        second = oe.Window_(place((64, 48)))
+        heightmap = second.create(oe.Heightmap, oe.iVec2(8, 8))
+        units = second.create(oe.UnitManager, heightmap)
+        units.create(oe.Unit, asset, oe.Vec2(4, 4))
+        with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
+            second.run(5)
+
+
 if __name__ == "__main__":
     unittest.main()
