@@ -57,8 +57,7 @@ Window::~Window() {
 
 SDL_Window* Window::requireSDLWindow() const {
     if (!sdlWindow)
-        throw std::runtime_error("The window has been closed: a window runs once, and after run() has ended "
-                                 "it has no SDL window left");
+        throwWindowClosed();
     return sdlWindow;
 }
 

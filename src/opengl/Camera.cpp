@@ -106,6 +106,10 @@ float Camera::decodeDepth(const unsigned char rgba[4]) {
 
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     requireViewport("screenToWorldPos");
+    // The depth of the last frame lives in the context of the window the
+    // camera drew for; once that window's run has ended there is none to read.
+    if (!depthFbo->nameIsLive() || !sceneFbo->nameIsLive())
+        throwWindowClosed();
     const int W = depthFbo->size.x;
     const int H = depthFbo->size.y;
     // GL rows count from the bottom; clamp into the buffer so that the top

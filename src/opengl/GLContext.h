@@ -18,6 +18,10 @@ extern unsigned glContextsMade;
 // name is released only then: once a window has run, its context is left
 // behind and a later window's context hands out the same numbers, so
 // deleting an old name there would delete somebody else's object.
+// Throws the std::runtime_error of operations that need a window once its
+// run has ended (the SDL window is gone, and its GL context forgotten).
+[[noreturn]] void throwWindowClosed();
+
 inline bool glContextIsLive(unsigned generation) {
     return glContext != nullptr && generation == glContextGeneration;
 }

@@ -114,5 +114,22 @@ class MovedBetweenWindowsTest(SeveralWindowsCase):
             second.run(5)
 
 
+class AfterTheRunTest(SeveralWindowsCase):
+    def test_picking_after_the_run_raises_like_the_other_window_operations(self):
+        window = terrain_window((64, 48))
+        camera = window.camera
+        picked = []
+        timers = window.create(oe.TimerManager)
+        timers.addTimer(lambda: picked.append(camera.screenToWorldPos(oe.iVec2(32, 24))), 0.1, False)
+        window.run(12)
+        self.assertAlmostEqual(picked[0].x, 4.0, delta=0.1)
+        with self.assertRaises(RuntimeError) as closed:
+            window.windowSize
+        with self.assertRaises(RuntimeError) as picking:
+            camera.screenToWorldPos(oe.iVec2(32, 24))
+        self.assertEqual(str(picking.exception), str(closed.exception))
+        self.assertIn("closed", str(picking.exception))
+
+
 if __name__ == "__main__":
     unittest.main()
