@@ -3,17 +3,43 @@
 #include "values/Color.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace ut {
 
+void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error)
+        return;
+    if (std::filesystem::is_directory(status))
+        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path +
+                                 "': it is a folder, not a file");
+    if (!std::filesystem::is_regular_file(status))
+        return;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxBytes)
+        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path + "': it holds " +
+                                 std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                                 " a " + kind + " may have");
+}
+
 std::string readFile(const std::string& path) {
+    checkFileToRead(path, maxTextFileBytes, "file");
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file)
         throw std::runtime_error(SDL_GetError());
     const Sint64 size = SDL_RWsize(file);
+    // Devices and pipes report sizes of their own; nothing the engine reads
+    // whole is that large.
+    if (size > static_cast<Sint64>(maxTextFileBytes)) {
+        SDL_RWclose(file);
+        throw std::runtime_error("Unable to read the file '" + path + "': it reports " + std::to_string(size) +
+                                 " bytes, more than the " + std::to_string(maxTextFileBytes) + " a file may have");
+    }
     if (size < 0) {
         SDL_RWclose(file);
         return std::string();
@@ -34,6 +60,7 @@ std::string readFile(const std::string& path) {
 }
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
+    checkFileToRead(path, maxTextFileBytes, "palette file");
     std::ifstream in(path);
     return readPalette(in, path);
 }

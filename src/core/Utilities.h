@@ -3,6 +3,7 @@
 // shared ownership of SDL resources.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -13,9 +14,20 @@ struct Color;
 
 namespace ut {
 
+// Largest files the engine reads whole: shader sources, palette and sprite
+// description texts, SLP sprite files.
+constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
+constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
+
+// Throws std::runtime_error naming `path` when it is a folder, or a regular
+// file larger than maxBytes; `kind` names the file in the message ("shader
+// file"). A path that does not exist is left to the caller's own error.
+void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind);
+
 // Whole content of a file, read in binary through SDL; a NUL byte ends the
 // text. Throws std::runtime_error with SDL's message when the file cannot be
-// opened; a short read gives the empty string.
+// opened, and naming the path when it is a folder or larger than
+// maxTextFileBytes; a short read gives the empty string.
 std::string readFile(const std::string& path);
 
 // Palette text file: two lines skipped, the colour count, then one "r g b"

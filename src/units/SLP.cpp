@@ -514,6 +514,7 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
 
 std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<SpriteInfo>& sprites) {
     ensureSLPPalettes();
+    ut::checkFileToRead(path, ut::maxSpriteFileBytes, "SLP file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Error loading SLP file " + path);
@@ -532,7 +533,11 @@ std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<Sprite
         bytes.resize(static_cast<size_t>(in.gcount()));
     }
     char chunk[1 << 16];
-    while (in && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+    while (in && (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > ut::maxSpriteFileBytes)
+            throw std::runtime_error("Unable to read the SLP file '" + path + "': it gives more than " +
+                                     std::to_string(ut::maxSpriteFileBytes) + " bytes");
+    }
     return loadSLPFromMemory(bytes.data(), bytes.size(), path, sprites);
 }
