@@ -59,5 +59,46 @@ class FolderAsFileTest(HostileCase):
                     asset.load()
 
 
+# In a child interpreter: its address space is capped just above what it uses, so that the new
+# grid's arrays fit but its mesh does not.
+RESIZE_OUT_OF_MEMORY = r"""
+import resource, sys
+import orvoengine as oe
+context = oe.Context()
+window = oe.Window_(oe.iVec2(64, 48), 0x8)
+terrain = window.create(oe.Heightmap, oe.iVec2(3, 2), [float(i) for i in range(12)], [0, 1, -1, 0, 1, -1])
+terrain.setColor(oe.iVec2(1, 1), oe.Color(1, 2, 3, 4))
+terrain.setIsNavigable(oe.iVec2(2, 1), False)
+def state():
+    return (terrain.getNbCells(), terrain.getNbVertices(), terrain.getHeights(), terrain.getTextureIDs(),
+            [(c.r, c.g, c.b, c.a) for c in terrain.getColors()], terrain.getNavigation(),
+            [(n.x, n.y, n.z) for n in (terrain.getVertexNormal(oe.iVec2(1, 1)), terrain.getCellNormal(oe.Vec2(1.5, 0.5)))])
+before = state()
+with open("/proc/self/status") as f:
+    used = [int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:")][0]
+resource.setrlimit(resource.RLIMIT_AS, (used + (400 << 20), resource.RLIM_INFINITY))
+try:
+    terrain.resize(oe.iVec2(2000, 2000))
+    outcome = "resized"
+except MemoryError:
+    outcome = "MemoryError"
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(outcome)
+print("same" if state() == before else "changed: %r" % (state()[:2],))
+window.run(2)
+print("ran")
+"""
+
+
+class FailedEditTest(unittest.TestCase):
+    def test_a_resize_that_runs_out_of_memory_leaves_the_map_as_it_was(self):
+        import subprocess
+        import sys
+        result = subprocess.run([sys.executable, "-c", RESIZE_OUT_OF_MEMORY], capture_output=True, text=True,
+                                timeout=240)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual(result.stdout.split(), ["MemoryError", "same", "ran"])
+
+
 if __name__ == "__main__":
     unittest.main()
