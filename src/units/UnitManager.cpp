@@ -13,6 +13,12 @@
 #include <string>
 
 namespace {
+std::shared_ptr<Window> requireWindow(std::shared_ptr<Window> window) {
+    if (!window)
+        throw std::invalid_argument("Invalid Window object");
+    return window;
+}
+
 std::shared_ptr<Heightmap> requireHeightmap(std::shared_ptr<Heightmap> heightmap) {
     if (!heightmap)
         throw std::invalid_argument("Invalid Heightmap object");
@@ -62,7 +68,7 @@ const std::vector<uint32_t>* UnitManager::CellGrid::find(glm::ivec2 cell) const 
 }
 
 UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmapIn)
-    : Component(std::move(window)), heightmap(requireHeightmap(std::move(heightmapIn))) {
+    : Component(requireWindow(std::move(window))), heightmap(requireHeightmap(std::move(heightmapIn))) {
     renderer.init();
 }
 

@@ -59,6 +59,47 @@ class FolderAsFileTest(HostileCase):
                     asset.load()
 
 
+class NullTest(HostileCase):
+    def test_unit_lists_refuse_none_on_every_way_in(self):
+        terrain = self.window.create(oe.Heightmap, oe.iVec2(4, 4))
+        units = self.window.create(oe.UnitManager, terrain)
+        asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(4, 4))
+        u = units.create(oe.Unit, asset, oe.Vec2(1, 1))
+        v = units.create(oe.Unit, asset, oe.Vec2(2, 2))
+        listed = oe.UnitVector([u, v])
+        cases = [
+            ("UnitVector([u, None])", lambda: oe.UnitVector([u, None]), "entry 1 is None"),
+            ("UnitVector([u, 3])", lambda: oe.UnitVector([u, 3]), "entry 1 is a int"),
+            ("append", lambda: listed.append(None), "entry 2 is None"),
+            ("insert", lambda: listed.insert(0, None), "entry 0 is None"),
+            ("extend", lambda: listed.extend([v, None]), "entry 1 is None"),
+            ("setitem", lambda: listed.__setitem__(-1, None), "entry 1 is None"),
+        ]
+        for label, action, message in cases:
+            with self.subTest(label):
+                with self.assertRaises(TypeError) as caught:
+                    action()
+                self.assertEqual(str(caught.exception), "A UnitVector holds Unit objects: " + message)
+        # Nothing was half done, and the sound calls still work.
+        self.assertEqual(list(listed), [u, v])
+        listed.insert(-1, u)
+        listed[0] = v
+        listed.extend(oe.UnitVector([u]))
+        self.assertEqual(list(listed), [v, u, v, u])
+        with self.assertRaises(IndexError):
+            listed.insert(5, u)
+        with self.assertRaises(IndexError):
+            listed[4] = u
+
+    def test_unit_manager_needs_a_window(self):
+        terrain = self.window.create(oe.Heightmap, oe.iVec2(4, 4))
+        with self.assertRaises(ValueError) as caught:
+            oe.UnitManager(None, terrain)
+        self.assertEqual(str(caught.exception), "Invalid Window object")
+        with self.assertRaisesRegex(ValueError, "^Invalid Heightmap object$"):
+            oe.UnitManager(self.window, None)
+
+
 # In a child interpreter: its address space is capped just above what it uses, so that the new
 # grid's arrays fit but its mesh does not.
 RESIZE_OUT_OF_MEMORY = r"""
