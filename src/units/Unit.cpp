@@ -381,8 +381,10 @@ glm::ivec4 Unit::getScreenRect() {
     const glm::vec3& c0 = screenCorners[0];
     const glm::vec3& c1 = screenCorners[1];
     const glm::vec3& c2 = screenCorners[2];
-    return glm::ivec4(static_cast<int>((c1.x + 1.0f) * 0.5f * W), static_cast<int>(H - (c0.y + 1.0f) * 0.5f * H),
-                      static_cast<int>((c0.x - c1.x) * 0.5f * W), static_cast<int>((c0.y - c2.y) * 0.5f * H));
+    // Corners behind the camera or far outside project to huge (or NaN)
+    // coordinates: the conversion saturates instead of overflowing.
+    return glm::ivec4(truncateToInt32((c1.x + 1.0f) * 0.5f * W), truncateToInt32(H - (c0.y + 1.0f) * 0.5f * H),
+                      truncateToInt32((c0.x - c1.x) * 0.5f * W), truncateToInt32((c0.y - c2.y) * 0.5f * H));
 }
 
 int Unit::getNumSprites() const {

@@ -100,6 +100,28 @@ class NullTest(HostileCase):
             oe.UnitManager(self.window, None)
 
 
+class ExtremeNumberTest(HostileCase):
+    def test_a_vanishing_line_of_sight_still_sees_itself(self):
+        for sight in (1e-30, 3e-45):
+            with self.subTest(lineOfSight=sight):
+                window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+                asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(4, 4))
+                terrain = window.create(oe.Heightmap, oe.iVec2(16, 16))
+                units = window.create(oe.UnitManager, terrain)
+                units.setVisibleTypes(1, [1], sight)
+                a = units.create(oe.Unit, asset, oe.Vec2(5, 5))
+                b = units.create(oe.Unit, asset, oe.Vec2(6, 5))
+                a.type = b.type = 1
+                window.run(1)
+                self.assertEqual(units.getVisibleUnits(oe.Vec2(5, 5), 1, 0.0), [a])
+                self.assertEqual(units.getVisibleUnits(oe.Vec2(5.5, 5), 1, 0.5), [a, b])
+                self.assertEqual(a.getVisibleUnits(), [a])
+                for element in window.getElements():
+                    element.delete()
+                del window, terrain, units, a, b
+                gc.collect()
+
+
 # In a child interpreter: its address space is capped just above what it uses, so that the new
 # grid's arrays fit but its mesh does not.
 RESIZE_OUT_OF_MEMORY = r"""
