@@ -2,14 +2,13 @@
 # interpreter; the Python drivers in bench/ build and run them on a display.
 function(orvo_benchmark name source)
   # Not built by default: the drivers in bench/ build what they run.
-  add_executable(${name} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/${source}" $<TARGET_OBJECTS:orvo_engine>)
+  add_executable(${name} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/bench/${source}")
   target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_COMPILE_DEFINITIONS>)
-  target_link_libraries(${name} PRIVATE $<TARGET_PROPERTY:orvo_engine,INTERFACE_LINK_LIBRARIES> pybind11::embed)
+  target_link_libraries(${name} PRIVATE orvo_engine pybind11::embed)
 endfunction()
 
 orvo_benchmark(orvo_bench_terrain terrain_bench.cpp)
 orvo_benchmark(orvo_bench_units units_bench.cpp)
 orvo_benchmark(orvo_bench_slp slp_bench.cpp)
+orvo_benchmark(orvo_bench_ui ui_bench.cpp)

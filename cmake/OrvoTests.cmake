@@ -16,18 +16,12 @@ function(orvo_cpp_test_binary name glob_dir)
   if(NOT _sources)
     return()
   endif()
-  add_executable(${name} ${_sources} ${ORVO_CPP_TEST_SUPPORT} $<TARGET_OBJECTS:orvo_engine>)
+  add_executable(${name} ${_sources} ${ORVO_CPP_TEST_SUPPORT})
   target_compile_options(${name} PRIVATE ${ORVO_WARNINGS})
   # Same visibility as the engine objects linked in (pybind11 types are hidden).
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name} PRIVATE
-    $<TARGET_PROPERTY:orvo_engine,INTERFACE_INCLUDE_DIRECTORIES>
-    "${CMAKE_SOURCE_DIR}/tests/cpp")
-  target_compile_definitions(${name} PRIVATE
-    $<TARGET_PROPERTY:orvo_engine,INTERFACE_COMPILE_DEFINITIONS>)
-  target_link_libraries(${name} PRIVATE
-    $<TARGET_PROPERTY:orvo_engine,INTERFACE_LINK_LIBRARIES>
-    pybind11::embed GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/cpp")
+  target_link_libraries(${name} PRIVATE orvo_engine pybind11::embed GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND "${ORVO_WITH_DISPLAY}" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 300)
 endfunction()

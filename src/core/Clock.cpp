@@ -44,18 +44,3 @@ float Chrono::getPercentageElapsed() const {
 bool Chrono::isStillRunning() const {
     return isStillRunningAt(SDL_GetTicks());
 }
-
-py::class_<Clock, std::shared_ptr<Clock>> bindClock(py::module_& m) {
-    return py::class_<Clock, std::shared_ptr<Clock>>(m, "Clock");
-}
-
-void bindChrono(py::module_& m) {
-    py::class_<Chrono, std::shared_ptr<Chrono>>(m, "Chrono")
-        .def(py::init<int>())
-        .def("reset", &Chrono::reset)
-        .def("getRemainingTime", &Chrono::getRemainingTime)
-        .def("getTotalTime", &Chrono::getTotalTime)
-        .def("getElapsedTime", &Chrono::getElapsedTime)
-        .def("getPercentageElapsed", &Chrono::getPercentageElapsed)
-        .def("isStillRunning", &Chrono::isStillRunning);
-}

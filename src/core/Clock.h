@@ -3,13 +3,11 @@
 // count, Chrono is a countdown that scripts poll. Tick arithmetic is 32-bit:
 // differences are taken modulo 2^32 and read as signed ints, so everything
 // keeps working when the count wraps.
-#include <pybind11/pybind11.h>
 
 #include <SDL.h>
 
 #include <cstdint>
 
-namespace py = pybind11;
 
 class Clock {
 public:
@@ -48,7 +46,3 @@ private:
     uint32_t startTime;
 };
 
-// Registers "Clock" and returns the class so that the module body can add its
-// static method.
-py::class_<Clock, std::shared_ptr<Clock>> bindClock(py::module_& m);
-void bindChrono(py::module_& m);

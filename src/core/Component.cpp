@@ -9,7 +9,7 @@ Component::~Component() = default;
 
 std::shared_ptr<Window> Component::getWindow() {
     // The manager of a component is always its window.
-    return std::static_pointer_cast<Window>(manager.lock());
+    return std::static_pointer_cast<Window>(getManager());
 }
 
 void Component::updateSimulation(int) {}

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace py = pybind11;
 
 Context::Context() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -91,10 +90,4 @@ void Context::useGLContext(SDL_Window* window, SDL_GLContext context, unsigned g
                                  SDL_GetError());
     glContext = context;
     glContextGeneration = generation;
-}
-
-void bindContext(py::module_& m) {
-    py::class_<Context>(m, "Context")
-        .def(py::init<>())
-        .def_static("getDisplayRect", &Context::getDisplayRect, py::arg("index") = 0);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Context: while one lives, SDL's video subsystem and SDL_image are started.
 // It also owns the set-up of the process's single OpenGL context.
-#include <pybind11/pybind11.h>
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -27,4 +26,3 @@ public:
     static bool isVersionTooOld(const char* version);
 };
 
-void bindContext(pybind11::module_& m);

@@ -104,12 +104,3 @@ std::string pyObjectToString(py::handle object) {
     py::print(object, py::arg("end") = "\n");
     return capture.stdoutString();
 }
-
-void bindDelegate(py::module_& m) {
-    py::class_<Delegate, std::shared_ptr<Delegate>>(m, "Delegate")
-        .def(py::init<>())
-        .def("bind", &Delegate::bind)
-        .def("unbind", &Delegate::unbind)
-        .def("unbindAll", &Delegate::unbindAll)
-        .def("broadcast", [](Delegate& self, py::args args) { self.broadcast(std::move(args)); });
-}

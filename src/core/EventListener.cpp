@@ -13,7 +13,7 @@ EventListener::EventListener(std::shared_ptr<EventManager> eventManager)
 EventListener::~EventListener() = default;
 
 void EventListener::deleteElement() {
-    if (!deleted)
+    if (!isDeleted())
         onSetActive.close();
     ManagedElement::deleteElement();
 }
@@ -40,19 +40,4 @@ bool PyEventListener::handleEvent(std::shared_ptr<Window> window, SDL_Event& eve
     if (hook)
         return callEventHook(hook, window, event);
     return EventListener::handleEvent(std::move(window), event);
-}
-
-void bindEventListener(py::module_& m) {
-    py::class_<SDL_Event, std::unique_ptr<SDL_Event>>(m, "SDL_Event", py::buffer_protocol())
-        .def_buffer([](SDL_Event& event) {
-            return py::buffer_info(&event, 1, py::format_descriptor<uint8_t>::format(), 1,
-                                   {static_cast<py::ssize_t>(sizeof(SDL_Event))}, {static_cast<py::ssize_t>(1)},
-                                   false);
-        });
-
-    py::class_<EventListener, PyEventListener, ManagedElement, std::shared_ptr<EventListener>> listener(
-        m, "EventListener_");
-    listener.def(py::init<std::shared_ptr<EventManager>>())
-        .def_property("active", &EventListener::isActive, &EventListener::setActive);
-    bindDelegateAttribute(listener, "onSetActive", &EventListener::onSetActive);
 }

@@ -43,4 +43,3 @@ public:
 // copy of the event, and converts its result to bool (None counts as false).
 bool callEventHook(const py::function& hook, const std::shared_ptr<Window>& window, const SDL_Event& event);
 
-void bindEventListener(py::module_& m);

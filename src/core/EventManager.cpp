@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Window.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -316,24 +316,4 @@ bool PyEventManager::processEvent(std::shared_ptr<Window> window, SDL_Event& eve
     if (hook)
         return callEventHook(hook, window, event);
     return EventManager::processEvent(std::move(window), event);
-}
-
-void bindEventManager(py::module_& m) {
-    py::class_<EventManager, PyEventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(m,
-                                                                                                   "EventManager_")
-        .def(py::init<std::shared_ptr<Window>>())
-        .def("_processEvent",
-             [](EventManager& self, std::shared_ptr<Window> window, SDL_Event& event) {
-                 return self.processEvent(std::move(window), event);
-             })
-        .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick)
-        .def_readwrite("longClickTimeout", &EventManager::longClickTimeout);
-
-    m.attr("EVENT_CLICK") = py::int_(EVENT_CLICK);
-    m.attr("EVENT_LONG_CLICK_BEGIN") = py::int_(EVENT_LONG_CLICK_BEGIN);
-    m.attr("EVENT_LONG_CLICK_MOTION") = py::int_(EVENT_LONG_CLICK_MOTION);
-    m.attr("EVENT_LONG_CLICK_END") = py::int_(EVENT_LONG_CLICK_END);
-    m.attr("EVENT_DRAG_BEGIN") = py::int_(EVENT_DRAG_BEGIN);
-    m.attr("EVENT_DRAG_MOTION") = py::int_(EVENT_DRAG_MOTION);
-    m.attr("EVENT_DRAG_END") = py::int_(EVENT_DRAG_END);
 }

@@ -93,4 +93,3 @@ public:
     bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override;
 };
 
-void bindEventManager(py::module_& m);

@@ -3,6 +3,9 @@
 #include "core/Component.h"
 #include "core/Window.h"
 
+#include <pybind11/functional.h>
+#include <pybind11/stl.h>
+
 #include <stdexcept>
 
 ManagedElement::ManagedElement(std::shared_ptr<ManagerBase> manager) : manager(manager) {}
@@ -33,10 +36,11 @@ void ManagedElement::setPythonObject(const std::shared_ptr<ManagedElement>& elem
     element->pythonObject = std::move(object);
 }
 
-void bindManagedElement(py::module_& m) {
-    py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement")
-        .def("delete", &ManagedElement::deleteElement)
-        .def("isDeleted", &ManagedElement::isDeleted)
-        .def_property_readonly("window", &ManagedElement::getWindow)
-        .def_property_readonly("manager", &ManagedElement::getManager);
+py::object ManagerBase::getElementsForScript(const ElementFilter& filter) {
+    if (!filter)
+        return py::cast(getManagedElements(filter));
+    std::vector<py::object> held;
+    for (auto& element : getManagedElements(nullptr))
+        held.push_back(py::cast(element));
+    return py::cast(getManagedElements(filter));
 }

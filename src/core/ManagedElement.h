@@ -19,8 +19,9 @@ class Window;
 class ManagedElement {
 public:
     explicit ManagedElement(std::shared_ptr<ManagerBase> manager);
-    ManagedElement(const ManagedElement&) = default;
-    ManagedElement& operator=(const ManagedElement&) = default;
+    // An element is one entry of one list with one Python object: never copied.
+    ManagedElement(const ManagedElement&) = delete;
+    ManagedElement& operator=(const ManagedElement&) = delete;
     virtual ~ManagedElement();
 
     // Python "delete": empties the element's entry in its manager at once,
@@ -37,15 +38,17 @@ public:
     // Bookkeeping of the manager that holds the element (Manager<T>).
     int getIndex() const { return index; }
     void setIndex(int value) { index = value; }
-    int getRequestedPosition() const { return position; }
-    void setRequestedPosition(int value) { position = value; }
+    // The list slot asked for by createAt (-1: the end), used when the
+    // element leaves the pending list.
+    int getRequestedPosition() const { return requestedSlot; }
+    void setRequestedPosition(int value) { requestedSlot = value; }
     bool isInPending() const { return inPending; }
     void setInPending(bool value) { inPending = value; }
 
-protected:
+private:
     std::weak_ptr<ManagerBase> manager;
     int index = 0;
-    int position = -1;
+    int requestedSlot = -1;
     bool inPending = true;
     bool deleted = false;
     py::object pythonObject;
@@ -59,9 +62,14 @@ public:
     virtual std::shared_ptr<ManagedElement> createElement(py::object cls, py::args args) = 0;
     virtual std::shared_ptr<ManagedElement> createElementAt(py::object cls, int position, py::args args) = 0;
     virtual std::vector<std::shared_ptr<ManagedElement>> getManagedElements(ElementFilter filter) = 0;
+    // Python "getElements": the elements, as a list of their Python objects,
+    // that pass `filter` (all without one). The filter is Python code that may
+    // delete elements of the walk: the elements' Python objects are held until
+    // the result is built, so that the filter and the result always see the
+    // elements' own objects, never bare new wrappers.
+    py::object getElementsForScript(const ElementFilter& filter);
     // Empties entry `index` of the pending list (inPending) or of the main
     // list, but only when that entry holds `element`.
     virtual void removeElement(int index, bool inPending, const ManagedElement* element) = 0;
 };
 
-void bindManagedElement(py::module_& m);

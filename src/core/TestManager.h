@@ -13,5 +13,3 @@ public:
     TestManager() = default;
 };
 
-void bindTestManagedElement(py::module_& m);
-void bindTestManager(py::module_& m);

@@ -134,29 +134,3 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
     for (auto& entry : neverDue)
         schedule.insert(std::move(entry));
 }
-
-void bindTimer(py::module_& m) {
-    py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer")
-        .def(py::init<>())
-        .def(py::init<py::function, float, bool, bool>())
-        .def_property(
-            "callback",
-            [](const Timer& timer) {
-                if (!timer.isActive())
-                    throw py::type_error("This timer has no callback: it is inactive");
-                return timer.callback;
-            },
-            [](Timer& timer, py::function callback) { timer.callback = std::move(callback); })
-        .def_property_readonly("tickRate", [](const Timer& timer) { return timer.tickRate; })
-        .def_readwrite("loop", &Timer::loop)
-        .def("cancel", &Timer::cancel)
-        .def("isActive", &Timer::isActive);
-}
-
-void bindTimerManager(py::module_& m) {
-    py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(m, "TimerManager")
-        .def(py::init<std::shared_ptr<Window>>())
-        .def("addTimer", py::overload_cast<std::shared_ptr<Timer>>(&TimerManager::addTimer))
-        .def("addTimer", py::overload_cast<py::function, float, bool>(&TimerManager::addTimer))
-        .def("addAbsoluteTimer", &TimerManager::addAbsoluteTimer);
-}

@@ -56,5 +56,3 @@ private:
     EveryUpdateList zeroRateAbsoluteTimers;
 };
 
-void bindTimer(py::module_& m);
-void bindTimerManager(py::module_& m);

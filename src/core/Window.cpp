@@ -9,8 +9,6 @@
 
 #include <GL/glew.h>
 
-#include <pybind11/stl.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -180,25 +178,4 @@ void Window::shutdownAfterRun() {
     if (sdlWindow)
         SDL_DestroyWindow(sdlWindow);
     sdlWindow = nullptr;
-}
-
-void bindWindow(py::module_& m) {
-    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(m, "Window_")
-        .def(py::init<glm::ivec2, Uint32>(), py::arg("windowSize"), py::arg("windowFlags") = 0)
-        .def(py::init<glm::ivec4, Uint32>(),
-             py::arg("windowScreenRect") = glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, -1, -1),
-             py::arg("windowFlags") = 0)
-        .def("run", &Window::run, py::arg("nbSteps") = -1)
-        .def("close", &Window::close)
-        .def_property("windowSize", &Window::getWindowSize, &Window::setWindowSize)
-        .def_property_readonly("dpiZoom", [](const Window&) { return Window::getDPIZoom(); })
-        .def_property("camera", &Window::getCamera, &Window::setCamera)
-        .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<uintptr_t>(w.requireSDLWindow()); })
-        .def_property_readonly("frameTime", [](const Window& w) { return w.frameTime; })
-        .def_property_readonly("absoluteTime", [](const Window&) { return Clock::getAbsoluteTime(); })
-        .def_readwrite("simulationStepTime", &Window::simulationStepTime)
-        .def_property_readonly("simulationTime", [](const Window& w) { return w.simulationTime; })
-        .def_readwrite("simulationSpeedFactor", &Window::simulationSpeedFactor)
-        .def_readwrite("minFPSForAcceleratedSim", &Window::minFPSForAcceleratedSim)
-        .def_readwrite("paused", &Window::paused);
 }

@@ -12,6 +12,7 @@
 
 class Camera;
 class TexturedRectangle;
+class UIManager;
 
 class Window : public Manager<Component>, public SimulationTiming {
 public:
@@ -37,6 +38,10 @@ public:
     SDL_Window* requireSDLWindow() const;
     bool isRunning() const { return running; }
 
+    // The first UI manager among the components (after consolidating them);
+    // empty when there is none.
+    std::shared_ptr<UIManager> getUIManager();
+
 private:
     void runFrame(Uint32& frameStart, int& nbSteps);
     void shutdownAfterRun();
@@ -55,4 +60,3 @@ private:
     unsigned ownGLContextGeneration = 0;
 };
 
-void bindWindow(py::module_& m);

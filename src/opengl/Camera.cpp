@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace py = pybind11;
 
 Camera::Camera() = default;
 Camera::Camera(const Camera& other) = default;
@@ -136,27 +135,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     return glm::vec2(world.x, world.y);
 }
 
-void bindCamera(py::module_& m) {
-    py::class_<Camera, std::shared_ptr<Camera>>(m, "Camera")
-        .def(py::init<>())
-        .def(py::init<const Camera&>())
-        .def_property("getViewportSize", &Camera::getViewportSize, &Camera::setViewportSize)
-        .def_property(
-            "targetPosition", [](const Camera& c) { return c.targetPosition; },
-            [](Camera& c, const glm::vec3& v) { c.targetPosition = v; })
-        .def_property(
-            "targetDirection", [](const Camera& c) { return c.targetDirection; },
-            [](Camera& c, const glm::vec3& v) {
-                const float inverse = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-                c.targetDirection = v * inverse;
-            })
-        .def_property(
-            "targetUpVector", [](const Camera& c) { return c.targetUpVector; },
-            [](Camera& c, const glm::vec3& v) { c.targetUpVector = v; })
-        .def_property_readonly("currentPosition", [](const Camera& c) { return c.currentPosition; })
-        .def_property_readonly("currentDirection", [](const Camera& c) { return c.currentDirection; })
-        .def_property_readonly("currentUpVector", [](const Camera& c) { return c.currentUpVector; })
-        .def("interpolateFrom", &Camera::interpolateFrom)
-        .def_readwrite("lerpTimeMs", &Camera::lerpTimeMs)
-        .def("screenToWorldPos", &Camera::screenToWorldPos);
+void Camera::setTargetDirection(const glm::vec3& direction) {
+    const float inverse = 1.0f / std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    targetDirection = direction * inverse;
 }

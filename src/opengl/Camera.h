@@ -2,7 +2,6 @@
 // Camera: target and current eye vectors (the current ones glide towards the
 // targets), the perspective projection, the view matrices and the frame
 // buffers the scene is rendered into and read back from. +Z is up.
-#include <pybind11/pybind11.h>
 
 #include <glm/glm.hpp>
 
@@ -49,6 +48,9 @@ public:
     float farPlane = 1000.0f;
     glm::vec3 targetPosition{0.0f, 0.0f, 0.0f};
     glm::vec3 targetDirection{1.0f, 0.0f, 0.0f};
+    // Sets targetDirection to `direction` scaled to unit length (in single
+    // precision, by the inverse of its length).
+    void setTargetDirection(const glm::vec3& direction);
     glm::vec3 targetUpVector{0.0f, 0.0f, 1.0f};
     glm::vec3 currentPosition{0.0f, 0.0f, 0.0f};
     glm::vec3 currentDirection{1.0f, 0.0f, 0.0f};
@@ -61,4 +63,3 @@ private:
     void requireViewport(const char* operation) const;
 };
 
-void bindCamera(pybind11::module_& m);

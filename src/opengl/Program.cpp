@@ -1,13 +1,13 @@
 #include "opengl/Program.h"
 
-#include "core/Utilities.h"
-#include "module/EngineGlobals.h"
+#include "base/Utilities.h"
+#include "base/EngineGlobals.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
 std::string Program::shaderFolder() {
-    const char* root = std::getenv("ORVO_SOURCE_PATH");
+    const char* root = ut::sourcePath();
     if (!root)
         throw std::runtime_error("ORVO_SOURCE_PATH is not set: it must name the folder that holds the "
                                  "engine's shaders/ and res/ folders");

@@ -1,6 +1,6 @@
 #include "opengl/ScreenRectangles.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "opengl/SharedProgram.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "opengl/Texture.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 
 #include <SDL_image.h>
 
@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace py = pybind11;
 
 void unbindTexture2D() {
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -214,11 +213,4 @@ void FrameBufferObject::init(GLint internalFormat, GLenum format, GLenum type) {
         throw std::runtime_error(std::string("Error in FrameBufferObject::init, unable to create FBO: ") +
                                  statusName(status));
     }
-}
-
-void bindTexture(py::module_& m) {
-    py::class_<Texture, std::shared_ptr<Texture>>(m, "Texture")
-        .def(py::init<>())
-        .def(py::init<const std::string&>())
-        .def_property_readonly("filePath", [](const Texture& t) { return t.filePath; });
 }

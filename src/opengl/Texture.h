@@ -3,7 +3,6 @@
 // texture.
 #include "opengl/GLObject.h"
 
-#include <pybind11/pybind11.h>
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -69,4 +68,3 @@ private:
 
 void unbindTexture2D();
 
-void bindTexture(pybind11::module_& m);

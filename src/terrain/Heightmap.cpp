@@ -8,8 +8,6 @@
 
 #include <GL/glew.h>
 
-#include <pybind11/stl.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -330,50 +328,3 @@ void Heightmap::resize(glm::ivec4 rect) {
 
 // ---------------------------------------------------------------------------
 // Python class
-
-void bindHeightmap(py::module_& m) {
-    py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(m, "Heightmap")
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells) {
-            return std::make_shared<Heightmap>(nbCells, std::move(window));
-        }))
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights) {
-            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(window));
-        }))
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights,
-                         std::vector<int> textureIDs) {
-            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(textureIDs),
-                                               std::move(window));
-        }))
-        .def("loadTexture", &Heightmap::loadTexture)
-        .def_readwrite("wireframe", &Heightmap::wireframe)
-        .def_property_readonly("maxCoord", &Heightmap::getMaxCoord)
-        .def("isOutsideBounds", &Heightmap::isOutsideBounds)
-        .def("getNavigation", &Heightmap::getNavigation)
-        .def("setNavigation", &Heightmap::setNavigation)
-        .def("getIsNavigable", &Heightmap::getIsNavigable)
-        .def("setIsNavigable", &Heightmap::setIsNavigable)
-        .def("getHeights", &Heightmap::getHeights)
-        .def("setHeights", &Heightmap::setHeights)
-        .def("getHeight", &Heightmap::getHeight)
-        .def("setHeight", &Heightmap::setHeight)
-        .def("getTextureIDs", &Heightmap::getTextureIDs)
-        .def("setTextureIDs", &Heightmap::setTextureIDs)
-        .def("getTextureID", &Heightmap::getTextureID)
-        .def("setTextureID", &Heightmap::setTextureID)
-        .def("getColors", &Heightmap::getColors)
-        .def("setColors", &Heightmap::setColors)
-        .def("getColor", &Heightmap::getColor)
-        .def("setColor", &Heightmap::setColor)
-        .def("getTexture", py::overload_cast<int>(&Heightmap::getTexture, py::const_))
-        .def("getTexture", py::overload_cast<glm::vec2>(&Heightmap::getTexture, py::const_))
-        .def("resize", py::overload_cast<glm::ivec2>(&Heightmap::resize))
-        .def("resize", py::overload_cast<glm::ivec4>(&Heightmap::resize))
-        .def("getVertexNormal", &Heightmap::getVertexNormal)
-        .def("getCellNormal", &Heightmap::getCellNormal)
-        .def("getNbCells", &Heightmap::getNbCells)
-        .def("getNbVertices", &Heightmap::getNbVertices)
-        .def_property("originOffset", &Heightmap::getOriginOffset, &Heightmap::setOriginOffset)
-        .def_readwrite("noNormalInShader", &Heightmap::noNormalInShader)
-        .def_property("smoothNormals", &Heightmap::getSmoothNormals, &Heightmap::setSmoothNormals)
-        .def_property("smoothColors", &Heightmap::getSmoothColors, &Heightmap::setSmoothColors);
-}

@@ -164,4 +164,3 @@ private:
     void rebuildNow();
 };
 
-void bindHeightmap(py::module_& m);

@@ -1,12 +1,9 @@
 #include "units/AnimatedUnitAsset.h"
 
-#include <pybind11/stl.h>
-
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-namespace py = pybind11;
 
 namespace {
 template <typename T>
@@ -81,15 +78,4 @@ int AnimatedUnitAsset::getDirectionIndex(float angle) const {
         index += static_cast<float>(nbDir);
     const int result = static_cast<int>(index);
     return (result >= 0 && result < nbDir) ? result : 0;
-}
-
-void bindAnimatedUnitAsset(py::module_& m) {
-    py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(m, "AnimatedUnitAsset")
-        .def(py::init<std::vector<std::string>, std::vector<float>, const std::vector<float>&>())
-        .def("getNbSteps", &AnimatedUnitAsset::getNbSteps)
-        .def("getFrameDurationMs", &AnimatedUnitAsset::getFrameDurationMs)
-        .def("getReplayDelay", &AnimatedUnitAsset::getReplayDelay)
-        .def("getAnimDuration", &AnimatedUnitAsset::getAnimDuration)
-        .def_readwrite("animDurations", &AnimatedUnitAsset::animDurations)
-        .def_readwrite("replayDelays", &AnimatedUnitAsset::replayDelays);
 }

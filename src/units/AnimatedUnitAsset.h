@@ -41,4 +41,3 @@ public:
 // float to int32 truncated toward zero, saturating; NaN gives 0.
 int32_t truncateToInt32(float value);
 
-void bindAnimatedUnitAsset(pybind11::module_& m);

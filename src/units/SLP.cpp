@@ -1,6 +1,6 @@
 #include "units/SLP.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -380,7 +380,7 @@ std::vector<std::shared_ptr<SDL_Palette>> loadSLPPaletteFiles(const char* source
 
 void ensureSLPPalettes() {
     if (slpPalettes.empty())
-        slpPalettes = loadSLPPaletteFiles(std::getenv("ORVO_SOURCE_PATH"));
+        slpPalettes = loadSLPPaletteFiles(ut::sourcePath());
 }
 
 std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size, const std::string& name,
@@ -515,29 +515,8 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
 std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<SpriteInfo>& sprites) {
     ensureSLPPalettes();
     ut::checkFileToRead(path, ut::maxSpriteFileBytes, "SLP file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Error loading SLP file " + path);
-    // One read of the whole file when its size is known, then whatever is
-    // left (files whose size cannot be told, such as pipes, are read in chunks).
     std::vector<uint8_t> bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || size < 0 || size > (std::streamoff(1) << 31)) {
-        in.clear();
-        in.seekg(0, std::ios::beg);
-    } else {
-        bytes.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char*>(bytes.data()), size);
-        bytes.resize(static_cast<size_t>(in.gcount()));
-    }
-    char chunk[1 << 16];
-    while (in && (in.read(chunk, sizeof chunk) || in.gcount() > 0)) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > ut::maxSpriteFileBytes)
-            throw std::runtime_error("Unable to read the SLP file '" + path + "': it gives more than " +
-                                     std::to_string(ut::maxSpriteFileBytes) + " bytes");
-    }
+    if (!ut::readFileBytes(path, bytes))
+        throw std::runtime_error("Error loading SLP file " + path);
     return loadSLPFromMemory(bytes.data(), bytes.size(), path, sprites);
 }

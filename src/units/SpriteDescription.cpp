@@ -1,6 +1,6 @@
 #include "units/SpriteDescription.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <fstream>

@@ -6,10 +6,7 @@
 #include "units/AnimatedUnitAsset.h"
 #include "units/UnitAsset.h"
 #include "units/UnitManager.h"
-#include "values/VectorView.h"
 
-#include <pybind11/stl.h>
-#include <pybind11/stl_bind.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +54,11 @@ Unit::~Unit() = default;
 
 std::shared_ptr<UnitManager> Unit::getUnitManager() const {
     return std::static_pointer_cast<UnitManager>(
-        std::static_pointer_cast<Manager<Unit>>(manager.lock()));
+        std::static_pointer_cast<Manager<Unit>>(getManager()));
 }
 
 void Unit::deleteElement() {
-    if (!deleted) {
+    if (!isDeleted()) {
         py::object callback = std::move(animationCallback);
         animationCallback = py::object();
         onTargetOrDirectionSet.close();
@@ -142,11 +139,13 @@ float Unit::wrapAngle(float a) {
     return a < 0.0f ? wrapped + 360.0f : wrapped;
 }
 
+float Unit::headingRadians(glm::vec2 d) {
+    const float theta = std::acos(std::clamp(d.x, -1.0f, 1.0f));
+    return d.y <= 0.0f ? -theta : theta;
+}
+
 float Unit::headingDegrees(glm::vec2 d) {
-    float theta = std::acos(std::clamp(d.x, -1.0f, 1.0f));
-    if (d.y <= 0.0f)
-        theta = -theta;
-    return theta * 57.29578f;
+    return headingRadians(d) * 57.29578f;
 }
 
 void Unit::setOrientation(float degrees) {
@@ -218,7 +217,7 @@ bool Unit::isAnimationLoaded(int i) const {
 }
 
 void Unit::startAnimation(int i, float newSpeed, py::object callback) {
-    if (deleted)
+    if (isDeleted())
         return;
     if (!animatedAsset)
         throw std::runtime_error("No animation asset has been specified");
@@ -248,11 +247,6 @@ void Unit::setCurrentAnimFrame(int frame) {
                                     std::to_string(steps) + " frames per direction");
     }
     currentAnimFrame = frame;
-}
-
-void Unit::updatePosition(int stepMs, Heightmap& heightmap) {
-    auto owner = getUnitManager();
-    updatePosition(stepMs, heightmap, owner && owner->unitsCanWrapAroundWorld);
 }
 
 void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld) {
@@ -313,32 +307,32 @@ void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld
 }
 
 void Unit::stepAnimation(int stepMs) {
-    if (animSpeed == 0.0f || animPaused || !animatedAsset || deleted)
+    if (animSpeed == 0.0f || animPaused || !animatedAsset || isDeleted())
         return;
     const int layer = getCurrentTexture();
-    const int64_t n = animatedAsset->getNbSteps(layer);
-    if (n <= 0)
+    const int64_t nbFrames = animatedAsset->getNbSteps(layer);
+    if (nbFrames <= 0)
         return; // an animation without frames has nothing to step through
     // Displayed length of one frame; a speed that makes it shorter than a
     // millisecond (or negative) steps one frame per millisecond.
-    int64_t t = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
-    if (t < 1)
-        t = 1;
-    const int64_t R = animatedAsset->getReplayDelay(layer);
-    const int64_t c = n * t + R;
-    int64_t e = static_cast<int64_t>(timeInFrame) + stepMs;
-    if (c != 0)
-        e %= c;
-    const int64_t f = currentAnimFrame + e / t;
-    if (f < n) {
-        currentAnimFrame = static_cast<int>(f);
-        timeInFrame = static_cast<int>(e % t);
+    int64_t frameMs = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
+    if (frameMs < 1)
+        frameMs = 1;
+    const int64_t replayDelayMs = animatedAsset->getReplayDelay(layer);
+    const int64_t cycleMs = nbFrames * frameMs + replayDelayMs;
+    int64_t elapsedMs = static_cast<int64_t>(timeInFrame) + stepMs;
+    if (cycleMs != 0)
+        elapsedMs %= cycleMs;
+    const int64_t frame = currentAnimFrame + elapsedMs / frameMs;
+    if (frame < nbFrames) {
+        currentAnimFrame = static_cast<int>(frame);
+        timeInFrame = static_cast<int>(elapsedMs % frameMs);
         return;
     }
-    const int64_t h = e - t * (n - currentAnimFrame - 1);
-    timeInFrame = static_cast<int>(h);
-    if (h < t + R) {
-        currentAnimFrame = static_cast<int>(n - 1);
+    const int64_t pastLastFrameMs = elapsedMs - frameMs * (nbFrames - currentAnimFrame - 1);
+    timeInFrame = static_cast<int>(pastLastFrameMs);
+    if (pastLastFrameMs < frameMs + replayDelayMs) {
+        currentAnimFrame = static_cast<int>(nbFrames - 1);
         return;
     }
     if (animationCallback) {
@@ -346,9 +340,9 @@ void Unit::stepAnimation(int stepMs) {
         callback();
     }
     if (timeInFrame != 0) {
-        const int64_t k = timeInFrame - t - R;
-        currentAnimFrame = static_cast<int>(k / t);
-        timeInFrame = static_cast<int>(k % t);
+        const int64_t intoNextCycleMs = timeInFrame - frameMs - replayDelayMs;
+        currentAnimFrame = static_cast<int>(intoNextCycleMs / frameMs);
+        timeInFrame = static_cast<int>(intoNextCycleMs % frameMs);
     }
 }
 
@@ -396,117 +390,4 @@ int Unit::getNumSprites() const {
 
 int Unit::getNumTextures() const {
     return asset->textureArray ? asset->textureArray->layerCount : 0;
-}
-
-void bindUnit(py::module_& m) {
-    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit");
-    cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
-        .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
-        .def_property_readonly("screenRect", &Unit::getScreenRect)
-        .def_property(
-            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
-        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
-        .def_property_readonly("numSprites", &Unit::getNumSprites)
-        .def_property_readonly("numTextures", &Unit::getNumTextures)
-        .def_property(
-            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
-        .def_property(
-            "sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
-        .def_property(
-            "type", [](const Unit& u) { return u.type; }, &Unit::setType)
-        .def_readwrite("lineOfSight", &Unit::lineOfSight)
-        .def("getVisibleUnits", &Unit::getVisibleUnits)
-        .def("getTargetPosition", &Unit::getTargetPosition)
-        .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
-        .def("setTarget", [](Unit& u, std::shared_ptr<Unit> other) { u.setTarget(std::move(other)); })
-        .def("hasReachedTarget", &Unit::hasReachedTarget)
-        .def("stopMoving", &Unit::stopMoving)
-        .def_property(
-            "direction", [](const Unit& u) { return u.direction; }, [](Unit& u, glm::vec2 d) { u.setDirection(d); })
-        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
-        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
-        .def_property(
-            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
-        .def_readwrite("speed", &Unit::speed)
-        .def_property_readonly("currentAnimationOrientation",
-                               [](const Unit& u) { return u.currentAnimationOrientation; })
-        .def_property(
-            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
-        .def_readwrite("animPaused", &Unit::animPaused)
-        .def("isAnimationLoaded", &Unit::isAnimationLoaded)
-        .def("startAnimation", [](Unit& u, int i) { u.startAnimation(i, 1.0f, py::object()); })
-        .def("startAnimation", [](Unit& u, int i, float s) { u.startAnimation(i, s, py::object()); })
-        .def("startAnimation", [](Unit& u, int i, py::function f) { u.startAnimation(i, 1.0f, std::move(f)); })
-        .def("startAnimation",
-             [](Unit& u, int i, float s, py::function f) { u.startAnimation(i, s, std::move(f)); });
-    bindDelegateAttribute(cls, "onTargetOrDirectionSet", &Unit::onTargetOrDirectionSet);
-    bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
-    bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
-    cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
-        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue);
-    defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
-    cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
-        .def_readwrite("displayableText", &Unit::displayableText);
-
-    auto units = py::bind_vector<UnitVector>(m, "UnitVector");
-    // The binding layer's own __len__ takes the list's base class, which a
-    // module that converts vectors to lists would read as a Python sequence
-    // (asking its length again); this one takes the bound class itself.
-    py::setattr(units, "__len__",
-                py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
-                                 py::is_method(units)));
-
-    // A unit list holds units, never None: every way in refuses it at once
-    // (the binding layer's own versions, tried after these, would store an
-    // empty pointer that fails much later).
-    auto unitAt = [](py::handle item, size_t index) {
-        if (item.is_none())
-            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is None");
-        try {
-            return item.cast<std::shared_ptr<Unit>>();
-        } catch (const py::cast_error&) {
-            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is a " +
-                                 std::string(py::str(py::type::handle_of(item).attr("__name__"))));
-        }
-    };
-    auto unitsOf = [unitAt](const py::iterable& items) {
-        UnitVector list;
-        for (py::handle item : items)
-            list.push_back(unitAt(item, list.size()));
-        return list;
-    };
-    auto position = [](const UnitVector& v, std::ptrdiff_t i, bool end) {
-        const auto n = static_cast<std::ptrdiff_t>(v.size());
-        if (i < 0)
-            i += n;
-        if (i < 0 || i > n || (!end && i == n))
-            throw py::index_error();
-        return static_cast<size_t>(i);
-    };
-    units.def(py::init(unitsOf), py::prepend())
-        .def(
-            "append",
-            [unitAt](UnitVector& v, py::object unit) { v.push_back(unitAt(unit, v.size())); },
-            py::prepend())
-        .def(
-            "insert",
-            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
-                const size_t at = position(v, i, true);
-                v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), unitAt(unit, at));
-            },
-            py::prepend())
-        .def(
-            "extend",
-            [unitsOf](UnitVector& v, const py::iterable& items) {
-                UnitVector more = unitsOf(items);
-                v.insert(v.end(), more.begin(), more.end());
-            },
-            py::prepend())
-        .def(
-            "__setitem__",
-            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
-                const size_t at = position(v, i, false);
-                v[at] = unitAt(unit, at);
-            },
-            py::prepend());
 }

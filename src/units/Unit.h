@@ -43,7 +43,8 @@ public:
 class Unit : public ManagedElement, public TargetInterface {
 public:
     Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
-    Unit(const Unit&) = default;
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
     ~Unit() override;
 
     void deleteElement() override;
@@ -52,7 +53,7 @@ public:
 
     glm::vec2 getVelocity() const override { return speed * direction; }
     glm::vec2 getPosition() const override { return position; }
-    bool isValid() const override { return !deleted; }
+    bool isValid() const override { return !isDeleted(); }
 
     void setPosition(glm::vec2 p);
     // Chooses sprite i of the current layer and rebuilds the quad from it.
@@ -75,9 +76,8 @@ public:
     // Checked write of the frame within the current animation.
     void setCurrentAnimFrame(int frame);
 
-    // Once per simulation step (movement, then animation). The manager passes
-    // its wrap-around setting; the two-argument form reads it from there.
-    void updatePosition(int stepMs, Heightmap& heightmap);
+    // Once per simulation step (movement, then animation), with the manager's
+    // wrap-around setting.
     void updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld);
     // Once per frame, with the camera's angle in degrees.
     void updateDisplayedOrientation(float cameraAngle);
@@ -88,7 +88,9 @@ public:
 
     // wrap(a) into [0, 360]: a - 360 * trunc(a / 360), plus 360 when a < 0.
     static float wrapAngle(float degrees);
-    // Signed angle in degrees from the world x axis to a horizontal direction.
+    // Signed angle from the world x axis to a horizontal unit direction, in
+    // radians (acos of x, negative when y <= 0) and in degrees.
+    static float headingRadians(glm::vec2 direction);
     static float headingDegrees(glm::vec2 direction);
 
     // Fields the per-step and per-frame updates read come first and the
@@ -155,4 +157,3 @@ public:
     using std::vector<std::shared_ptr<Unit>>::vector;
 };
 
-void bindUnit(py::module_& m);

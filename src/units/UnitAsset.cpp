@@ -1,18 +1,15 @@
 #include "units/UnitAsset.h"
 
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "opengl/Texture.h"
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"
-
-#include <pybind11/stl.h>
 
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace py = pybind11;
 
 namespace {
 
@@ -119,17 +116,4 @@ glm::vec4 UnitAsset::getTexCoords(int layer, int sprite) const {
 bool UnitAsset::textureExists(int index) const {
     requireLoaded("UnitAsset::textureExists");
     return index >= 0 && index < textureArray->layerCount && !assetPaths[static_cast<size_t>(index)].empty();
-}
-
-void bindUnitAsset(py::module_& m) {
-    py::class_<UnitAsset, std::shared_ptr<UnitAsset>>(m, "UnitAsset")
-        .def(py::init<>())
-        .def(py::init<const Color&, const glm::ivec2&>())
-        .def(py::init<const std::string&>())
-        .def(py::init<std::vector<std::string>>())
-        .def("isLoaded", &UnitAsset::isLoaded)
-        .def("load", &UnitAsset::load)
-        .def("textureExists", &UnitAsset::textureExists)
-        .def_readwrite("assetPaths", &UnitAsset::assetPaths)
-        .def_readwrite("unitID", &UnitAsset::unitID);
 }

@@ -6,7 +6,6 @@
 #include "units/SpriteInfo.h"
 #include "values/Color.h"
 
-#include <pybind11/pybind11.h>
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -62,4 +61,3 @@ std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& i
                                                             const std::string& descriptionPath,
                                                             std::vector<SpriteInfo>& sprites);
 
-void bindUnitAsset(pybind11::module_& m);

@@ -279,14 +279,3 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
     }
     return result;
 }
-
-void bindUnitManager(py::module_& m) {
-    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager")
-        .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
-        .def("getVisibleUnits", &UnitManager::getVisibleUnits)
-        .def("getVisibleTypes", &UnitManager::getVisibleTypes)
-        .def("setVisibleTypes", &UnitManager::setVisibleTypes)
-        .def_property("heightmap", &UnitManager::getHeightmapPointer, &UnitManager::setHeightmap)
-        .def_readwrite("baseUnitSizeFactor", &UnitManager::baseUnitSizeFactor)
-        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
-}

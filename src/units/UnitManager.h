@@ -98,4 +98,3 @@ private:
     float lastCameraAngle = 0.0f;
 };
 
-void bindUnitManager(py::module_& m);

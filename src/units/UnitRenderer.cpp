@@ -73,15 +73,6 @@ void UnitRenderer::copyUnit(const Unit& u, size_t slot) {
     std::memcpy(offsets + 36 * n + 12 * slot, u.cornerNormals.data(), 12 * sizeof(float));
 }
 
-void UnitRenderer::addBatch(const std::vector<std::shared_ptr<Unit>>& units, int count, int first) {
-    if (count <= 0)
-        return;
-    batchTextureArrays.push_back(units[static_cast<size_t>(first)]->asset->textureArray);
-    batchUnitCounts.push_back(count);
-    for (int k = first; k < first + count; ++k)
-        copyUnit(*units[static_cast<size_t>(k)], static_cast<size_t>(k));
-}
-
 void UnitRenderer::uploadBuffers(GLenum usage) {
     if (vertexData.empty())
         return;
@@ -150,10 +141,7 @@ glm::mat4 UnitRenderer::computeBillboardModelMatrix(const Camera& camera) {
     const glm::vec2 horizontal(-d.x, -d.y);
     float theta = 0.0f;
     if (horizontal != glm::vec2(0.0f)) {
-        const glm::vec2 v = glm::normalize(horizontal);
-        theta = std::acos(std::clamp(v.x, -1.0f, 1.0f));
-        if (v.y <= 0.0f)
-            theta = -theta;
+        theta = Unit::headingRadians(glm::normalize(horizontal));
     }
     const float phi = (std::acos(std::clamp(-d.z, -1.0f, 1.0f)) - 1.5707964f) * 0.5f;
     return glm::rotate(glm::mat4(1.0f), theta, glm::vec3(0, 0, 1)) *

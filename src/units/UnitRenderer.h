@@ -28,7 +28,6 @@ public:
     // Rebuilds the vertex data and batches from the units, in list order, and
     // uploads it.
     void update(const std::vector<std::shared_ptr<Unit>>& units);
-    void addBatch(const std::vector<std::shared_ptr<Unit>>& units, int count, int first);
     // The same update unit by unit, for a caller that walks the units anyway:
     // beginUpdate, addUnit for k = 0 to N - 1 in order, endUpdate.
     void beginUpdate(size_t nbUnits);

@@ -1,10 +1,7 @@
 #include "values/Color.h"
 
-#include "core/Utilities.h"
-#include "values/Scalars.h"
+#include "base/Utilities.h"
 
-#include <pybind11/operators.h>
-#include <pybind11/stl.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -56,51 +53,4 @@ void Color::setRgbaf(Floats4 v) {
     g = fromFloat(std::get<1>(v));
     b = fromFloat(std::get<2>(v));
     a = fromFloat(std::get<3>(v));
-}
-
-void bindColor(pybind11::module_& m) {
-    namespace py = pybind11;
-    using Byte = ScalarArg<uint8_t>;
-    using Float = ScalarArg<float>;
-
-    py::class_<Color, std::unique_ptr<Color>> cls(m, "Color");
-    // Overloads are tried in this order, first without conversions (so that
-    // Color(1, 1, 1) takes the byte form), then with them (so that
-    // Color(1, 0.5, 0) takes the float form). The byte forms never take floats.
-    cls.def(py::init<>());
-    cls.def(py::init<const std::string&>());
-    cls.def(py::init([](Byte r, Byte g, Byte b) { return Color(r.value, g.value, b.value); }));
-    cls.def(py::init([](Byte r, Byte g, Byte b, Byte a) { return Color(r.value, g.value, b.value, a.value); }));
-    cls.def(py::init([](Float r, Float g, Float b) { return Color(r.value, g.value, b.value); }));
-    cls.def(py::init([](Float r, Float g, Float b, Float a) { return Color(r.value, g.value, b.value, a.value); }));
-
-    cls.def_property(
-        "r", [](const Color& c) { return c.r; }, [](Color& c, Byte v) { c.r = v.value; });
-    cls.def_property(
-        "g", [](const Color& c) { return c.g; }, [](Color& c, Byte v) { c.g = v.value; });
-    cls.def_property(
-        "b", [](const Color& c) { return c.b; }, [](Color& c, Byte v) { c.b = v.value; });
-    cls.def_property(
-        "a", [](const Color& c) { return c.a; }, [](Color& c, Byte v) { c.a = v.value; });
-
-    cls.def_property("rf", &Color::rf, [](Color& c, Float v) { c.setRf(v.value); });
-    cls.def_property("gf", &Color::gf, [](Color& c, Float v) { c.setGf(v.value); });
-    cls.def_property("bf", &Color::bf, [](Color& c, Float v) { c.setBf(v.value); });
-    cls.def_property("af", &Color::af, [](Color& c, Float v) { c.setAf(v.value); });
-
-    // Tuple setters take any sequence of the right length whose items all convert.
-    cls.def_property("rgb", &Color::rgb, [](Color& c, std::tuple<Byte, Byte, Byte> v) {
-        c.setRgb({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
-    });
-    cls.def_property("rgbf", &Color::rgbf, [](Color& c, std::tuple<Float, Float, Float> v) {
-        c.setRgbf({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
-    });
-    cls.def_property("rgba", &Color::rgba, [](Color& c, std::tuple<Byte, Byte, Byte, Byte> v) {
-        c.setRgba({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
-    });
-    cls.def_property("rgbaf", &Color::rgbaf, [](Color& c, std::tuple<Float, Float, Float, Float> v) {
-        c.setRgbaf({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
-    });
-
-    cls.def(py::self == py::self);
 }

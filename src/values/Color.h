@@ -1,7 +1,7 @@
 #pragma once
 // Color: four 8-bit channels (red, green, blue, alpha), made from hex texts,
 // bytes or floats in [0, 1].
-#include <pybind11/pybind11.h>
+#include "base/Utilities.h"
 
 #include <cstdint>
 #include <string>
@@ -53,5 +53,10 @@ struct Color {
     void setRgbaf(Floats4 v);
 };
 
-// Registers the Python class "Color".
-void bindColor(pybind11::module_& m);
+namespace ut {
+// Writes one pixel of a surface in the surface's format.
+inline void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color) {
+    setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+}
+} // namespace ut
+

@@ -1,97 +1,12 @@
 #include "values/Vectors.h"
 
-#include "values/Scalars.h"
+#include "values/VectorOps.h"
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 namespace {
-
-// Component arithmetic. Float components use single-precision IEEE operations
-// (division is a true division, not a multiplication by the reciprocal).
-// Signed components wrap modulo 2^32 like the unsigned ones: the operations
-// are carried out on the unsigned representation.
-template <typename T>
-struct ComponentOps;
-
-template <>
-struct ComponentOps<float> {
-    static float add(float a, float b) { return a + b; }
-    static float sub(float a, float b) { return a - b; }
-    static float mul(float a, float b) { return a * b; }
-    static float div(float a, float b) { return a / b; }
-    static void checkDivisor(float) {}
-};
-
-template <>
-struct ComponentOps<int32_t> {
-    static int32_t wrap(uint32_t u) { return static_cast<int32_t>(u); }
-    static int32_t add(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-    static int32_t sub(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-    static int32_t mul(int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-    // Quotient truncated toward zero; -2^31 / -1 has no 32-bit quotient and
-    // raises like a division by zero.
-    static int32_t div(int32_t a, int32_t b);
-    static void checkDivisor(int32_t b);
-};
-
-template <>
-struct ComponentOps<uint32_t> {
-    static uint32_t add(uint32_t a, uint32_t b) { return a + b; }
-    static uint32_t sub(uint32_t a, uint32_t b) { return a - b; }
-    static uint32_t mul(uint32_t a, uint32_t b) { return a * b; }
-    static uint32_t div(uint32_t a, uint32_t b) { return a / b; }
-    static void checkDivisor(uint32_t b);
-};
-
-[[noreturn]] void raiseZeroDivision(const char* message = "integer division by zero") {
-    PyErr_SetString(PyExc_ZeroDivisionError, message);
-    throw py::error_already_set();
-}
-
-int32_t ComponentOps<int32_t>::div(int32_t a, int32_t b) {
-    if (b == -1 && a == std::numeric_limits<int32_t>::min())
-        raiseZeroDivision("integer division overflow: -2147483648 / -1 has no 32-bit quotient");
-    return a / b;
-}
-
-void ComponentOps<int32_t>::checkDivisor(int32_t b) {
-    if (b == 0)
-        raiseZeroDivision();
-}
-
-void ComponentOps<uint32_t>::checkDivisor(uint32_t b) {
-    if (b == 0)
-        raiseZeroDivision();
-}
-
-template <typename V, typename F>
-V componentwise(const V& a, const V& b, F op) {
-    V result;
-    for (glm::length_t i = 0; i < V::length(); ++i)
-        result[i] = op(a[i], b[i]);
-    return result;
-}
-
-template <typename V, typename F>
-V componentwise(const V& a, typename V::value_type s, F op) {
-    V result;
-    for (glm::length_t i = 0; i < V::length(); ++i)
-        result[i] = op(a[i], s);
-    return result;
-}
-
-// Ordered equality, component by component: NaN differs from everything,
-// 0.0 equals -0.0.
-template <typename V>
-bool componentsEqual(const V& a, const V& b) {
-    for (glm::length_t i = 0; i < V::length(); ++i)
-        if (!(a[i] == b[i]))
-            return false;
-    return true;
-}
 
 template <typename T>
 constexpr const char* textPrefix() {
@@ -111,9 +26,6 @@ void appendComponent(std::string& out, int32_t c) { out += std::to_string(c); }
 
 void appendComponent(std::string& out, uint32_t c) { out += std::to_string(c); }
 
-template <typename T>
-using Arg = ScalarArg<T>;
-
 } // namespace
 
 template <typename V>
@@ -132,91 +44,7 @@ std::string vectorRepr(const V& v) {
     return out;
 }
 
-template <typename V>
-py::class_<V, std::unique_ptr<V>> bindVector(py::module_& m, const char* name) {
-    using T = typename V::value_type;
-    using S = Arg<T>;
-    using V2 = glm::vec<2, T, glm::defaultp>;
-    using V3 = glm::vec<3, T, glm::defaultp>;
-    using Ops = ComponentOps<T>;
-    using A = VectorArg<V>;
-    using A2 = VectorArg<V2>;
-    using A3 = VectorArg<V3>;
-    constexpr glm::length_t N = V::length();
-
-    py::class_<V, std::unique_ptr<V>> cls(m, name);
-
-    // Constructors, in the order in which overloads are tried.
-    if constexpr (N == 2) {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y) { return V(x.value, y.value); }));
-    } else if constexpr (N == 3) {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, A2 v) { return V(x.value, v.get()); }));
-        cls.def(py::init([](A2 v, S z) { return V(v.get(), z.value); }));
-        cls.def(py::init([](S x, S y, S z) { return V(x.value, y.value, z.value); }));
-    } else {
-        cls.def(py::init([](S s) { return V(s.value); }));
-        cls.def(py::init([](S x, S y, A2 v) { return V(x.value, y.value, v.get()); }));
-        cls.def(py::init([](S x, A2 v, S w) { return V(x.value, v.get(), w.value); }));
-        cls.def(py::init([](A2 v, S z, S w) { return V(v.get(), z.value, w.value); }));
-        cls.def(py::init([](A2 a, A2 b) { return V(a.get(), b.get()); }));
-        cls.def(py::init([](S x, A3 v) { return V(x.value, v.get()); }));
-        cls.def(py::init([](A3 v, S w) { return V(v.get(), w.value); }));
-        cls.def(py::init([](S x, S y, S z, S w) { return V(x.value, y.value, z.value, w.value); }));
-    }
-
-    // Components.
-    cls.def_property(
-        "x", [](const V& v) { return v.x; }, [](V& v, S s) { v.x = s.value; });
-    cls.def_property(
-        "y", [](const V& v) { return v.y; }, [](V& v, S s) { v.y = s.value; });
-    if constexpr (N >= 3)
-        cls.def_property(
-            "z", [](const V& v) { return v.z; }, [](V& v, S s) { v.z = s.value; });
-    if constexpr (N >= 4)
-        cls.def_property(
-            "w", [](const V& v) { return v.w; }, [](V& v, S s) { v.w = s.value; });
-
-    cls.def("__repr__", &vectorRepr<V>);
-
-    // Operators. Operator methods return NotImplemented when no signature
-    // takes the operands, so Python goes on to the reflected method and then
-    // raises TypeError (or falls back to identity for ==).
-    cls.def(
-        "__eq__", [](const V& a, A b) { return componentsEqual(a, b.get()); }, py::is_operator());
-    cls.def(
-        "__add__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::add); }, py::is_operator());
-    cls.def(
-        "__iadd__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::add); }, py::is_operator());
-    cls.def(
-        "__sub__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::sub); }, py::is_operator());
-    cls.def(
-        "__isub__", [](V& a, A b) -> V& { return a = componentwise(a, b.get(), Ops::sub); }, py::is_operator());
-    cls.def(
-        "__mul__", [](const V& a, A b) { return componentwise(a, b.get(), Ops::mul); }, py::is_operator());
-    cls.def(
-        "__imul__", [](V& a, S s) -> V& { return a = componentwise(a, s.value, Ops::mul); }, py::is_operator());
-    cls.def(
-        "__rmul__",
-        [](const V& a, S s) { return componentwise(a, s.value, [](T c, T k) { return Ops::mul(k, c); }); },
-        py::is_operator());
-    cls.def(
-        "__mul__", [](const V& a, S s) { return componentwise(a, s.value, Ops::mul); }, py::is_operator());
-    cls.def(
-        "__truediv__",
-        [](const V& a, S s) {
-            Ops::checkDivisor(s.value);
-            return componentwise(a, s.value, Ops::div);
-        },
-        py::is_operator());
-
-    return cls;
-}
-
-#define ORVO_INSTANTIATE_VECTOR(V)                                                                                 \
-    template py::class_<V, std::unique_ptr<V>> bindVector<V>(py::module_&, const char*);                           \
-    template std::string vectorRepr<V>(const V&);
+#define ORVO_INSTANTIATE_VECTOR(V) template std::string vectorRepr<V>(const V&);
 
 ORVO_INSTANTIATE_VECTOR(glm::vec2)
 ORVO_INSTANTIATE_VECTOR(glm::vec3)

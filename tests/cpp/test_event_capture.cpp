@@ -2,7 +2,7 @@
 // given each event while a UI context exists, and the UI's capture flags
 // decide which events the listeners and the detector still see.
 #include "core/EventManager.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>

@@ -1,7 +1,7 @@
 // The click, long-click and drag detector as a state machine, driven by
 // synthetic events, a fake clock, a fake mouse and a fake event queue.
 #include "core/EventManager.h"
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 
 #include <gtest/gtest.h>
 

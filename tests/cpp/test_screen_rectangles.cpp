@@ -1,5 +1,5 @@
 // Vertex arithmetic of the screen-space drawables (no GL needed).
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "opengl/ScreenRectangles.h"
 
 #include <gmock/gmock.h>

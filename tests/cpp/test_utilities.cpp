@@ -1,7 +1,7 @@
 // Whole-file reading, the palette text reader and pixel writes.
 #include "support/TestHelpers.h"
 #include "SdlLogCapture.h"
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "values/Color.h"
 
 #include <gtest/gtest.h>

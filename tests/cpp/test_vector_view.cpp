@@ -1,7 +1,7 @@
-// Live-view vector properties (values/VectorView.h) on a small owner class
+// Live-view vector properties (python/VectorView.h) on a small owner class
 // registered in an embedded module.
-#include "values/VectorView.h"
-#include "values/Vectors.h"
+#include "python/VectorView.h"
+#include "python/BindValues.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/embed.h>

@@ -2,7 +2,7 @@
 // decoder (as a whole file and as one row), the palette text reader and the
 // sprite-description reader (with the eight-direction mirroring). Checks
 // that hold for every input trap when broken; the sanitizers catch the rest.
-#include "core/Utilities.h"
+#include "base/Utilities.h"
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"
 

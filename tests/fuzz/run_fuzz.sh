@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the asset fuzzer with clang in its own build folder, writes the seed
 # corpus with the asset tools and fuzzes for a bounded time.
-# usage: run_fuzz.sh SOURCE_DIR BUILD_DIR PYTHON PYTHON_INCLUDE SECONDS
+# usage: run_fuzz.sh SOURCE_DIR BUILD_DIR PYTHON SECONDS (PYTHON only writes the seeds)
 set -euo pipefail
-source_dir=$1 build_dir=$2 python=$3 python_include=$4 seconds=$5
+source_dir=$1 build_dir=$2 python=$3 seconds=$4
 
 cxx=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$cxx" ]; then
@@ -11,7 +11,7 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
-  -DORVO_SOURCE_DIR="$source_dir" -DORVO_PYTHON_INCLUDE="$python_include" >"$build_dir.configure.log" 2>&1 ||
+  -DORVO_SOURCE_DIR="$source_dir" >"$build_dir.configure.log" 2>&1 ||
   { cat "$build_dir.configure.log" >&2; exit 1; }
 cmake --build "$build_dir" -j4 >"$build_dir.build.log" 2>&1 || { cat "$build_dir.build.log" >&2; exit 1; }
 

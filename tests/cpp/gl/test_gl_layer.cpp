@@ -3,7 +3,7 @@
 #include "support/GLTestContext.h"
 #include "support/TestHelpers.h"
 
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
 #include "opengl/Program.h"

@@ -1,4 +1,4 @@
-#include "module/EngineGlobals.h"
+#include "base/EngineGlobals.h"
 
 // All seven live in this one translation unit so that their dynamic
 // initialisation runs in declaration order.

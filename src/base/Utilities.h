@@ -1,6 +1,7 @@
 #pragma once
-// Small shared helpers: whole-file reading, palette files, pixel writes and
-// shared ownership of SDL resources.
+// Small shared helpers at the bottom of the engine: whole-file reading, the
+// source-folder lookup, palette files, pixel writes and shared ownership of
+// SDL resources.
 #include <SDL.h>
 
 #include <cstdint>
@@ -10,12 +11,10 @@
 #include <string>
 #include <vector>
 
-struct Color;
-
 namespace ut {
 
 // Largest files the engine reads whole: shader sources, palette and sprite
-// description texts, SLP sprite files.
+// description texts; SLP sprite files.
 constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
 constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
 
@@ -24,11 +23,24 @@ constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
 // file"). A path that does not exist is left to the caller's own error.
 void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind);
 
-// Whole content of a file, read in binary through SDL; a NUL byte ends the
-// text. Throws std::runtime_error with SDL's message when the file cannot be
-// opened, and naming the path when it is a folder or larger than
-// maxTextFileBytes; a short read gives the empty string.
+// Whole content of a file, read in binary through SDL: in one read when its
+// size is known, else in chunks to the end (pipes). False, with SDL's message
+// in SDL_GetError(), when the file cannot be opened. A read that stops before
+// the known size leaves what was read in `bytes` and sets `*complete` (when
+// given) to false. A folder, or more than maxBytes (however the file tells
+// its size), throws std::runtime_error naming the path.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete = nullptr,
+                   std::uintmax_t maxBytes = maxSpriteFileBytes);
+
+// The same as text, at most maxTextFileBytes; a NUL byte ends the text.
+// Throws std::runtime_error with SDL's message when the file cannot be
+// opened, and naming the path when it is a folder or too large; a short read
+// gives the empty string.
 std::string readFile(const std::string& path);
+
+// The engine's source folder (holding shaders/ and res/): the environment
+// variable ORVO_SOURCE_PATH, or null when it is not set.
+const char* sourcePath();
 
 // Palette text file: two lines skipped, the colour count, then one "r g b"
 // line per colour (low 8 bits of each integer, alpha 255). Missing colour
@@ -41,8 +53,8 @@ constexpr int maxPaletteColors = 65536;
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name);
 
 // Writes one pixel of a surface; a position outside it is logged and skipped.
+// (values/Color.h adds the overload that takes a Color.)
 void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel);
-void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color);
 
 // The same for callers that already hold the surface (one pixel at a time in
 // tight loops, without touching a reference count).

@@ -1,8 +1,7 @@
-#include "core/Utilities.h"
-
-#include "values/Color.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,36 +26,72 @@ void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const cha
                                  " a " + kind + " may have");
 }
 
-std::string readFile(const std::string& path) {
-    checkFileToRead(path, maxTextFileBytes, "file");
+namespace {
+[[noreturn]] void throwTooLarge(const std::string& path, std::uintmax_t maxBytes) {
+    throw std::runtime_error("Unable to read the file '" + path + "': it gives more than the " +
+                             std::to_string(maxBytes) + " bytes a file may have");
+}
+} // namespace
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete, std::uintmax_t maxBytes) {
+    bytes.clear();
+    checkFileToRead(path, maxBytes, "file");
+    if (complete)
+        *complete = true;
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file)
-        throw std::runtime_error(SDL_GetError());
+        return false;
     const Sint64 size = SDL_RWsize(file);
-    // Devices and pipes report sizes of their own; nothing the engine reads
-    // whole is that large.
-    if (size > static_cast<Sint64>(maxTextFileBytes)) {
+    if (size >= 0 && static_cast<std::uintmax_t>(size) > maxBytes) {
         SDL_RWclose(file);
-        throw std::runtime_error("Unable to read the file '" + path + "': it reports " + std::to_string(size) +
-                                 " bytes, more than the " + std::to_string(maxTextFileBytes) + " a file may have");
+        throwTooLarge(path, maxBytes);
     }
-    if (size < 0) {
-        SDL_RWclose(file);
-        return std::string();
-    }
-    std::string buffer(static_cast<size_t>(size) + 1, '\0');
-    Sint64 total = 0;
-    while (total < size) {
-        const size_t got = SDL_RWread(file, &buffer[static_cast<size_t>(total)], 1,
-                                      static_cast<size_t>(size - total));
-        if (got == 0)
-            break;
-        total += static_cast<Sint64>(got);
+    if (size >= 0 && size <= (Sint64(1) << 31)) {
+        bytes.resize(static_cast<size_t>(size));
+        size_t total = 0;
+        while (total < bytes.size()) {
+            const size_t got = SDL_RWread(file, bytes.data() + total, 1, bytes.size() - total);
+            if (got == 0)
+                break;
+            total += got;
+        }
+        if (total != bytes.size()) {
+            bytes.resize(total);
+            if (complete)
+                *complete = false;
+        }
+    } else {
+        // Size unknown (a pipe): chunks until the end.
+        uint8_t chunk[1 << 16];
+        for (;;) {
+            const size_t got = SDL_RWread(file, chunk, 1, sizeof chunk);
+            if (got == 0)
+                break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+            // Devices such as /dev/zero never end.
+            if (bytes.size() > maxBytes) {
+                SDL_RWclose(file);
+                throwTooLarge(path, maxBytes);
+            }
+        }
     }
     SDL_RWclose(file);
-    if (total != size)
+    return true;
+}
+
+std::string readFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bool complete = true;
+    if (!readFileBytes(path, bytes, &complete, maxTextFileBytes))
+        throw std::runtime_error(SDL_GetError());
+    if (!complete)
         return std::string();
-    return std::string(buffer.c_str());
+    const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t(0));
+    return std::string(bytes.begin(), nul);
+}
+
+const char* sourcePath() {
+    return std::getenv("ORVO_SOURCE_PATH");
 }
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
@@ -106,9 +141,6 @@ void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel) 
     setPixelRaw(surface.get(), x, y, pixel);
 }
 
-void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const Color& color) {
-    setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
-}
 
 std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface) {
     auto deleter = [](SDL_Surface* s) { SDL_FreeSurface(s); };

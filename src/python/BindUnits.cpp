@@ -1,0 +1,164 @@
+#include "python/BindUnits.h"
+
+#include "units/Unit.h"
+#include "units/UnitAsset.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/UnitManager.h"
+#include "core/Window.h"
+#include "opengl/Camera.h"
+#include "opengl/Texture.h"
+#include "terrain/Heightmap.h"
+#include "python/BindValues.h"
+#include "python/VectorView.h"
+
+#include <pybind11/functional.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl_bind.h>
+
+void bindUnit(py::module_& m) {
+    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit");
+    cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
+        .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
+        .def_property_readonly("screenRect", &Unit::getScreenRect)
+        .def_property(
+            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
+        .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
+        .def_property_readonly("numSprites", &Unit::getNumSprites)
+        .def_property_readonly("numTextures", &Unit::getNumTextures)
+        .def_property(
+            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
+        .def_property(
+            "sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
+        .def_property(
+            "type", [](const Unit& u) { return u.type; }, &Unit::setType)
+        .def_readwrite("lineOfSight", &Unit::lineOfSight)
+        .def("getVisibleUnits", &Unit::getVisibleUnits)
+        .def("getTargetPosition", &Unit::getTargetPosition)
+        .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
+        .def("setTarget", [](Unit& u, std::shared_ptr<Unit> other) { u.setTarget(std::move(other)); })
+        .def("hasReachedTarget", &Unit::hasReachedTarget)
+        .def("stopMoving", &Unit::stopMoving)
+        .def_property(
+            "direction", [](const Unit& u) { return u.direction; }, [](Unit& u, glm::vec2 d) { u.setDirection(d); })
+        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
+        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
+        .def_property(
+            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
+        .def_readwrite("speed", &Unit::speed)
+        .def_property_readonly("currentAnimationOrientation",
+                               [](const Unit& u) { return u.currentAnimationOrientation; })
+        .def_property(
+            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
+        .def_readwrite("animPaused", &Unit::animPaused)
+        .def("isAnimationLoaded", &Unit::isAnimationLoaded)
+        .def("startAnimation", [](Unit& u, int i) { u.startAnimation(i, 1.0f, py::object()); })
+        .def("startAnimation", [](Unit& u, int i, float s) { u.startAnimation(i, s, py::object()); })
+        .def("startAnimation", [](Unit& u, int i, py::function f) { u.startAnimation(i, 1.0f, std::move(f)); })
+        .def("startAnimation",
+             [](Unit& u, int i, float s, py::function f) { u.startAnimation(i, s, std::move(f)); });
+    bindDelegateAttribute(cls, "onTargetOrDirectionSet", &Unit::onTargetOrDirectionSet);
+    bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
+    bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
+    cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
+        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue);
+    defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
+    cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
+        .def_readwrite("displayableText", &Unit::displayableText);
+
+    auto units = py::bind_vector<UnitVector>(m, "UnitVector");
+    // The binding layer's own __len__ takes the list's base class, which a
+    // module that converts vectors to lists would read as a Python sequence
+    // (asking its length again); this one takes the bound class itself.
+    py::setattr(units, "__len__",
+                py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
+                                 py::is_method(units)));
+
+    // A unit list holds units, never None: every way in refuses it at once
+    // (the binding layer's own versions, tried after these, would store an
+    // empty pointer that fails much later).
+    auto unitAt = [](py::handle item, size_t index) {
+        if (item.is_none())
+            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is None");
+        try {
+            return item.cast<std::shared_ptr<Unit>>();
+        } catch (const py::cast_error&) {
+            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is a " +
+                                 std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+        }
+    };
+    auto unitsOf = [unitAt](const py::iterable& items) {
+        UnitVector list;
+        for (py::handle item : items)
+            list.push_back(unitAt(item, list.size()));
+        return list;
+    };
+    auto position = [](const UnitVector& v, std::ptrdiff_t i, bool end) {
+        const auto n = static_cast<std::ptrdiff_t>(v.size());
+        if (i < 0)
+            i += n;
+        if (i < 0 || i > n || (!end && i == n))
+            throw py::index_error();
+        return static_cast<size_t>(i);
+    };
+    units.def(py::init(unitsOf), py::prepend())
+        .def(
+            "append",
+            [unitAt](UnitVector& v, py::object unit) { v.push_back(unitAt(unit, v.size())); },
+            py::prepend())
+        .def(
+            "insert",
+            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
+                const size_t at = position(v, i, true);
+                v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), unitAt(unit, at));
+            },
+            py::prepend())
+        .def(
+            "extend",
+            [unitsOf](UnitVector& v, const py::iterable& items) {
+                UnitVector more = unitsOf(items);
+                v.insert(v.end(), more.begin(), more.end());
+            },
+            py::prepend())
+        .def(
+            "__setitem__",
+            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
+                const size_t at = position(v, i, false);
+                v[at] = unitAt(unit, at);
+            },
+            py::prepend());
+}
+
+void bindUnitAsset(py::module_& m) {
+    py::class_<UnitAsset, std::shared_ptr<UnitAsset>>(m, "UnitAsset")
+        .def(py::init<>())
+        .def(py::init<const Color&, const glm::ivec2&>())
+        .def(py::init<const std::string&>())
+        .def(py::init<std::vector<std::string>>())
+        .def("isLoaded", &UnitAsset::isLoaded)
+        .def("load", &UnitAsset::load)
+        .def("textureExists", &UnitAsset::textureExists)
+        .def_readwrite("assetPaths", &UnitAsset::assetPaths)
+        .def_readwrite("unitID", &UnitAsset::unitID);
+}
+
+void bindAnimatedUnitAsset(py::module_& m) {
+    py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(m, "AnimatedUnitAsset")
+        .def(py::init<std::vector<std::string>, std::vector<float>, const std::vector<float>&>())
+        .def("getNbSteps", &AnimatedUnitAsset::getNbSteps)
+        .def("getFrameDurationMs", &AnimatedUnitAsset::getFrameDurationMs)
+        .def("getReplayDelay", &AnimatedUnitAsset::getReplayDelay)
+        .def("getAnimDuration", &AnimatedUnitAsset::getAnimDuration)
+        .def_readwrite("animDurations", &AnimatedUnitAsset::animDurations)
+        .def_readwrite("replayDelays", &AnimatedUnitAsset::replayDelays);
+}
+
+void bindUnitManager(py::module_& m) {
+    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager")
+        .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
+        .def("getVisibleUnits", &UnitManager::getVisibleUnits)
+        .def("getVisibleTypes", &UnitManager::getVisibleTypes)
+        .def("setVisibleTypes", &UnitManager::setVisibleTypes)
+        .def_property("heightmap", &UnitManager::getHeightmapPointer, &UnitManager::setHeightmap)
+        .def_readwrite("baseUnitSizeFactor", &UnitManager::baseUnitSizeFactor)
+        .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
+}

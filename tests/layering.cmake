@@ -1,0 +1,5 @@
+# The folder graph of src/ runs one way (see tests/check_layering.py): this
+# entry fails, naming file and line, when a file includes a header of a higher
+# folder or pybind11 turns up where it does not belong.
+add_test(NAME layering
+  COMMAND "${Python_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/check_layering.py" "${CMAKE_SOURCE_DIR}")
