@@ -68,21 +68,29 @@ def take_screenshot(window_id):
         os.remove(path)
 
 
-def capture_while_running(window, size, steps=120, frames=(6, 24)):
+def capture_while_running(window, size, steps=120, frames=(6, 24), delay=None):
     """Runs `window` for `steps` steps (of its simulationStepTime) and screenshots it from inside the run.
 
     The pictures are taken by a callback called once per frame, when the given numbers of frames have
     been drawn (counted, never timed, so that slow frames on a loaded machine change nothing); the
-    last one taken is returned. The window must have drawn at least the first of those frames."""
+    last one taken is returned. The window must have drawn at least the first of those frames.
+
+    With `delay` (seconds), the one picture is taken instead at the first frame, from the first of
+    `frames` on, at which the run's simulated time has reached `delay`: a slow machine only takes it
+    later."""
     window_id = find_window(size)
     if window_id is None:
         raise RuntimeError("no mapped engine window of size %dx%d" % size)
     shots = []
     drawn = [0]
+    started = window.simulationTime
 
     def each_frame():
         # Called while the frame's visuals are updated: the frames before it have been swapped.
-        if drawn[0] in frames:
+        if delay is None:
+            if drawn[0] in frames:
+                shots.append(take_screenshot(window_id))
+        elif not shots and drawn[0] >= frames[0] and window.simulationTime - started >= delay * 1000:
             shots.append(take_screenshot(window_id))
         drawn[0] += 1
 
