@@ -71,8 +71,11 @@ void Camera::setViewportSize(const glm::ivec2& size) {
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
     // Frame buffers made in another GL context (the camera of a window whose
-    // run has ended, given to the next window) are made again in this one.
-    if (!sceneFbo || sceneFbo->size != size || !sceneFbo->nameIsLive() || !depthFbo->nameIsLive()) {
+    // run has ended, given to the next window) are made again in the one
+    // recorded now. With none recorded they stay: nothing can draw then, and
+    // the window the camera is given to next makes them again.
+    const bool stale = sceneFbo && glContext && (!sceneFbo->nameIsLive() || !depthFbo->nameIsLive());
+    if (!sceneFbo || sceneFbo->size != size || stale) {
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto quad = std::make_shared<TexturedRectangle>(scene->depthTexture, glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
