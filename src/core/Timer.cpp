@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -121,7 +122,8 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
         }
         const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
         const int next = dueTime(due, k * rate);
-        for (int64_t call = 0; call < k; ++call) {
+        const int64_t calls = std::min(k, maxCatchUpCalls);
+        for (int64_t call = 0; call < calls; ++call) {
             if (!timer->isActive())
                 break;
             fire(*timer);

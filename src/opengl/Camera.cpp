@@ -76,6 +76,8 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     // the window the camera is given to next makes them again.
     const bool stale = sceneFbo && glContext && (!sceneFbo->nameIsLive() || !depthFbo->nameIsLive());
     if (!sceneFbo || sceneFbo->size != size || stale) {
+        // Refused before anything changes: GL cannot make buffers this large.
+        FrameBufferObject::checkSize(size, "A camera's viewport");
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto quad = std::make_shared<TexturedRectangle>(scene->depthTexture, glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
