@@ -29,7 +29,8 @@ struct MarkdownFormatInfo {
     // Heading level (1 for "#"), emphasis level (1 single, 2 double), list
     // nesting depth (1 for a top-level item); 0 for normal text.
     int level = 0;
-    // For links: whether the link text is hovered.
+    // For links: whether the link text is hovered (known once the text is
+    // drawn, so set in the end call; false in the start call).
     bool itemHovered = false;
     const MarkdownConfig* config = nullptr;
 };
@@ -72,8 +73,9 @@ using MarkdownImageCallback = MarkdownImageData (*)(MarkdownLinkCallbackData dat
 using MarkdownFormatCallback = void (*)(const MarkdownFormatInfo& info, bool start);
 
 // The format callback used when a configuration sets none of its own:
-// headings use their format's font and separator, links are coloured and
-// underlined when hovered, other elements change nothing.
+// headings use their format's font and separator (with an empty line before
+// and after), links are drawn in the link colour, other elements change
+// nothing. The renderer itself underlines a hovered link in its text colour.
 void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start);
 
 struct MarkdownConfig {
@@ -89,7 +91,23 @@ struct MarkdownConfig {
 };
 
 // Renders `length` bytes of markdown text into the current ImGui window.
-// Must be called between ImGui::Begin and ImGui::End of an open frame.
+// Must be called between ImGui::Begin and ImGui::End of an open frame
+// (elsewhere, or in a collapsed window, it draws nothing).
+//
+// Blocks, one per line: "# " to "###### " headings, "* ", "- " or "+ "
+// list items (each 2 or more columns, or a tab, deeper is one level more),
+// rules of three or more '-', '*' or '_', and paragraphs: consecutive lines
+// joined, ended by a blank line, a line break forced by two trailing spaces
+// or a trailing backslash. Inline: *single* / _single_ and **double** /
+// __double__ emphasis (***both***), [text](link), ![text](link), backslash
+// escapes.
+// Markup that does not close is shown as it stands. Any bytes are accepted
+// (NULs and other control characters are not drawn).
+//
+// A click on a link calls the link callback; hovering shows the tooltip
+// (the tooltip callback's, or the link icon and the link). An exception
+// thrown by a callback comes out of Markdown once the whole text is drawn,
+// with every start of the format callback matched by its end.
 void Markdown(const char* text, std::size_t length, const MarkdownConfig& config);
 
 }  // namespace md
