@@ -2,6 +2,7 @@
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
 #include "python/BindCore.h"
+#include "python/BindHeightmapTools.h"
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
 #include "python/BindUnits.h"
@@ -37,8 +38,8 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-    // Rows 20 and 21, "HeightmapCamera" and "HeightmapSelector", register here
-    // (python/BindHeightmapTools).
+    bindHeightmapCamera(m);
+    bindHeightmapSelector(m);
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);

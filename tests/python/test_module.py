@@ -71,7 +71,7 @@ class ImportTest(unittest.TestCase):
             "ManagedElement", "Manager", "TestManagedElement", "TestManager", "Camera", "Component",
             "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
             "SDL_Event", "EventListener_", "EventManager_", *events,
-            "Heightmap", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "Heightmap", "HeightmapCamera", "HeightmapSelector", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
             "Texture",
         ]
         names = [name for name in vars(oe) if not name.startswith("__")]
@@ -89,6 +89,8 @@ class ImportTest(unittest.TestCase):
             (oe.Unit, [oe.ManagedElement]),
             (oe.Component, [oe.ManagedElement]),
             (oe.Heightmap, [oe.Component]),
+            (oe.HeightmapCamera, [oe.Camera]),
+            (oe.HeightmapSelector, [oe.Component]),
             (oe.TimerManager, [oe.Component]),
             (oe.AnimatedUnitAsset, [oe.UnitAsset]),
         ]
