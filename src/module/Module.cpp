@@ -7,6 +7,7 @@
 #include "python/BindTerrain.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
+#include "python/BindUnitSelector.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -46,7 +47,7 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Row 26 registers here: "UnitSelector" (python/BindUnitSelector).
+    bindUnitSelector(m);
     bindUIElement(m);
     bindPlot(m);
     bindInGameText(m);

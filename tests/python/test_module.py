@@ -72,6 +72,7 @@ class ImportTest(unittest.TestCase):
             "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
             "SDL_Event", "EventListener_", "EventManager_", *events,
             "Heightmap", "HeightmapCamera", "HeightmapSelector", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "UnitSelector",
             "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_",
             "image", "image_button", "image_button_fixed_ratio",
             "Texture",
