@@ -8,7 +8,7 @@ a help panel, a plot of the moving units and the frame-rate figures.
 
 Run it with tools/run_example.sh (which builds the engine and provides a
 display when there is none); `--steps N` ends it by itself after N simulation
-steps. The keys are listed in HELP below and in the game's help panel.
+steps. The keys are listed in KEYS below and in the game's help panel.
 
 Each subsystem shows up once, in the function or class named after its job:
 - build_terrain: the heightmap (heights, vertex colours, textures, navigation);
@@ -58,8 +58,11 @@ K_ESCAPE, K_TAB = 27, 9
 K_RIGHT, K_LEFT, K_DOWN, K_UP = 0x4000004F, 0x40000050, 0x40000051, 0x40000052
 K_LSHIFT, K_RSHIFT = 0x400000E1, 0x400000E5
 
-HELP = """# Orvo example
+INTRO = """# Orvo example
 A squad of **scouts** waits in the middle of the map; *villagers* wander around.
+"""
+
+KEYS = """The buttons: command mode, edit mode, hit boxes.
 
 ## Command mode
 * Left click: select the unit under the mouse (Shift adds)
@@ -77,13 +80,13 @@ A squad of **scouts** waits in the middle of the map; *villagers* wander around.
 ## Everywhere
 * Arrow keys or the mouse at the window's edges: pan
 * Wheel: zoom; Q / E: rotate
-* Tab or the buttons below: switch mode
+* Tab or the buttons: switch mode
 * H: hide this panel; Escape: quit
 """
 
 MAP_CELLS = (64, 64)
 VILLAGERS = 30
-SQUAD = [(-2.0, 0.0), (0.0, 0.0), (2.0, 0.0), (-1.0, 1.6), (1.0, 1.6)]  # around the map's centre
+SQUAD = [(1.0, 0.0), (3.0, 0.0), (5.0, 0.0), (2.0, 1.6), (4.0, 1.6)]  # from the map's centre, rightwards
 WALK, IDLE = 0, 1  # the animations of the unit asset
 RAISE_STEP = 0.5   # height change of one R or F press
 PAINT = oe.Color(200, 180, 120, 255)
@@ -327,7 +330,7 @@ class HelpPanel(oe.UIElement):
 
     def buildFrame(self):
         game = self.game
-        self.ui.markdown("Mode: **%s**" % game.mode)
+        self.ui.markdown(INTRO + "\nMode: **%s**" % game.mode)
         oe.image(game.pictures["unit"], oe.Vec2(40, 60))
         # Buttons: the active mode's picture is lit, the others dimmed.
         for mode, picture in (("command", "command"), ("edit", "edit")):
@@ -336,7 +339,7 @@ class HelpPanel(oe.UIElement):
                 game.set_mode(mode)
         if oe.image_button(game.pictures["boxes"], oe.Vec2(44, 44)):
             game.toggle_hitboxes()
-        self.ui.markdown("The buttons: command mode, edit mode, hit boxes.\n" + HELP)
+        self.ui.markdown(KEYS)
 
 
 # ---------------------------------------------------------------------------
@@ -368,6 +371,7 @@ class Game:
         self.units = window.create(oe.UnitManager, self.terrain)
         self.units.baseUnitSizeFactor = 0.03  # world units per sprite pixel
         self.selector = window.create(oe.UnitSelector, self.units)
+        self.selector.gaugeSize = oe.iVec2(30, 5)
         self.squad, self.villagers = self.add_units(folder)
         self.camera = self.make_camera()
         self.pictures = self.make_pictures(folder)
@@ -394,7 +398,7 @@ class Game:
         camera = oe.HeightmapCamera(self.terrain)  # aims at the map's centre
         camera.followTerrainHeight = True
         camera.radius = 26.0
-        camera.phi = 50.0
+        camera.phi = 42.0
         self.window.camera = camera
         return camera
 

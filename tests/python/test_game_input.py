@@ -158,7 +158,7 @@ class Player:
         if all(u.speed == 0.0 and oe.distance(u.position, target) < 1.0 for u in self.game.squad):
             self.record["arrived after steps"] = self.game.window.simulationTime
             xdotool("key", "Tab")
-            self.go("edit mode")
+            self.go("edit_mode")
 
     # -- editing the ground ------------------------------------------------------
 
@@ -211,7 +211,7 @@ class PlayTheGameTest(ContextTestCase):
             try:
                 game.run()  # no step limit: the player quits with Escape
             finally:
-                subprocess.run(["xdotool", "mouseup", 1], timeout=30)
+                subprocess.run(["xdotool", "mouseup", "1"], timeout=30)
             try:
                 self.check(game, player)
             finally:
