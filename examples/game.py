@@ -567,10 +567,14 @@ class Game:
         self.plot.addPoints("moving units", self.window.simulationTime / 1000.0, moving)
 
     def close(self):
-        """Deletes every element: managers hold their elements' Python objects until then."""
+        """Deletes every element (managers hold their elements' Python objects until
+        then) and forgets them: the units and the timers' callbacks refer back to the
+        game, and the engine's objects do not take part in Python's cycle collection,
+        so the window, the UI and the rest would otherwise outlive the game."""
         for manager in (self.ui, self.events, self.units, self.window):
             for element in manager.getElements():
                 element.delete()
+        self.__dict__.clear()
 
 
 def main():

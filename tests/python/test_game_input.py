@@ -200,6 +200,37 @@ def walkable(terrain, start, end):
     return all(terrain.getIsNavigable(start + (end - start) * (i / n)) for i in range(n + 1))
 
 
+class Script:
+    """A list of (what, action, awaited state) run once per frame: each action
+    is done once (and again every 100 frames while its state has not come,
+    unless it holds a key), then the script waits for its state."""
+
+    def __init__(self, game, steps):
+        self.game = game
+        self.steps = list(steps)
+        self.started = False
+        self.wait = 0
+        self.done = []
+        self.failure = None
+
+    def tick(self):
+        if self.failure is not None or not self.steps:
+            return
+        what, action, awaited, repeat = self.steps[0]
+        if not self.started or (repeat and self.wait and self.wait % 100 == 0):
+            action()
+            self.started = True
+        self.wait += 1
+        if awaited():
+            self.done.append(what)
+            self.steps.pop(0)
+            self.started = False
+            self.wait = 0
+        elif self.wait > WAIT:
+            self.failure = "%s: the awaited state did not come in %d frames" % (what, WAIT)
+            self.game.window.close()
+
+
 @unittest.skipUnless(shutil.which("xdotool") and shutil.which("xwd"), "xdotool and xwd drive and watch the game")
 class PlayTheGameTest(ContextTestCase):
     def test_select_order_edit_quit(self):
@@ -257,6 +288,105 @@ class PlayTheGameTest(ContextTestCase):
         pointed_ground = record["pointed ground"]
         self.assertLess(abs(pointed_ground.x - px), 2.5)
         self.assertLess(abs(pointed_ground.y - py), 2.5)
+
+
+    def test_camera_picking_and_edit_tools(self):
+        xdotool("mousemove", 0, 0)
+        with example.temporary_folder() as folder:
+            game = example.Game(folder, window_rect=(LEFT, TOP) + SIZE)
+            camera, selector, frame = game.camera, game.selector, game.ground_selector
+            seen = {}
+            window_id = []
+
+            def move(x, y):
+                if not window_id:
+                    window_id.append(find_window(SIZE))
+                xdotool("mousemove", "--window", window_id[0], x, y)
+
+            def remember(name, value):
+                seen[name] = value
+                return True
+
+            def click_scout():
+                r = rect_of(game.squad[2])
+                seen["click"] = (r[0] + r[2] // 2, r[1] + r[3] // 2)
+                move(*seen["click"])
+                xdotool("click", 1)
+
+            def aim():
+                p = camera.aim2DPosition
+                return (p.x, p.y)
+
+            def paint_done():
+                return game.edits and game.edits[-1][0] == "paint"
+
+            steps = [
+                ("window mapped", lambda: None, lambda: find_window(SIZE) is not None, False),
+                ("camera settled", lambda: None,
+                 lambda: remember("rects", [rect_of(u) for u in game.squad]) and game.window.simulationTime > 500
+                 and all(r[2] > 0 for r in seen["rects"]), False),
+                ("wheel zooms in", lambda: (remember("radius", camera.radius), move(800, 620), xdotool("click", 4)),
+                 lambda: camera.radius < seen["radius"], True),
+                ("right arrow pans", lambda: (remember("aim", aim()), xdotool("keydown", "Right")),
+                 lambda: aim()[0] > seen["aim"][0] + 0.5, False),
+                ("arrow released", lambda: xdotool("keyup", "Right"), lambda: True, False),
+                ("mouse at the top edge pans", lambda: (remember("aim", aim()), move(800, 2)),
+                 lambda: aim()[1] > seen["aim"][1] + 0.5, False),
+                ("mouse back inside", lambda: (move(800, 620), remember("aim", aim())), lambda: True, False),
+                ("aim still", lambda: None, lambda: aim() == seen["aim"] or not remember("aim", aim()), False),
+                ("Q rotates", lambda: (remember("theta", camera.theta), xdotool("keydown", "q")),
+                 lambda: camera.theta < seen["theta"] - 5.0, False),
+                ("Q released", lambda: xdotool("keyup", "q"), lambda: True, False),
+                ("wait for the view", lambda: None,
+                 lambda: remember("rects", [rect_of(u) for u in game.squad]) and game.squad[2].screenRect.z > 0
+                 and 0 < seen["rects"][2][0] and seen["rects"][2][0] + seen["rects"][2][2] < SIZE[0]
+                 and 470 < seen["rects"][2][0] and 0 < seen["rects"][2][1] < 560, True),
+                ("a click picks one unit", click_scout, lambda: len(selector.selection) == 1, True),
+                ("L locks the camera", lambda: xdotool("key", "l"), lambda: camera.lockedOnUnit is not None, False),
+                ("the camera follows", lambda: None,
+                 lambda: oe.distance(camera.aim2DPosition, selector.selection[0].position) < 1.5, False),
+                ("L releases it", lambda: xdotool("key", "l"), lambda: camera.lockedOnUnit is None, False),
+                ("left arrow pans away", lambda: xdotool("keydown", "Left"),
+                 lambda: oe.distance(camera.aim2DPosition, selector.selection[0].position) > 3.0, False),
+                ("arrow released", lambda: xdotool("keyup", "Left"), lambda: True, False),
+                ("C centres on the selection", lambda: xdotool("key", "c"),
+                 lambda: oe.distance(camera.aim2DPosition, selector.selection[0].position) < 1.5, True),
+                ("B shows the hit boxes", lambda: xdotool("key", "b"),
+                 lambda: selector.displayUnitSelectionHitboxes, False),
+                ("H hides the help", lambda: xdotool("key", "h"), lambda: not game.help.enabled, False),
+                ("Tab enters edit mode", lambda: xdotool("key", "Tab"), lambda: game.mode == "edit", False),
+                ("] enlarges the frame", lambda: xdotool("key", "bracketright"),
+                 lambda: frame.size.x == 4 and frame.size.y == 4, False),
+                ("the frame follows the mouse", lambda: move(800, 500),
+                 lambda: remember("pointed", (frame.pointedPos.x, frame.pointedPos.y)) and frame.color.a == 90,
+                 False),
+                ("P paints", lambda: xdotool("key", "p"), paint_done, False),
+                ("F lowers", lambda: xdotool("key", "f"), lambda: game.edits[-1][0] == "lower", False),
+                ("Escape quits", lambda: xdotool("key", "Escape"), lambda: False, True),
+            ]
+            script = Script(game, steps)
+            game.timers.addAbsoluteTimer(script.tick, 0.0, True)
+            try:
+                game.run()
+            finally:
+                for key_name in ("Right", "Left", "q"):
+                    subprocess.run(["xdotool", "keyup", key_name], timeout=30)
+            try:
+                self.assertIsNone(script.failure, script.done)
+                self.assertEqual(game.quit_reason, "escape")
+                self.assertEqual([s[0] for s in script.steps], ["Escape quits"])
+                # The painted cells show the paint, as colour rather than texture.
+                kind, pointed, size = game.edits[-2]
+                self.assertEqual(kind, "paint")
+                left, bottom = int(pointed[0]) - size[0] // 2, int(pointed[1]) - size[1] // 2
+                for x in range(left, left + size[0]):
+                    for y in range(bottom, bottom + size[1]):
+                        if 0 <= x < example.MAP_CELLS[0] and 0 <= y < example.MAP_CELLS[1]:
+                            cell = oe.Vec2(x + 0.5, y + 0.5)
+                            self.assertEqual(game.terrain.getColor(oe.Vec2(x, y)).rgba, example.PAINT.rgba)
+                            self.assertEqual(game.terrain.getTextureID(cell), -1)
+            finally:
+                game.close()
 
 
 if __name__ == "__main__":
