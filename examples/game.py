@@ -41,7 +41,7 @@ import make_textures  # noqa: E402
 import make_unit_sprites  # noqa: E402
 import slp_writer  # noqa: E402
 
-# SDL event types and the byte offsets of their fields in an SDL_Event.
+# SDL event types and codes; PlayerInput reads the events' fields at their byte offsets.
 SDL_QUIT, SDL_WINDOWEVENT = 256, 512
 SDL_KEYDOWN, SDL_KEYUP = 768, 769
 SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL = 1024, 1025, 1027
@@ -57,6 +57,7 @@ def key(name):
 K_ESCAPE, K_TAB = 27, 9
 K_RIGHT, K_LEFT, K_DOWN, K_UP = 0x4000004F, 0x40000050, 0x40000051, 0x40000052
 K_LSHIFT, K_RSHIFT = 0x400000E1, 0x400000E5
+REPEATING_KEYS = {key("r"), key("f")}  # held down, they go on raising or lowering
 
 INTRO = """# Orvo example
 A squad of **scouts** waits in the middle of the map; *villagers* wander around.
@@ -112,10 +113,6 @@ def temporary_folder():
 # ---------------------------------------------------------------------------
 # Generated pictures
 
-def terrain_height(x, y):
-    return 3.0 * math.sin(x * 0.15) * math.cos(y * 0.12) + 1.5 * math.sin((x + y) * 0.07)
-
-
 def write_sprite_png(path, direction, scale):
     """A still frame of the unit's idle animation as a PNG, through the standard palette."""
     palette = make_palettes.all_palettes()[0][1]
@@ -159,6 +156,10 @@ def write_box_png(path, size=32):
 
 # ---------------------------------------------------------------------------
 # Terrain
+
+def terrain_height(x, y):
+    return 3.0 * math.sin(x * 0.15) * math.cos(y * 0.12) + 1.5 * math.sin((x + y) * 0.07)
+
 
 def build_terrain(window, folder):
     nx, ny = MAP_CELLS
@@ -275,9 +276,10 @@ class PlayerInput(oe.EventListener_):
             game.quit("window closed")
             return True
         if kind == SDL_KEYDOWN:
-            code = struct.unpack_from("<i", event, 20)[0]
+            code, repeat = struct.unpack_from("<i", event, 20)[0], struct.unpack_from("<B", event, 13)[0]
             self.keys_down.add(code)
-            game.key_pressed(code)
+            if not repeat or code in REPEATING_KEYS:
+                game.key_pressed(code)
             return True
         if kind == SDL_KEYUP:
             self.keys_down.discard(struct.unpack_from("<i", event, 20)[0])
@@ -333,9 +335,9 @@ class HelpPanel(oe.UIElement):
         self.ui.markdown(INTRO + "\nMode: **%s**" % game.mode)
         oe.image(game.pictures["unit"], oe.Vec2(40, 60))
         # Buttons: the active mode's picture is lit, the others dimmed.
-        for mode, picture in (("command", "command"), ("edit", "edit")):
+        for mode in ("command", "edit"):
             tint = oe.Color(255, 255, 255, 255) if game.mode == mode else oe.Color(140, 140, 140, 255)
-            if oe.image_button_fixed_ratio(game.pictures[picture], oe.Vec2(44, 44), tint_col=tint):
+            if oe.image_button_fixed_ratio(game.pictures[mode], oe.Vec2(44, 44), tint_col=tint):
                 game.set_mode(mode)
         if oe.image_button(game.pictures["boxes"], oe.Vec2(44, 44)):
             game.toggle_hitboxes()
