@@ -230,7 +230,8 @@ struct LineSink {
             flushPolyline();
             poly.push_back(back);
         }
-        poly.push_back(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+        // Pixel centres, as ImGui's own lines (and this plot's grid) take them.
+        poly.push_back(ImVec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
     }
 
     void point(double x, double y, int) {

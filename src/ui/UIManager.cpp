@@ -162,7 +162,7 @@ void UIManager::buildFontsIfNeeded() {
     fontsChanged = false;
 }
 
-void UIManager::updateVisuals(int frameMs, Camera* camera) {
+void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
     std::shared_ptr<Window> window = getWindow();
     if (!window || !window->getSDLWindow() || window->getSDLWindow() != backendWindow)
         throw std::runtime_error("The UIManager's window is gone");
@@ -233,7 +233,7 @@ void UIManager::endFailedFrame() {
     ImGui::EndFrame();
 }
 
-void UIManager::render(Camera* camera) {
+void UIManager::render(Camera* /*camera*/) {
     if (activeUIManager != this)
         return;
     if (ImDrawData* data = ImGui::GetDrawData())

@@ -144,6 +144,11 @@ class ElementTest(UITestCase):
             if frame == 2:
                 d.delete()  # later in this walk: still built in this frame
                 late.append(self.ui.create(Recorder, s, "e"))  # built from the next frame on
+                # Deleted with no script reference: its Python object goes at once, and the
+                # walk, which still holds the element, finds no buildFrame to call.
+                for element in self.ui.getElements():
+                    if getattr(element, "name", None) == "f":
+                        element.delete()
             if frame == 3:
                 b.enabled = True
 
@@ -157,8 +162,9 @@ class ElementTest(UITestCase):
 
         self.ui.create(NoHook)
         d = self.ui.create(Recorder, s, "d")
+        self.ui.create(Recorder, s, "f")
         self.run_frames(4)
-        self.assertEqual(s.names(1), ["a", "d"])
+        self.assertEqual(s.names(1), ["a", "d", "f"])
         self.assertEqual(s.names(2), ["a", "d"])
         # Enabled by an earlier element of the same walk: built in that walk.
         self.assertEqual(s.names(3), ["a", "b", "e"])
@@ -197,6 +203,13 @@ class ElementTest(UITestCase):
         with self.assertRaises(RuntimeError):
             element.window
         self.assertIsNone(element.manager)
+        # A window that has run has no SDL window left for the UI.
+        closed = oe.Window_(oe.iVec2(320, 240))
+        closed.run(0)
+        with self.assertRaisesRegex(RuntimeError, "open window"):
+            closed.create(oe.UIManager_)
+        self.assertEqual(closed.getElements(), [])
+        del closed
         self.open()
         self.ui.create(Recorder, self.session, "again")
         self.run_frames(2)
@@ -351,13 +364,15 @@ class ScreenTest(UITestCase):
                 return False
 
         events = self.window.createAt(Events, 0)
+        # However slow the frames, a press and release a few frames apart stay a click.
+        events.longClickTimeout = 1000000
         events.create(Listener)
         texture = oe.Texture()
         pressed = []
         script = {
             2: lambda: xdotool("mousemove", LEFT + BESIDE[0], TOP + BESIDE[1]),
             4: lambda: xdotool("mousedown", 1),
-            6: lambda: xdotool("mouseup", 1),
+            5: lambda: xdotool("mouseup", 1),
             8: lambda: xdotool("mousemove_relative", "--", BUTTON_CENTRE[0] - BESIDE[0], BUTTON_CENTRE[1] - BESIDE[1]),
             11: lambda: xdotool("mousedown", 1),
             14: lambda: xdotool("mouseup", 1),
@@ -381,8 +396,8 @@ class ScreenTest(UITestCase):
 
         # Beside the ImGui window the listener gets the press, the release and the click.
         self.assertEqual(len(frames("listener", down, 4, 8)), 1)
-        self.assertEqual(len(frames("listener", up, 6, 8)), 1)
-        self.assertEqual(frames("listener", oe.EVENT_CLICK, 6, 8), frames("listener", up, 6, 8))
+        self.assertEqual(len(frames("listener", up, 5, 8)), 1)
+        self.assertEqual(frames("listener", oe.EVENT_CLICK, 5, 8), frames("listener", up, 5, 8))
         # Over it the UI keeps them, and the button is pressed in the frame of the release.
         release, = frames("all", up, 14)
         self.assertEqual(len(frames("all", down, 11, 14)), 1)

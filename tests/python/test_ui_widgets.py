@@ -8,6 +8,7 @@ import unittest
 
 import orvoengine as oe
 from engine_test import ContextTestCase
+from screenshots import capture_while_running
 
 
 class UIWidgetsTestCase(ContextTestCase):
@@ -129,6 +130,79 @@ class TestInGameTextAndDebugFPS(UIWidgetsTestCase):
         # The window has run: it has no SDL window left to size a new display from.
         with self.assertRaises(RuntimeError):
             self.ui.create(oe.DebugFPS)
+
+
+
+class TestPictures(unittest.TestCase):
+    """A plot and the frame-rate display on screen, read back from a screenshot of the running
+    window."""
+
+    SIZE = (400, 320)
+
+    @classmethod
+    def setUpClass(cls):
+        previous = os.getcwd()
+        with tempfile.TemporaryDirectory() as folder:
+            os.chdir(folder)
+            try:
+                context = oe.Context()
+                window = oe.Window_(oe.iVec2(*cls.SIZE))
+                ui = window.create(oe.UIManager_)
+                plot = ui.create(oe.Plot, "picture")
+                plot.position = oe.Vec2(10, 10)
+                plot.size = oe.Vec2(300, 200)
+                plot.addPoints("a", 0.0, 5.0)
+                plot.addPoints("a", 10.0, 5.0)
+                plot.addPoints("b", 0.0, 10.0)  # lifts the top limit; one point draws no line
+                fps = ui.create(oe.DebugFPS)
+                fps.screenPosition = oe.iVec2(390, 220)
+                fps.tickRate = 0.0
+                # Long enough for a slow machine to have drawn a few frames before the
+                # screenshot (which waits 1.5 s), short on a fast one (240 steps: 3.8 s).
+                cls.shot = capture_while_running(window, cls.SIZE, steps=240, delay=1.5)
+                for element in ui.getElements():
+                    element.delete()
+                ui.delete()
+                del window, ui, plot, fps
+                gc.collect()
+                del context
+                gc.collect()
+            finally:
+                os.chdir(previous)
+
+    def bluish(self, x, y):
+        """The series colour, or a blend of it with the dark background (a line between two rows
+        of pixels is drawn at part strength in both)."""
+        r, g, b = self.shot.pixel(x, y)
+        return b >= 100 and b - r >= 60 and g - r >= 30
+
+    def bright(self, x, y):
+        return min(self.shot.pixel(x, y)) > 128
+
+    def test_plot_line_in_the_series_colour(self):
+        # Right half of the plot window, below its title bar (the legend sits top-left in the
+        # plot area).
+        rows = sorted({y for y in range(40, 205) for x in range(170, 300) if self.bluish(x, y)})
+        self.assertTrue(rows, "no pixel of the series colour in the plot")
+        self.assertLessEqual(rows[-1] - rows[0], 1, "a horizontal line: one thin band of rows")
+        self.assertTrue(80 < rows[0] < 160, rows)
+        hits = sum(1 for x in range(170, 300) if any(self.bluish(x, y) for y in rows))
+        self.assertGreater(hits, 100, "the line runs across the plot")
+        r, g, b = max((self.shot.pixel(200, y) for y in rows), key=lambda p: p[2])
+        self.assertGreater(b, 120)
+        outside = [(x, y) for y in range(0, 320, 3) for x in range(315, 400, 3) if self.bluish(x, y)]
+        self.assertEqual(outside, [])
+
+    def test_frame_rate_texts_at_their_places(self):
+        top, bottom = 228, 290
+        values = [x for x in range(330, 400) if any(self.bright(x, y) for y in range(top, bottom))]
+        self.assertTrue(values, "no value text")
+        self.assertLessEqual(max(values), 390 + 8 + 1, "values end at screenPosition.x (plus the window padding)")
+        labels = [x for x in range(150, 330) if any(self.bright(x, y) for y in range(top, bottom))]
+        self.assertTrue(labels, "no label text")
+        # The label column ends 80 pixels (at DPI zoom 1) left of the values' right edge.
+        self.assertLess(max(labels), 390 + 8 - 80 + 2)
+        self.assertGreater(min(values), max(labels) + 20, "an empty gap between labels and values")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,13 @@
 // drawn pixels, the fixed-ratio image geometry, font choices for headings
 // and emphasis, font atlas rebuilds and recovery after a failed frame.
 #include "support/GLTestContext.h"
+#include "support/PythonClasses.h"
 #include "support/TestHelpers.h"
 
 #include "opengl/Texture.h"
+#include "python/BindCore.h"
+#include "python/BindUI.h"
+#include "python/BindValues.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
@@ -14,8 +18,11 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
+#include <pybind11/embed.h>
 
+#include <cfloat>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,8 +52,8 @@ public:
 // An element that runs a function as its frame.
 class FunctionElement : public UIElement {
 public:
-    FunctionElement(std::shared_ptr<UIManager> ui, std::function<void()> body)
-        : UIElement(std::move(ui)), body(std::move(body)) {}
+    FunctionElement(std::shared_ptr<UIManager> ui, std::function<void()> frameBody)
+        : UIElement(std::move(ui)), body(std::move(frameBody)) {}
     void buildFrame() override { body(); }
     std::function<void()> body;
 };
@@ -134,6 +141,17 @@ TEST_F(UIManagerGLTest, PositionAndPivotPlaceTheFirstWindowOfAnElement) {
     element->setEnabled(false);
     frameOnClearedTarget();
     EXPECT_FALSE(target.isRed(60, 50));
+
+    // Values that are no place at all never reach ImGui as such.
+    element->setEnabled(true);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (glm::vec2 p : {glm::vec2(nan, 10), glm::vec2(inf, -inf), glm::vec2(FLT_MAX, FLT_MAX), glm::vec2(-FLT_MAX, 0)}) {
+        element->setPosition(p);
+        element->setPivot(glm::vec2(nan, inf));
+        ui->frame();
+        ui->frame();
+    }
 }
 
 TEST_F(UIManagerGLTest, FixedRatioImageIsCentredInTheButton) {
@@ -389,6 +407,41 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
               "<no error>");
 }
 
+} // namespace
+
+// The classes a window needs to make a UI manager through its create.
+PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
+    // Other test modules of this binary may have registered some already.
+    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
+    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
+    testpy::ensureClass<Component>(m, "Component", bindComponent);
+    testpy::ensureClass<Window>(m, "Window_", bindWindow);
+    testpy::ensureClass<Color>(m, "Color", bindColor);
+    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
+}
+
+namespace {
+
+TEST(WindowUIManagerTest, TheWindowFindsItsUIManagerInItsComponentList) {
+    std::shared_ptr<Window> window = gltest::window();
+    py::module_ m = py::module_::import("ui_gl_test");
+    py::object windowObject = py::cast(window);
+    EXPECT_EQ(window->getUIManager(), nullptr);
+    // Still pending: the search consolidates first.
+    std::shared_ptr<Component> component = window->create(m.attr("UIManager_"), py::args());
+    std::shared_ptr<UIManager> ui = window->getUIManager();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui, std::dynamic_pointer_cast<UIManager>(component));
+    // Deleted and not yet consolidated away: not found.
+    component->deleteElement();
+    EXPECT_EQ(window->getUIManager(), nullptr);
+    ui.reset();
+    component.reset();
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+}
+
 TEST(UIManagerLifetimeTest, OnePerProcessAndElementsOutliveIt) {
     auto first = std::make_shared<TestUIManager>(gltest::window());
     EXPECT_NE(errorOf([] { UIManager second(gltest::window()); }).find("already exists"), std::string::npos);
@@ -400,6 +453,13 @@ TEST(UIManagerLifetimeTest, OnePerProcessAndElementsOutliveIt) {
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     EXPECT_NE(errorOf([&] { element->requireUIManager(); }).find("no longer exists"), std::string::npos);
     EXPECT_NE(errorOf([&] { element->getWindow(); }), "<no error>");
+    // A UI manager whose window is gone refuses to build a frame.
+    {
+        auto shortLived = std::make_shared<Window>(glm::ivec2(64, 48), static_cast<Uint32>(SDL_WINDOW_HIDDEN));
+        auto orphan = std::make_shared<TestUIManager>(shortLived);
+        shortLived.reset();
+        EXPECT_NE(errorOf([&] { orphan->updateVisuals(16, nullptr); }).find("window is gone"), std::string::npos);
+    }
     auto again = std::make_shared<TestUIManager>(gltest::window());
     EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
     EXPECT_EQ(UIElement(again).getId(), std::to_string(next + 1));

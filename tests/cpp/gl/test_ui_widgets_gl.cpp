@@ -2,6 +2,7 @@
 // on the test window, frame by frame with fixed frame times, and read back
 // from the scene frame buffer.
 #include "support/GLTestContext.h"
+#include "support/PythonClasses.h"
 
 #include "core/Component.h"
 #include "opengl/Camera.h"
@@ -9,7 +10,9 @@
 #include "python/BindCore.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
+#include "python/BindValues.h"
 #include "ui/DebugFPS.h"
+#include "values/Color.h"
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
 #include "ui/PlotLayer.h"
@@ -28,14 +31,18 @@
 namespace py = pybind11;
 
 PYBIND11_EMBEDDED_MODULE(orvo_ui_widgets_fixture, m) {
-    bindManagedElement(m);
-    bindManager(m);
-    bindComponent(m);
-    bindUIElement(m);
-    bindPlot(m);
-    bindInGameText(m);
-    bindDebugFPS(m);
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_");
+    // Other test modules of this binary may have registered some already.
+    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
+    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
+    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
+    testpy::ensureClass<Component>(m, "Component", bindComponent);
+    testpy::ensureClass<Window>(m, "Window_", bindWindow);
+    testpy::ensureClass<Color>(m, "Color", bindColor);
+    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureClass<Plot>(m, "Plot", bindPlot);
+    testpy::ensureClass<InGameText>(m, "InGameText", bindInGameText);
+    testpy::ensureClass<DebugFPS>(m, "DebugFPS", bindDebugFPS);
+    testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
 }
 
 namespace {
@@ -118,10 +125,11 @@ TEST_F(UIWidgets, PlotWindowShowsItsLineInTheSeriesColour) {
     EXPECT_EQ(info->xMax, 0.0 + 1.0) << "x limits 0..0 are shown one unit wide";
     EXPECT_EQ(info->yMax, 10.0);
 
-    // A horizontal line of series a through the centre of a pixel row.
+    // A horizontal line of series a along a pixel row (lines are drawn
+    // through pixel centres, as ImGui draws its own lines).
     const int row = static_cast<int>((info->areaMin.y + info->areaMax.y) / 2);
     const float height = info->areaMax.y - info->areaMin.y;
-    const float y = (info->areaMax.y - (static_cast<float>(row) + 0.5f)) / height * 10.0f;
+    const float y = (info->areaMax.y - static_cast<float>(row)) / height * 10.0f;
     plotElement->clear();
     plotElement->addPoints("b", 0.0f, 10.0f);
     plotElement->addPoints("a", 0.0f, y);
