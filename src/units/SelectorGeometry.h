@@ -42,9 +42,8 @@ inline int clampToInt(int64_t v) {
 // products are made once per frame; per unit there is one product with P and
 // per corner one with the offset.
 struct CornerProjection {
-    CornerProjection(const glm::mat4& viewProjection, const glm::mat4& model, glm::vec3 eye, float nearPlane)
-        : viewProjection(viewProjection), viewProjectionModel(viewProjection * model), eye(eye),
-          nearPlane(nearPlane) {}
+    CornerProjection(const glm::mat4& vp, const glm::mat4& model, glm::vec3 eyePosition, float near)
+        : viewProjection(vp), viewProjectionModel(vp * model), eye(eyePosition), nearPlane(near) {}
 
     // Writes the four projected corners and returns true, or writes zeros and
     // returns false when P is at or within nearPlane of the eye.

@@ -72,9 +72,19 @@ void UnitSelector::updateUnitScreenCorners(Camera* camera) {
     const selectorgeom::CornerProjection projection(camera->viewProjectionMatrix,
                                                     UnitRenderer::computeBillboardModelMatrix(*camera),
                                                     camera->currentPosition, unitManager->renderer.elementNearPlane);
-    // No script code runs below: the manager's own list is walked.
-    for (const auto& entry : unitManager->getConsolidatedUnits()) {
-        Unit& unit = *entry;
+    // No script code runs below: the manager's own list is walked. The units
+    // live apart on the heap; the ones a few places ahead are fetched early.
+    const auto& units = unitManager->getConsolidatedUnits();
+    constexpr size_t ahead = 8;
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (k + ahead < units.size()) {
+            const Unit* next = units[k + ahead].get();
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->position);
+            __builtin_prefetch(&next->cornerOffsets);
+            __builtin_prefetch(&next->screenCorners, 1);
+        }
+        Unit& unit = *units[k];
         if (!selectable(unit)) {
             unit.screenCorners.fill(glm::vec3(0.0f));
             continue;

@@ -206,3 +206,32 @@ TEST(UnitSelector, RenderPassDrawsGaugeHitboxAndSelectionRectangle) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+TEST(UnitSelector, PickingPrefersTheNearestRectangleThenDepthThenManagerOrder) {
+    Scene scene;
+    auto a = scene.add({1.0f, 1.0f});
+    auto b = scene.add({2.0f, 2.0f});
+    auto c = scene.add({3.0f, 3.0f});
+    // Corners (right-top, left-top, left-bottom, right-bottom) of the pixel
+    // rectangle (x, y, w, h) on the 320 x 240 window, at a depth.
+    auto place = [](Unit& unit, glm::ivec4 r, float depth) {
+        const float l = 2.0f * r.x / 320.0f - 1.0f, rt = 2.0f * (r.x + r.z) / 320.0f - 1.0f;
+        const float t = 1.0f - 2.0f * r.y / 240.0f, bm = 1.0f - 2.0f * (r.y + r.w) / 240.0f;
+        unit.screenCorners = {glm::vec3(rt, t, depth), glm::vec3(l, t, depth), glm::vec3(l, bm, depth),
+                              glm::vec3(rt, bm, depth)};
+    };
+    place(*a, {100, 105, 40, 45}, 0.9f);
+    place(*b, {110, 120, 40, 45}, 0.5f);
+    place(*c, {120, 135, 40, 45}, 0.5f);
+    ASSERT_EQ(b->getScreenRect(), glm::ivec4(110, 120, 40, 45));
+    // Inside all three: the smaller depth wins, and of b and c at equal
+    // depth the earlier in the manager's order.
+    EXPECT_EQ(scene.selector->getSelectableUnit({130, 140}, 0.0f), b);
+    // Inside a only, though b is nearer to the camera.
+    EXPECT_EQ(scene.selector->getSelectableUnit({105, 110}, 20.0f), a);
+    // Outside all: the nearest rectangle, 3 pixels from c's right edge.
+    EXPECT_EQ(scene.selector->getSelectableUnit({163, 170}, 3.0f), c);
+    EXPECT_EQ(scene.selector->getSelectableUnit({163, 170}, 2.9f), nullptr);
+    b->canBeSelected = false;
+    EXPECT_EQ(scene.selector->getSelectableUnit({130, 140}, 0.0f), c);
+}
