@@ -1,6 +1,7 @@
 #include "core/MainLoop.h"
 
-#include <limits>
+#include <cmath>
+#include <cstdint>
 
 int SimulationTiming::advanceSimulation(uint32_t& frameStart, int& nbSteps, const Ticks& ticks, const Step& step) {
     const uint32_t now = ticks();
@@ -10,20 +11,33 @@ int SimulationTiming::advanceSimulation(uint32_t& frameStart, int& nbSteps, cons
     const float speedAtStart = simulationSpeedFactor;
     frameStart = ticks();
 
+    // A NaN lag (an infinite or NaN speed factor met a frame of 0 ms) would
+    // never owe a step again, whatever the speed becomes: nothing is owed.
+    if (std::isnan(simulationLag))
+        simulationLag = 0.0f;
     int owed = 0;
     if (simulationStepTime > 0) {
-        const float steps = simulationLag / static_cast<float>(simulationStepTime);
-        // A NaN or negative lag owes nothing; an absurd one is capped rather
-        // than overflowing the count.
-        if (steps >= 1.0f)
-            owed = steps < 2147483520.0f ? static_cast<int>(steps) : std::numeric_limits<int>::max();
+        const float stepMs = static_cast<float>(simulationStepTime);
+        const float steps = simulationLag / stepMs;
+        // A negative lag owes nothing; more than one frame may run is capped
+        // and the rest forgiven.
+        if (steps >= static_cast<float>(maxStepsPerFrame)) {
+            owed = maxStepsPerFrame;
+            simulationLag = static_cast<float>(maxStepsPerFrame) * stepMs;
+        } else if (steps >= 1.0f) {
+            owed = static_cast<int>(steps);
+        }
     }
 
     for (int i = 0; i < owed; ++i) {
-        simulationTime += simulationStepTime;
+        // Simulated time wraps around like the tick counts it is compared with.
+        simulationTime = static_cast<int>(static_cast<uint32_t>(simulationTime) +
+                                          static_cast<uint32_t>(simulationStepTime));
         simulationLag -= static_cast<float>(simulationStepTime);
         step();
-        if (nbSteps != -1) {
+        // Only a positive count moves towards 0; -1 and the other negative
+        // values set no limit and are left as they are.
+        if (nbSteps > 0) {
             --nbSteps;
             if (nbSteps == 0)
                 break;

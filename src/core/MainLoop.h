@@ -16,6 +16,11 @@ struct SimulationTiming {
     bool paused = false;
     float simulationLag = 0.0f;
 
+    // The most steps one frame runs, whatever the speed factor, step time
+    // and frame-rate floor: a frame always ends. Lag beyond what these steps
+    // cover is forgiven, as the frame-rate floor forgives it.
+    static constexpr int maxStepsPerFrame = 1000;
+
     using Ticks = std::function<uint32_t()>;
     using Step = std::function<void()>;
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -111,7 +112,8 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
         }
         const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
         const int next = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(due) + k * rate));
-        for (int64_t call = 0; call < k; ++call) {
+        const int64_t calls = std::min(k, maxCatchUpCalls);
+        for (int64_t call = 0; call < calls; ++call) {
             if (!timer->isActive())
                 break;
             fire(*timer);

@@ -7,6 +7,7 @@
 // period is shorter than a step or a frame.
 #include "core/Component.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -45,8 +46,14 @@ public:
     void updateSimulation(int stepMs) override;
     void updateVisuals(int frameMs, Camera* camera) override;
 
+    // The most catch-up calls one timer gets in one update: a 1 ms timer
+    // behind by a step of 2^31 ms would otherwise keep one frame busy for
+    // hours. The calls beyond it are forgiven; the timer keeps its phase.
+    static constexpr int64_t maxCatchUpCalls = 1000;
+
     // Fires what is due at `now`: every timer of `everyUpdate`, then each
-    // scheduled timer due strictly before `now`, once per period elapsed.
+    // scheduled timer due strictly before `now`, once per period elapsed
+    // (at most maxCatchUpCalls times).
     static void processTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
 
 private:

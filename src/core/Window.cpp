@@ -72,7 +72,11 @@ glm::ivec2 Window::getWindowSize() const {
 }
 
 void Window::setWindowSize(glm::ivec2 size) {
-    SDL_SetWindowSize(requireSDLWindow(), size.x, size.y);
+    SDL_Window* window = requireSDLWindow();
+    // The camera's frame buffers follow the window: a size they cannot have
+    // is refused before the SDL window changes.
+    FrameBufferObject::checkSize(size, "A window's");
+    SDL_SetWindowSize(window, size.x, size.y);
     camera->setViewportSize(getWindowSize());
     rebuildScreenQuad();
 }

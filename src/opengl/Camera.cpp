@@ -70,6 +70,8 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     if (size.x <= 0 || size.y <= 0)
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
+    // Refused before anything changes: GL cannot make buffers this large.
+    FrameBufferObject::checkSize(size, "A camera's viewport");
     if (!sceneFbo || sceneFbo->size != size) {
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
         auto depth = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 
@@ -133,8 +134,33 @@ TextureArray::~TextureArray() {
         glDeleteTextures(1, &id);
 }
 
+int FrameBufferObject::maxSide() {
+    throwIfNoGLContext();
+    GLint texture = 0;
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    int side = std::min({texture, renderbuffer, viewport[0], viewport[1]});
+    // A driver that reports nothing sensible still gets a sane bound.
+    if (side <= 0)
+        side = 4096;
+    return side;
+}
+
+void FrameBufferObject::checkSize(const glm::ivec2& size, const char* what) {
+    const int limit = maxSide();
+    if (size.x < 1 || size.y < 1 || size.x > limit || size.y > limit)
+        throw std::invalid_argument(std::string(what) + " size must be between 1 and " + std::to_string(limit) +
+                                    " (GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUFFER_SIZE and GL_MAX_VIEWPORT_DIMS) "
+                                    "on each side, got (" +
+                                    std::to_string(size.x) + ", " + std::to_string(size.y) + ")");
+}
+
 FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type)
     : size(size) {
+    checkSize(size, "A frame buffer's");
     glGenFramebuffers(1, &id);
     try {
         init(internalFormat, format, type);

@@ -50,6 +50,14 @@ public:
     // Name of a glCheckFramebufferStatus value ("" when unlisted).
     static const char* statusName(GLenum status);
 
+    // The largest side a frame buffer can have in the current context: the
+    // smallest of GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUFFER_SIZE and
+    // GL_MAX_VIEWPORT_DIMS. Needs a GL context.
+    static int maxSide();
+    // Throws std::invalid_argument, naming the limit, unless both sides are
+    // in [1, maxSide()]. `what` starts the message ("A camera's viewport").
+    static void checkSize(const glm::ivec2& size, const char* what);
+
     glm::ivec2 size;
     std::shared_ptr<Texture> colorTexture;
     std::shared_ptr<Texture> depthTexture;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 // Runs the simulation part of frames on a fake clock.
 struct Loop {
@@ -101,4 +104,84 @@ TEST(MainLoop, LastRenderTimeIsTheTimeAfterTheSteps) {
     SimulationTiming t;
     t.finishFrame(1000, 12, 1030);
     EXPECT_EQ(t.lastRenderTime, 18);
+}
+
+TEST(MainLoop, HostileSettingsStillEndEveryFrame) {
+    // Whatever the speed factor, step time and frame-rate floor, one frame
+    // runs a bounded number of steps, and the loop recovers once the
+    // settings are sane again.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float speed;
+        int stepTime;
+        float floor;
+        uint32_t frameMs;
+    } cases[] = {
+        {9.223372e18f, 16, 0.0f, 16},  // 2**63, no floor
+        {9.223372e18f, 1, 1e-30f, 16}, // a floor nobody reaches
+        {9.223372e18f, 1, nan, 16},
+        {inf, 16, 0.0f, 16},
+        {inf, 16, 0.0f, 0}, // inf * 0 is NaN
+        {nan, 16, 0.0f, 16},
+        {3.4e38f, 2147483647, 0.0f, 1000},
+        {1e9f, 1, -5.0f, 1000},
+    };
+    for (const Case& c : cases) {
+        Loop loop;
+        loop.t.simulationSpeedFactor = c.speed;
+        loop.t.simulationStepTime = c.stepTime;
+        loop.t.minFPSForAcceleratedSim = c.floor;
+        for (int frame = 0; frame < 3; ++frame) {
+            const int before = loop.steps;
+            loop.frame(c.frameMs);
+            EXPECT_LE(loop.steps - before, SimulationTiming::maxStepsPerFrame) << c.speed << " " << c.stepTime;
+            EXPECT_FALSE(std::isnan(loop.t.simulationLag));
+            EXPECT_LT(loop.t.simulationLag, inf);
+        }
+        // Back to the defaults: the next frames run as if nothing happened.
+        loop.t.simulationSpeedFactor = 1.0f;
+        loop.t.simulationStepTime = 16;
+        loop.t.minFPSForAcceleratedSim = 30.0f;
+        const int before = loop.steps;
+        loop.frame(40);
+        EXPECT_EQ(loop.steps - before, 2) << c.speed << " " << c.stepTime;
+    }
+}
+
+TEST(MainLoop, StepsBeyondTheBoundAreForgiven) {
+    Loop loop;
+    loop.t.minFPSForAcceleratedSim = 0.0f;
+    loop.t.simulationSpeedFactor = 9.223372e18f;
+    loop.frame(16);
+    EXPECT_EQ(loop.steps, SimulationTiming::maxStepsPerFrame);
+    EXPECT_EQ(loop.t.simulationTime, 16 * SimulationTiming::maxStepsPerFrame);
+    EXPECT_FLOAT_EQ(loop.t.simulationLag, 0.0f);
+    // Just above the bound: the bound is run, the rest dropped.
+    Loop edge;
+    edge.t.minFPSForAcceleratedSim = 0.0f;
+    edge.t.simulationStepTime = 1;
+    edge.frame(SimulationTiming::maxStepsPerFrame + 5);
+    EXPECT_EQ(edge.steps, SimulationTiming::maxStepsPerFrame);
+    EXPECT_FLOAT_EQ(edge.t.simulationLag, 0.0f);
+    // Just below it: every owed step runs.
+    Loop below;
+    below.t.minFPSForAcceleratedSim = 0.0f;
+    below.t.simulationStepTime = 1;
+    below.frame(SimulationTiming::maxStepsPerFrame - 1);
+    EXPECT_EQ(below.steps, SimulationTiming::maxStepsPerFrame - 1);
+}
+
+TEST(MainLoop, CountsAndSimulatedTimeNeverOverflow) {
+    // A step of 2**31 - 1 ms wraps the simulated time around as the tick
+    // counts wrap; a countdown of INT_MIN sets no limit.
+    Loop loop;
+    loop.t.minFPSForAcceleratedSim = 0.0f;
+    loop.t.simulationStepTime = 2147483647;
+    loop.t.simulationLag = 2.0f * 2147483647.0f;
+    loop.nbSteps = std::numeric_limits<int>::min();
+    loop.frame(0);
+    EXPECT_EQ(loop.steps, 2);
+    EXPECT_EQ(loop.t.simulationTime, -2);
+    EXPECT_EQ(loop.nbSteps, std::numeric_limits<int>::min());
 }

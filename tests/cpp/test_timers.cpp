@@ -238,3 +238,23 @@ TEST(Timers, TickRatesAreTruncatedSingleFloatMilliseconds) {
         }
     }
 }
+
+TEST(Timers, CatchUpIsBoundedAndKeepsThePhase) {
+    // A 1 ms timer left behind by a step of 10^9 ms: one update calls it a
+    // bounded number of times and schedules it where its period falls.
+    Counted counted(1, true);
+    Timers timers;
+    timers.schedule_(counted.timer, 0);
+    timers.process(1000000000);
+    EXPECT_EQ(counted.calls, TimerManager::maxCatchUpCalls);
+    ASSERT_EQ(timers.schedule.size(), 1u);
+    EXPECT_EQ(timers.schedule.begin()->first, 1000000001);
+    // Just within the bound every period is still called.
+    const int bound = static_cast<int>(TimerManager::maxCatchUpCalls);
+    Counted within(2, true);
+    Timers small;
+    small.schedule_(within.timer, 0);
+    small.process(2 * bound + 1);
+    EXPECT_EQ(within.calls, bound);
+    EXPECT_EQ(small.schedule.begin()->first, 2 * bound + 2);
+}
