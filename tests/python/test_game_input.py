@@ -23,6 +23,7 @@ import game as example  # noqa: E402
 LEFT, TOP = 100, 100
 SIZE = (1024, 768)
 WAIT = 1500           # frames any one state may take to come
+EDIT_SKY_DIMMED = tuple(c * 140 // 255 for c in (120, 170, 230))  # the edit button's sky, tinted
 GAUGE_GREEN = lambda p: p[1] >= 235 and p[0] < 110 and p[2] < 110  # noqa: E731  the healthy gauge fill
 
 
@@ -317,6 +318,27 @@ class PlayTheGameTest(ContextTestCase):
                 p = camera.aim2DPosition
                 return (p.x, p.y)
 
+            def frames(n):
+                count = [0]
+
+                def counted():
+                    count[0] += 1
+                    return count[0] >= n
+                return counted
+
+            def point_at_edit_button():
+                # The edit button shows the hill picture, dimmed while command
+                # mode is on: find its sky on the screen.
+                shot = screenshot(window_id[0])
+                sky = [(x, y) for y in range(60, 460, 2) for x in range(60, 460, 2)
+                       if all(abs(c - e) <= 12 for c, e in zip(shot.pixel(x, y), EDIT_SKY_DIMMED))]
+                self.assertTrue(sky, "no edit button on the screen")
+                x = sum(p[0] for p in sky) // len(sky)
+                y = sum(p[1] for p in sky) // len(sky)
+                # The UI library sees the hover of relative moves only.
+                move(x - 20, y - 20)
+                xdotool("mousemove_relative", "--", 20, 20)
+
             def paint_done():
                 return game.edits and game.edits[-1][0] == "paint"
 
@@ -353,8 +375,9 @@ class PlayTheGameTest(ContextTestCase):
                  lambda: oe.distance(camera.aim2DPosition, selector.selection[0].position) < 1.5, True),
                 ("B shows the hit boxes", lambda: xdotool("key", "b"),
                  lambda: selector.displayUnitSelectionHitboxes, False),
+                ("pointer on the edit button", point_at_edit_button, frames(3), False),
+                ("the edit button enters edit mode", lambda: xdotool("click", 1), lambda: game.mode == "edit", True),
                 ("H hides the help", lambda: xdotool("key", "h"), lambda: not game.help.enabled, False),
-                ("Tab enters edit mode", lambda: xdotool("key", "Tab"), lambda: game.mode == "edit", False),
                 ("] enlarges the frame", lambda: xdotool("key", "bracketright"),
                  lambda: frame.size.x == 4 and frame.size.y == 4, False),
                 ("the frame follows the mouse", lambda: move(800, 500),
