@@ -44,6 +44,19 @@ const SpriteInfo* currentSpriteOf(const Unit& unit) {
     return &sprites[static_cast<size_t>(unit.currentSprite)];
 }
 
+// The units live apart on the heap: walks over all of them fetch the ones a
+// few places ahead early.
+constexpr size_t prefetchAhead = 8;
+inline void prefetchUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k) {
+    if (k + prefetchAhead < units.size()) {
+        const Unit* next = units[k + prefetchAhead].get();
+        __builtin_prefetch(next);
+        __builtin_prefetch(&next->position);
+        __builtin_prefetch(&next->cornerOffsets);
+        __builtin_prefetch(&next->screenCorners, 1);
+    }
+}
+
 // More colours than this in the fill map (colours that change every frame)
 // and the map is emptied instead of keeping their emptied lists.
 constexpr size_t maxKeptFillColours = 32;
@@ -72,18 +85,10 @@ void UnitSelector::updateUnitScreenCorners(Camera* camera) {
     const selectorgeom::CornerProjection projection(camera->viewProjectionMatrix,
                                                     UnitRenderer::computeBillboardModelMatrix(*camera),
                                                     camera->currentPosition, unitManager->renderer.elementNearPlane);
-    // No script code runs below: the manager's own list is walked. The units
-    // live apart on the heap; the ones a few places ahead are fetched early.
+    // No script code runs below: the manager's own list is walked.
     const auto& units = unitManager->getConsolidatedUnits();
-    constexpr size_t ahead = 8;
     for (size_t k = 0; k < units.size(); ++k) {
-        if (k + ahead < units.size()) {
-            const Unit* next = units[k + ahead].get();
-            __builtin_prefetch(next);
-            __builtin_prefetch(&next->position);
-            __builtin_prefetch(&next->cornerOffsets);
-            __builtin_prefetch(&next->screenCorners, 1);
-        }
+        prefetchUnit(units, k);
         Unit& unit = *units[k];
         if (!selectable(unit)) {
             unit.screenCorners.fill(glm::vec3(0.0f));
@@ -167,7 +172,10 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
     std::shared_ptr<Unit> best;
     float bestDistance = 0.0f;
     // No script code runs below: the manager's own list is walked.
-    for (const auto& unit : unitManager->getConsolidatedUnits()) {
+    const auto& units = unitManager->getConsolidatedUnits();
+    for (size_t k = 0; k < units.size(); ++k) {
+        prefetchUnit(units, k);
+        const std::shared_ptr<Unit>& unit = units[k];
         if (!selectable(*unit))
             continue;
         const float d = selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit->screenCorners, windowSize));
@@ -189,7 +197,9 @@ void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<st
         already.insert(unit.get());
     const selectorgeom::Edges area = selectorgeom::edgesOf(rect);
     const glm::ivec2 windowSize = unitWindowSize();
-    for (const auto& unit : candidates) {
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        prefetchUnit(candidates, k);
+        const std::shared_ptr<Unit>& unit = candidates[k];
         // A filter may have deleted a unit it had accepted before.
         if (!selectable(*unit) || (!already.empty() && already.count(unit.get())))
             continue;
@@ -201,16 +211,9 @@ void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<st
 void UnitSelector::select(const glm::ivec4& rect, bool add) {
     if (!add)
         clearSelection();
-    // Without a filter no script code runs while listing: the manager's list
-    // is the candidate list as it is.
-    std::vector<std::shared_ptr<Unit>> candidates;
-    const auto& units = unitManager->getConsolidatedUnits();
-    candidates.reserve(units.size());
-    for (const auto& unit : units) {
-        if (selectable(*unit))
-            candidates.push_back(unit);
-    }
-    selectCandidates(rect, candidates);
+    // Without a filter no script code runs while listing: the candidates are
+    // the selectable units of the manager's own list, walked as it is.
+    selectCandidates(rect, unitManager->getConsolidatedUnits());
 }
 
 void UnitSelector::select(const glm::ivec4& rect, bool add, const Filter& filter) {

@@ -4,6 +4,7 @@ drawing the footprint translucent over the terrain (read back with xwd)."""
 import gc
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -144,13 +145,18 @@ class Scene:
     Each step switches the speed factor, so that no frame runs more than one step: between steps
     n and n + k at least k frames are drawn, however long a frame takes."""
 
-    def __init__(self, size, script):
+    def __init__(self, size, script, element=None):
         self.size = size
         self.context = oe.Context()
         self.window = oe.Window_(oe.iVec4(LEFT, TOP, size, size))
         self.window.simulationStepTime = 10
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(16, 16))
         self.events = self.window.create(oe.EventManager_)
+        self.ui = None
+        if element is not None:
+            # Before the selector, so that ImGui's claim on the mouse is this frame's.
+            self.ui = self.window.create(oe.UIManager_)
+            self.ui.create(element)
         self.selector = self.window.create(oe.HeightmapSelector, self.terrain)
         self.timers = self.window.create(oe.TimerManager)
         camera = self.window.camera
@@ -185,9 +191,12 @@ class Scene:
         self.window.run(max(self.script) + 1)
 
     def close(self):
+        if self.ui is not None:
+            for element in self.ui.getElements():
+                element.delete()
         for element in self.window.getElements():
             element.delete()
-        del self.window, self.terrain, self.events, self.selector, self.timers
+        del self.window, self.terrain, self.events, self.selector, self.timers, self.ui
         gc.collect()
         del self.context
         gc.collect()
@@ -217,6 +226,43 @@ class WindowTest(unittest.TestCase):
                 self.assertColorNear(shot.pixel(*pixel_of(*outside)), GREEN, 1)
         finally:
             scene.close()
+
+    def test_footprint_stays_while_an_imgui_window_has_the_mouse(self):
+        # Items built outside any window of their own go to ImGui's fallback window, which
+        # stands at (60, 60) in window pixels and reaches past the window's lower right corner.
+        class Text(oe.UIElement):
+            def buildFrame(self):
+                self.manager.markdown("The mouse is the UI's here.\n\n" + "Line of text\n\n" * 6)
+
+        free = pixel_of(2.5, 13.5)   # near the top left corner, off the UI window
+        covered = pixel_of(12.5, 3.5)  # near the lower right corner, on it
+        self.assertTrue(free[0] < 50 and free[1] < 50 and covered[0] > 70 and covered[1] > 70)
+        scene = None
+
+        def start():
+            xdotool("mousemove", LEFT + free[0], TOP + free[1])
+
+        def over_the_ui():
+            scene.shots["before"] = scene.selector.pointedPos
+            # ImGui's SDL back end follows relative moves of the pointer (not warps) under Xvfb.
+            xdotool("mousemove_relative", "--", covered[0] - free[0], covered[1] - free[1])
+
+        # ImGui may write its settings file into the current folder: keep it out of the sources.
+        folder = tempfile.mkdtemp(prefix="orvo_selector_ui_")
+        here = os.getcwd()
+        os.chdir(folder)
+        scene = Scene(SIZE + 4, {1: start, 8: over_the_ui, 16: lambda: scene.shots.update(after=scene.selector.pointedPos)},
+                      element=Text)
+        try:
+            xdotool("mousemove", 5, 5)
+            scene.run()
+            before, after = scene.shots["before"], scene.shots["after"]
+            self.assertEqual((before.x, before.y), (2.0, 13.0))
+            self.assertEqual((after.x, after.y), (2.0, 13.0))
+        finally:
+            scene.close()
+            os.chdir(here)
+            shutil.rmtree(folder)
 
     def test_edits_show_in_the_next_frames(self):
         size = SIZE + 2

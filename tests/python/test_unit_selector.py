@@ -341,7 +341,9 @@ class TextsAndLifetimeTest(ContextTestCase):
                     # One in-game text made on first need and kept, not one per frame.
                     self.assertEqual(seen, [["FrameCounter", "InGameText"]])
                 finally:
+                    ui = unit = None
                     world.release()
+                    gc.collect()  # the UI manager goes while the folder is still the temporary one
             finally:
                 os.chdir(previous)
 
