@@ -244,6 +244,8 @@ class Fuzzer:
             return [self.value_of(inner) for _ in range(self.rng.randrange(4))]
         if re.fullmatch(r"[iu]?Vec[234]", t):
             return self.vector(t)
+        if t not in self.classes and t + "_" in self.classes:
+            t += "_"  # C++ names in signatures: UIManager for "UIManager_"
         if t in self.classes:
             objs = self.objects_of(t)
             if objs and self.rng.random() < 0.9:

@@ -12,7 +12,8 @@
 
 namespace {
 void requireTitle(const std::string& title) {
-    if (title.empty())
+    // ImGui reads the name up to its first NUL: "\0..." is empty there too.
+    if (title.empty() || title[0] == '\0')
         throw std::invalid_argument("A plot's title must not be empty: it names the plot's window");
 }
 void requireFlags(int flags) {

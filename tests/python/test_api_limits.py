@@ -114,5 +114,25 @@ class StepBoundTest(ContextTestCase):
         del timers, window
 
 
+class PlotTitleTest(ContextTestCase):
+    def test_a_title_empty_for_imgui_is_refused(self):
+        # ImGui stops a window name at its first NUL; a title starting with
+        # one would reach ImGui as an empty name, which it asserts against.
+        window = oe.Window_(oe.iVec2(160, 120))
+        ui = window.create(oe.UIManager_)
+        plot = ui.create(oe.Plot, "speed")
+        for title in ["", "\0", "\0after"]:
+            with self.subTest(title=title):
+                with self.assertRaisesRegex(ValueError, "^A plot's title must not be empty"):
+                    plot.title = title
+                with self.assertRaisesRegex(ValueError, "^A plot's title must not be empty"):
+                    oe.Plot(ui, title)
+        self.assertEqual(plot.title, "speed")
+        plot.title = "a\0b"
+        window.run(2)
+        ui.delete()
+        del plot, ui, window
+
+
 if __name__ == "__main__":
     unittest.main()
