@@ -3,9 +3,11 @@ through xdotool on the test display. A scripted player, run once per frame by a
 real-time timer of the game, drags a rectangle over the squad, checks on a
 screenshot that the selected units show their gauges, right-clicks a ground
 point and waits until the squad has walked there, switches to edit mode,
-raises the ground under the mouse, and quits with Escape. Every wait is for a
-state of the game (read from the game's objects), bounded by a number of
-frames, never by the time between frames."""
+raises the ground under the mouse, and quits with Escape. A second game goes
+through the camera controls (wheel, arrows, the window's edge, rotation),
+picking by a click, locking and centring the camera, an image button, and the
+edit tools. Every wait is for a state of the game (read from the game's
+objects), bounded by a number of frames, never by the time between frames."""
 import os
 import shutil
 import subprocess
@@ -24,7 +26,11 @@ LEFT, TOP = 100, 100
 SIZE = (1024, 768)
 WAIT = 1500           # frames any one state may take to come
 EDIT_SKY_DIMMED = tuple(c * 140 // 255 for c in (120, 170, 230))  # the edit button's sky, tinted
-GAUGE_GREEN = lambda p: p[1] >= 235 and p[0] < 110 and p[2] < 110  # noqa: E731  the healthy gauge fill
+
+
+def is_gauge_green(pixel):
+    """The fill of a healthy unit's gauge; neither the terrain nor the sprites come near it."""
+    return pixel[1] >= 235 and pixel[0] < 110 and pixel[2] < 110
 
 
 def xdotool(*args):
@@ -41,7 +47,7 @@ def green_pixels(shot, rect):
     """Gauge-green pixels in the band where the gauge of a unit with screen rectangle `rect` is drawn."""
     x0, x1 = max(0, rect[0] - 14), min(SIZE[0], rect[0] + rect[2] + 14)
     y0, y1 = max(0, rect[1] - 14), min(SIZE[1], rect[1] + 8)
-    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if GAUGE_GREEN(shot.pixel(x, y)))
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if is_gauge_green(shot.pixel(x, y)))
 
 
 def rect_of(unit):
@@ -53,9 +59,8 @@ class Player:
     """The scripted player. `tick` runs once per frame and advances through the
     phases; `wait` counts the frames spent waiting for the current state."""
 
-    def __init__(self, game, test):
+    def __init__(self, game):
         self.game = game
-        self.test = test
         self.phase = "settle"
         self.wait = 0
         self.window_id = None
@@ -238,7 +243,7 @@ class PlayTheGameTest(ContextTestCase):
         xdotool("mousemove", 0, 0)  # the pointer starts outside the window
         with example.temporary_folder() as folder:
             game = example.Game(folder, window_rect=(LEFT, TOP) + SIZE)
-            player = Player(game, self)
+            player = Player(game)
             game.timers.addAbsoluteTimer(player.tick, 0.0, True)
             try:
                 game.run()  # no step limit: the player quits with Escape
