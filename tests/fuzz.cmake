@@ -5,4 +5,6 @@ set(ORVO_FUZZ_SECONDS 60 CACHE STRING "Seconds of fuzzing in the fuzz_assets tes
 add_test(NAME fuzz_assets
   COMMAND "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/fuzz"
           "${Python_EXECUTABLE}" "${ORVO_FUZZ_SECONDS}")
-set_tests_properties(fuzz_assets PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 600)
+# RUN_SERIAL: the fuzzer keeps every core it gets busy; run beside other tests
+# it starves them (frames of a second), so ctest runs it alone.
+set_tests_properties(fuzz_assets PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 600 RUN_SERIAL TRUE)

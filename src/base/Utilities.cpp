@@ -2,20 +2,50 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace ut {
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete) {
+void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error)
+        return;
+    if (std::filesystem::is_directory(status))
+        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path +
+                                 "': it is a folder, not a file");
+    if (!std::filesystem::is_regular_file(status))
+        return;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxBytes)
+        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path + "': it holds " +
+                                 std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                                 " a " + kind + " may have");
+}
+
+namespace {
+[[noreturn]] void throwTooLarge(const std::string& path, std::uintmax_t maxBytes) {
+    throw std::runtime_error("Unable to read the file '" + path + "': it gives more than the " +
+                             std::to_string(maxBytes) + " bytes a file may have");
+}
+} // namespace
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete, std::uintmax_t maxBytes) {
     bytes.clear();
+    checkFileToRead(path, maxBytes, "file");
     if (complete)
         *complete = true;
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file)
         return false;
     const Sint64 size = SDL_RWsize(file);
+    if (size >= 0 && static_cast<std::uintmax_t>(size) > maxBytes) {
+        SDL_RWclose(file);
+        throwTooLarge(path, maxBytes);
+    }
     if (size >= 0 && size <= (Sint64(1) << 31)) {
         bytes.resize(static_cast<size_t>(size));
         size_t total = 0;
@@ -38,6 +68,11 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* c
             if (got == 0)
                 break;
             bytes.insert(bytes.end(), chunk, chunk + got);
+            // Devices such as /dev/zero never end.
+            if (bytes.size() > maxBytes) {
+                SDL_RWclose(file);
+                throwTooLarge(path, maxBytes);
+            }
         }
     }
     SDL_RWclose(file);
@@ -47,7 +82,7 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* c
 std::string readFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     bool complete = true;
-    if (!readFileBytes(path, bytes, &complete))
+    if (!readFileBytes(path, bytes, &complete, maxTextFileBytes))
         throw std::runtime_error(SDL_GetError());
     if (!complete)
         return std::string();
@@ -60,6 +95,7 @@ const char* sourcePath() {
 }
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
+    checkFileToRead(path, maxTextFileBytes, "palette file");
     std::ifstream in(path);
     return readPalette(in, path);
 }

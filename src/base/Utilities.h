@@ -4,6 +4,7 @@
 // SDL resources.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -12,16 +13,29 @@
 
 namespace ut {
 
+// Largest files the engine reads whole: shader sources, palette and sprite
+// description texts; SLP sprite files.
+constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
+constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
+
+// Throws std::runtime_error naming `path` when it is a folder, or a regular
+// file larger than maxBytes; `kind` names the file in the message ("shader
+// file"). A path that does not exist is left to the caller's own error.
+void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind);
+
 // Whole content of a file, read in binary through SDL: in one read when its
 // size is known, else in chunks to the end (pipes). False, with SDL's message
 // in SDL_GetError(), when the file cannot be opened. A read that stops before
 // the known size leaves what was read in `bytes` and sets `*complete` (when
-// given) to false.
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete = nullptr);
+// given) to false. A folder, or more than maxBytes (however the file tells
+// its size), throws std::runtime_error naming the path.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete = nullptr,
+                   std::uintmax_t maxBytes = maxSpriteFileBytes);
 
-// The same as text; a NUL byte ends the text. Throws std::runtime_error with
-// SDL's message when the file cannot be opened; a short read gives the empty
-// string.
+// The same as text, at most maxTextFileBytes; a NUL byte ends the text.
+// Throws std::runtime_error with SDL's message when the file cannot be
+// opened, and naming the path when it is a folder or too large; a short read
+// gives the empty string.
 std::string readFile(const std::string& path);
 
 // The engine's source folder (holding shaders/ and res/): the environment

@@ -60,7 +60,7 @@ void Context::setupGLContext(SDL_Window* window) {
     if (!context)
         throw std::runtime_error(SDL_GetError());
     glContext = context;
-    ++glContextGeneration;
+    glContextGeneration = ++glContextsMade;
     try {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         if (!version)
@@ -79,4 +79,15 @@ void Context::setupGLContext(SDL_Window* window) {
         glContext = nullptr;
         throw;
     }
+}
+
+void Context::useGLContext(SDL_Window* window, SDL_GLContext context, unsigned generation) {
+    if (!window || !context)
+        throw std::runtime_error(
+            "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+    if (SDL_GL_MakeCurrent(window, context) != 0)
+        throw std::runtime_error(std::string("Unable to make the window's OpenGL context current: ") +
+                                 SDL_GetError());
+    glContext = context;
+    glContextGeneration = generation;
 }

@@ -99,18 +99,17 @@ EventManager::~EventManager() = default;
 
 void EventManager::updateVisuals(int, Camera*) {
     SDL_Event event;
-    detectedSincePass = 0;
     while (input->pollEvent(&event))
         dispatch(event);
     // SDL ends a poll cycle at a marker it queued when the cycle began, so the
-    // events the detector pushed meanwhile (clicks, drags) wait behind it.
-    // Deliver them in this same frame, without gathering new input: each pass
-    // covers what is queued when it begins and is needed only while the
-    // previous one made the detector push. The cap keeps a script that pushes
-    // an event for every event it receives from holding the frame forever.
-    constexpr int maxPasses = 8;
-    for (int pass = 0; pass < maxPasses && detectedSincePass > 0; ++pass) {
-        detectedSincePass = 0;
+    // events pushed meanwhile, by the detector (clicks, drags) or by a
+    // script's listener, wait behind it. Deliver them in this same frame,
+    // without gathering new input: each pass covers what is queued when it
+    // begins, and another one runs while the previous left something queued.
+    // The cap keeps a script that pushes an event for every event it
+    // receives from holding the frame forever.
+    constexpr int maxPasses = 4;
+    for (int pass = 0; pass < maxPasses && input->queuedEventCount() > 0; ++pass) {
         for (int left = input->queuedEventCount(); left > 0 && input->takeQueuedEvent(&event); --left)
             dispatch(event);
     }
@@ -194,7 +193,6 @@ void EventManager::pushWithType(const SDL_Event& event, Uint32 type) {
 
 void EventManager::pushDetected(SDL_Event& event) {
     input->pushEvent(&event);
-    ++detectedSincePass;
 }
 
 void EventManager::detectClicksAndDrags(SDL_Event& event, bool handled) {

@@ -79,8 +79,6 @@ private:
     void dispatch(SDL_Event& event);
 
     std::shared_ptr<EventInput> input;
-    // Events the detector pushed since the current delivery pass began.
-    int detectedSincePass = 0;
     bool longClicking = false;
     bool dragging = false;
     glm::ivec2 pressPosition = noPressPosition;

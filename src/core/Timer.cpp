@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 Timer::Timer(py::function callback, float tickRateSeconds, bool loop, bool absolute)
@@ -30,8 +31,17 @@ TimerManager::TimerManager(std::shared_ptr<Window> window) : Component(std::move
 
 TimerManager::~TimerManager() = default;
 
-static int addTicks(int base, int rate) {
-    return static_cast<int>(static_cast<uint32_t>(base) + static_cast<uint32_t>(rate));
+// A due time: base + offset, saturated at the largest int. A time that far
+// away never comes (timers fire strictly after their due time), so a timer
+// whose period cannot elapse within the int range never fires instead of
+// wrapping round to a due time in the past.
+static int dueTime(int64_t base, int64_t offset) {
+    const int64_t due = base + offset;
+    if (due >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (due <= std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(due);
 }
 
 std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
@@ -41,7 +51,7 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
         if (timer->tickRate == 0)
             zeroRateAbsoluteTimers.push_back(timer);
         else
-            absoluteTimersByDueTime.emplace(addTicks(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
+            absoluteTimersByDueTime.emplace(dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
     } else {
         if (timer->tickRate == 0) {
             zeroRateTimers.push_back(timer);
@@ -50,7 +60,7 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
             if (!window)
                 throw std::runtime_error("Cannot add a simulation timer: the window of this TimerManager no "
                                          "longer exists");
-            timersByDueTime.emplace(addTicks(window->simulationTime, timer->tickRate), timer);
+            timersByDueTime.emplace(dueTime(window->simulationTime, timer->tickRate), timer);
         }
     }
     return timer;
@@ -111,7 +121,7 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
             continue;
         }
         const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
-        const int next = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(due) + k * rate));
+        const int next = dueTime(due, k * rate);
         const int64_t calls = std::min(k, maxCatchUpCalls);
         for (int64_t call = 0; call < calls; ++call) {
             if (!timer->isActive())

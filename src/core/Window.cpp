@@ -30,8 +30,10 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
     try {
         Context::setupGLContext(sdlWindow);
+        ownGLContext = glContext;
+        ownGLContextGeneration = glContextGeneration;
         // A context made for an earlier window must draw into this one.
-        SDL_GL_MakeCurrent(sdlWindow, glContext);
+        useOwnGLContext();
         SDL_GL_SetSwapInterval(1);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_DEPTH_TEST);
@@ -53,8 +55,7 @@ Window::~Window() {
 
 SDL_Window* Window::requireSDLWindow() const {
     if (!sdlWindow)
-        throw std::runtime_error("The window has been closed: a window runs once, and after run() has ended "
-                                 "it has no SDL window left");
+        throwWindowClosed();
     return sdlWindow;
 }
 
@@ -71,12 +72,17 @@ glm::ivec2 Window::getWindowSize() const {
     return size;
 }
 
+void Window::useOwnGLContext() {
+    Context::useGLContext(requireSDLWindow(), ownGLContext, ownGLContextGeneration);
+}
+
 void Window::setWindowSize(glm::ivec2 size) {
     SDL_Window* window = requireSDLWindow();
     // The camera's frame buffers follow the window: a size they cannot have
     // is refused before the SDL window changes.
     FrameBufferObject::checkSize(size, "A window's");
     SDL_SetWindowSize(window, size.x, size.y);
+    useOwnGLContext();
     camera->setViewportSize(getWindowSize());
     rebuildScreenQuad();
 }
@@ -85,6 +91,7 @@ void Window::setCamera(std::shared_ptr<Camera> newCamera) {
     if (!newCamera)
         throw std::invalid_argument("Invalid Camera object");
     const glm::ivec2 size = getWindowSize();
+    useOwnGLContext();
     newCamera->setViewportSize(size);
     camera = std::move(newCamera);
     rebuildScreenQuad();
@@ -109,7 +116,9 @@ void Window::run(int nbSteps) {
     running = true;
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Running");
     try {
-        SDL_GL_MakeCurrent(sdlWindow, glContext);
+        // The context this window made or reused, even if another window's
+        // run has forgotten it since.
+        useOwnGLContext();
         while (!closeRequested && nbSteps != 0)
             runFrame(frameStart, nbSteps);
     } catch (...) {
@@ -120,6 +129,9 @@ void Window::run(int nbSteps) {
 }
 
 void Window::runFrame(Uint32& frameStart, int& nbSteps) {
+    // Scripts may make or use other windows from inside the frame; drawing
+    // goes on in this window's context and onto this window.
+    useOwnGLContext();
     const int simulationEnd = advanceSimulation(
         frameStart, nbSteps, [] { return SDL_GetTicks(); },
         [this] {
@@ -127,6 +139,10 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
                 component->updateSimulation(simulationStepTime);
         });
 
+    // A camera whose frame buffers belong to another context (shared with a
+    // window that draws in another one) gets them made again here.
+    if (!camera->sceneFbo->nameIsLive())
+        setCamera(camera);
     camera->update(frameTime);
     {
         std::shared_ptr<Camera> current = camera;
@@ -136,11 +152,15 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
     {
         std::shared_ptr<Camera> current = camera;
         auto components = getElements();
+        useOwnGLContext();
+        current->applyViewport();
         glBindFramebuffer(GL_FRAMEBUFFER, current->sceneFbo->id);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (auto& component : components)
             component->render(current.get());
     }
+    useOwnGLContext();
+    camera->applyViewport();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     screenQuad->draw();

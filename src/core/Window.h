@@ -46,11 +46,17 @@ private:
     void runFrame(Uint32& frameStart, int& nbSteps);
     void shutdownAfterRun();
     void rebuildScreenQuad();
+    // Records the window's own GL context and makes it current on its SDL
+    // window (cheap when it already is).
+    void useOwnGLContext();
 
     bool running = false;
     bool closeRequested = false;
     std::shared_ptr<Camera> camera;
     std::unique_ptr<TexturedRectangle> screenQuad;
     SDL_Window* sdlWindow = nullptr;
+    // The GL context this window made or reused at construction, and its number.
+    SDL_GLContext ownGLContext = nullptr;
+    unsigned ownGLContextGeneration = 0;
 };
 

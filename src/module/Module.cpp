@@ -10,6 +10,7 @@
 #include "python/BindUnitSelector.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
+#include "python/InitGuard.h"
 
 #include <pybind11/pybind11.h>
 
@@ -55,6 +56,9 @@ static void initModule(py::module_& m) {
     bindUIManager(m);
 
     bindTexture(m);
+
+    // Last: every class and function exists now.
+    installInitGuard(m);
 }
 
 // PYBIND11_MODULE refuses any interpreter whose version does not start with

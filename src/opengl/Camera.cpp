@@ -70,7 +70,12 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     if (size.x <= 0 || size.y <= 0)
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
-    if (!sceneFbo || sceneFbo->size != size) {
+    // Frame buffers made in another GL context (the camera of a window whose
+    // run has ended, given to the next window) are made again in the one
+    // recorded now. With none recorded they stay: nothing can draw then, and
+    // the window the camera is given to next makes them again.
+    const bool stale = sceneFbo && glContext && (!sceneFbo->nameIsLive() || !depthFbo->nameIsLive());
+    if (!sceneFbo || sceneFbo->size != size || stale) {
         // Refused before anything changes: GL cannot make buffers this large.
         FrameBufferObject::checkSize(size, "A camera's viewport");
         auto scene = std::make_shared<FrameBufferObject>(size, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
@@ -84,6 +89,11 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     aspectRatio = static_cast<float>(size.x) / static_cast<float>(size.y);
     projectionMatrix = perspective(fov, aspectRatio, nearPlane, farPlane);
     update(0);
+}
+
+void Camera::applyViewport() const {
+    requireViewport("applyViewport");
+    glViewport(0, 0, sceneFbo->size.x, sceneFbo->size.y);
 }
 
 void Camera::interpolateFrom(const Camera& other, int ms) {
@@ -100,6 +110,10 @@ float Camera::decodeDepth(const unsigned char rgba[4]) {
 
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     requireViewport("screenToWorldPos");
+    // The depth of the last frame lives in the context of the window the
+    // camera drew for; once that window's run has ended there is none to read.
+    if (!depthFbo->nameIsLive() || !sceneFbo->nameIsLive())
+        throwWindowClosed();
     const int W = depthFbo->size.x;
     const int H = depthFbo->size.y;
     // GL rows count from the bottom; clamp into the buffer so that the top
@@ -109,6 +123,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     unsigned char rgba[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_FRAMEBUFFER, depthFbo->id);
     try {
+        applyViewport();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         static SharedProgram depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
         depthQuad->draw(&depthToColor.get());

@@ -24,6 +24,10 @@ public:
     glm::ivec2 getViewportSize() const;
     void setViewportSize(const glm::ivec2& size);
     bool hasViewport() const { return sceneFbo != nullptr; }
+    // Sets GL's viewport to the camera's frame buffers. The viewport belongs
+    // to the GL context, which windows made one after the other share: each
+    // draw into the camera's buffers sets it again.
+    void applyViewport() const;
     void interpolateFrom(const Camera& other, int ms);
     // World (x, y) of the scene point under a window pixel (y downwards),
     // read back from the last frame's depth buffer.

@@ -18,7 +18,9 @@ template <GLenum type>
 Program::Shader<type>::Shader(const std::string& file) {
     this->id = glCreateShader(type);
     try {
-        const std::string source = ut::readFile(shaderFolder() + file);
+        const std::string path = shaderFolder() + file;
+        ut::checkFileToRead(path, ut::maxTextFileBytes, "shader file");
+        const std::string source = ut::readFile(path);
         const char* sources[2] = {shaderVersionHeader.c_str(), source.c_str()};
         glShaderSource(this->id, 2, sources, nullptr);
         glCompileShader(this->id);

@@ -41,6 +41,7 @@ TexturedRectangle::TexturedRectangle(std::shared_ptr<Texture> texture, const glm
 TexturedRectangle::~TexturedRectangle() = default;
 
 void TexturedRectangle::draw(Program* program) {
+    texture->requireUsable();
     Program& fallback = texturedProgram();
     glUseProgram(program ? program->id : fallback.id);
     glBindVertexArray(vao.id);

@@ -8,17 +8,17 @@ SharedProgram::SharedProgram(std::string vertexFile, std::string fragmentFile)
 SharedProgram::~SharedProgram() {
     // Static programs die at process exit, possibly after their context:
     // their names go with the context, so nothing is deleted here.
-    program.release();
+    for (auto& entry : programs)
+        entry.second.release();
 }
 
 Program& SharedProgram::get() {
-    if (!program || builtForContext != glContextGeneration) {
-        auto fresh = std::make_unique<Program>(vertexFile, fragmentFile);
-        // The previous program's names belong to a context that is no longer
-        // current; deleting them here would delete names of this one.
-        program.release();
-        program = std::move(fresh);
-        builtForContext = glContextGeneration;
-    }
-    return *program;
+    for (auto& entry : programs)
+        if (entry.first == glContextGeneration)
+            return *entry.second;
+    // The programs of other contexts stay: their names mean nothing here,
+    // and deleting them here would delete names of this context.
+    auto fresh = std::make_unique<Program>(vertexFile, fragmentFile);
+    programs.emplace_back(glContextGeneration, std::move(fresh));
+    return *programs.back().second;
 }

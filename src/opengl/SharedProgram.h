@@ -2,11 +2,15 @@
 // A shader program shared by every drawable of one kind, built on first use.
 // A window whose run has ended leaves its GL context behind, and the next
 // window makes a new one; the program is then built again for the new
-// context (names of one context mean nothing in another).
+// context (names of one context mean nothing in another). A window made
+// before an earlier run ended draws in the older context again, so the
+// program of each context is kept.
 #include "opengl/Program.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SharedProgram {
 public:
@@ -22,6 +26,6 @@ public:
 private:
     std::string vertexFile;
     std::string fragmentFile;
-    unsigned builtForContext = 0;
-    std::unique_ptr<Program> program;
+    // One program per context number, never deleted here (see ~SharedProgram).
+    std::vector<std::pair<unsigned, std::unique_ptr<Program>>> programs;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <stdexcept>
+#include <string>
 
 
 void unbindTexture2D() {
@@ -32,6 +33,16 @@ Texture::~Texture() {
     filePath.clear();
     if (nameIsLive())
         glDeleteTextures(1, &id);
+}
+
+void Texture::requireUsable() const {
+    if (nameIsLive())
+        return;
+    const std::string what = filePath.empty() ? std::string("A texture") : "The texture '" + filePath + "'";
+    throw std::runtime_error(what +
+                             " was made in an OpenGL context that has ended (its window's run is over): its "
+                             "pixels are gone with that context, so it cannot be drawn here; load it again "
+                             "while this window exists");
 }
 
 void Texture::loadFromFile(const std::string& path) {
@@ -126,6 +137,15 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+void TextureArray::requireUsable() const {
+    if (nameIsLive())
+        return;
+    throw std::runtime_error("A texture array of " + std::to_string(layerCount) +
+                             " layers was loaded in an OpenGL context that has ended (its window's run is "
+                             "over): its pixels are gone with that context, so it cannot be drawn here; load "
+                             "the asset again while this window exists");
 }
 
 TextureArray::~TextureArray() {

@@ -19,6 +19,11 @@ public:
     explicit Texture(const std::string& filePath);
     ~Texture() override;
 
+    // Throws std::runtime_error unless the texture's name belongs to the
+    // recorded GL context: a texture loaded while another window's context
+    // was current has no pixels here (they went with that context).
+    void requireUsable() const;
+
     uint32_t width = 0;
     uint32_t height = 0;
     std::string filePath;
@@ -35,6 +40,9 @@ public:
 
     // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
     static int levelCount(int largestSide);
+
+    // As Texture::requireUsable.
+    void requireUsable() const;
 
     int layerCount = 0;
     int maxWidth = 0;

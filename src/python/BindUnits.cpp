@@ -72,6 +72,60 @@ void bindUnit(py::module_& m) {
     py::setattr(units, "__len__",
                 py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
                                  py::is_method(units)));
+
+    // A unit list holds units, never None: every way in refuses it at once
+    // (the binding layer's own versions, tried after these, would store an
+    // empty pointer that fails much later).
+    auto unitAt = [](py::handle item, size_t index) {
+        if (item.is_none())
+            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is None");
+        try {
+            return item.cast<std::shared_ptr<Unit>>();
+        } catch (const py::cast_error&) {
+            throw py::type_error("A UnitVector holds Unit objects: entry " + std::to_string(index) + " is a " +
+                                 std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+        }
+    };
+    auto unitsOf = [unitAt](const py::iterable& items) {
+        UnitVector list;
+        for (py::handle item : items)
+            list.push_back(unitAt(item, list.size()));
+        return list;
+    };
+    auto position = [](const UnitVector& v, std::ptrdiff_t i, bool end) {
+        const auto n = static_cast<std::ptrdiff_t>(v.size());
+        if (i < 0)
+            i += n;
+        if (i < 0 || i > n || (!end && i == n))
+            throw py::index_error();
+        return static_cast<size_t>(i);
+    };
+    units.def(py::init(unitsOf), py::prepend())
+        .def(
+            "append",
+            [unitAt](UnitVector& v, py::object unit) { v.push_back(unitAt(unit, v.size())); },
+            py::prepend())
+        .def(
+            "insert",
+            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
+                const size_t at = position(v, i, true);
+                v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), unitAt(unit, at));
+            },
+            py::prepend())
+        .def(
+            "extend",
+            [unitsOf](UnitVector& v, const py::iterable& items) {
+                UnitVector more = unitsOf(items);
+                v.insert(v.end(), more.begin(), more.end());
+            },
+            py::prepend())
+        .def(
+            "__setitem__",
+            [unitAt, position](UnitVector& v, std::ptrdiff_t i, py::object unit) {
+                const size_t at = position(v, i, false);
+                v[at] = unitAt(unit, at);
+            },
+            py::prepend());
 }
 
 void bindUnitAsset(py::module_& m) {

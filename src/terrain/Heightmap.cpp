@@ -281,14 +281,49 @@ void Heightmap::resize(glm::ivec4 rect) {
         }
     }
 
-    heights = std::move(newHeights);
-    colors = std::move(newColors);
-    textureIDs = std::move(newIDs);
-    navigation = std::move(newNavigation);
+    // The new grid goes in whole; if building its mesh fails (out of
+    // memory), the old grid comes back whole, with its mesh built again.
+    const glm::ivec2 oldVertices = nbVertices;
+    const bool oldMeshDirty = meshDirty;
+    const bool oldIndexBuffersDirty = indexBuffersDirty;
+    std::swap(heights, newHeights);
+    std::swap(colors, newColors);
+    std::swap(textureIDs, newIDs);
+    std::swap(navigation, newNavigation);
+    std::vector<glm::vec3> oldVertexNormals = std::move(vertexNormals);
+    std::vector<glm::vec3> oldCellNormals = std::move(cellNormals);
+    vertexNormals.clear();
+    cellNormals.clear();
     nbVertices = newCells + glm::ivec2(1, 1);
     meshDirty = true;
     indexBuffersDirty = true;
-    rebuildNow();
+    try {
+        rebuildNow();
+    } catch (...) {
+        std::swap(heights, newHeights);
+        std::swap(colors, newColors);
+        std::swap(textureIDs, newIDs);
+        std::swap(navigation, newNavigation);
+        vertexNormals = std::move(oldVertexNormals);
+        cellNormals = std::move(oldCellNormals);
+        nbVertices = oldVertices;
+        // Release the new grid before the old mesh is built again.
+        std::vector<float>().swap(newHeights);
+        std::vector<Color>().swap(newColors);
+        std::vector<int>().swap(newIDs);
+        std::vector<bool>().swap(newNavigation);
+        meshDirty = true;
+        indexBuffersDirty = true;
+        try {
+            rebuildNow();
+        } catch (...) {
+            // Left flagged: the next frame builds it.
+        }
+        // Edits that were waiting for the next frame still wait.
+        meshDirty = meshDirty || oldMeshDirty;
+        indexBuffersDirty = indexBuffersDirty || oldIndexBuffersDirty;
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,8 @@ void Heightmap::updateVisuals(int, Camera*) {
 }
 
 void Heightmap::updateIndexBuffers() {
-    indexBuffersDirty = false;
+    // The flag is cleared only once the buffers are built: a rebuild that
+    // fails (out of memory) is tried again, never taken as done.
     indexBuffers.clear();
     vertexIndices.clear();
     terrain::buildVertexIndices(textureIDs.data(), textureIDs.size(), vertexIndices);
@@ -33,6 +34,7 @@ void Heightmap::updateIndexBuffers() {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, list.data());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
+    indexBuffersDirty = false;
 }
 
 void Heightmap::computeVertexNormals() {
@@ -41,7 +43,6 @@ void Heightmap::computeVertexNormals() {
 }
 
 void Heightmap::updateMesh() {
-    meshDirty = false;
     computeVertexNormals();
     const glm::ivec2 nbCells = getNbCells();
     const size_t n = terrain::cellCount(nbCells);
@@ -66,7 +67,14 @@ void Heightmap::updateMesh() {
     // resize); a rebuild of the same grid writes over it. Allocating tens of
     // megabytes anew at every edit would cost more than the whole build.
     if (totalBytes != vboBytes) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        vboBytes = -1;
         glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            throw std::bad_alloc();
+        }
         vboBytes = totalBytes;
     }
     // The three blocks are written straight into the buffer; when the driver
@@ -98,10 +106,13 @@ void Heightmap::updateMesh() {
     glEnableVertexAttribArray(2);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    meshDirty = false;
 }
 
 void Heightmap::bindTexture(int index) {
     std::shared_ptr<Texture> texture = getTexture(index);
+    if (texture)
+        texture->requireUsable();
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
 }
 

@@ -75,6 +75,9 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     IMGUI_CHECKVERSION();
 
     ImGui::CreateContext(nullptr);
+    // No imgui.ini: the engine keeps no UI layout between runs, and a script
+    // (or a test) must not leave files in its working folder.
+    ImGui::GetIO().IniFilename = nullptr;
     plot::CreateContext();
     // The FreeType builder honours the oblique and bold flags of the emphasis
     // fonts (and reports bad font data instead of asserting).

@@ -514,6 +514,7 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
 
 std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<SpriteInfo>& sprites) {
     ensureSLPPalettes();
+    ut::checkFileToRead(path, ut::maxSpriteFileBytes, "SLP file");
     std::vector<uint8_t> bytes;
     if (!ut::readFileBytes(path, bytes))
         throw std::runtime_error("Error loading SLP file " + path);

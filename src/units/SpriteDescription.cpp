@@ -1,5 +1,7 @@
 #include "units/SpriteDescription.h"
 
+#include "base/Utilities.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@ std::vector<SpriteInfo> readSpriteDescription(std::istream& in) {
 }
 
 std::vector<SpriteInfo> loadSpriteDescription(const std::string& path) {
+    ut::checkFileToRead(path, ut::maxTextFileBytes, "sprite description file");
     std::ifstream in(path);
     if (!in)
         return {};

@@ -13,14 +13,31 @@
 #include <string>
 
 namespace {
+std::shared_ptr<Window> requireWindow(std::shared_ptr<Window> window) {
+    if (!window)
+        throw std::invalid_argument("Invalid Window object");
+    return window;
+}
+
 std::shared_ptr<Heightmap> requireHeightmap(std::shared_ptr<Heightmap> heightmap) {
     if (!heightmap)
         throw std::invalid_argument("Invalid Heightmap object");
     return heightmap;
 }
 
+// A grid coordinate: the quotient truncated like a conversion to int, but
+// clamped so that it and its two neighbours stay ints (a line of sight of
+// 1e-30 makes quotients far beyond the int range); NaN counts as 0. The same
+// clamp on both sides keeps a unit in the cell its queries look at.
+constexpr float cellLimit = 2147483520.0f - 256.0f; // a float below INT_MAX - 1
+int gridCoordinate(float quotient) {
+    if (!(quotient == quotient))
+        return 0;
+    return static_cast<int>(std::clamp(quotient, -cellLimit, cellLimit));
+}
+
 glm::ivec2 cellOf(glm::vec2 p, float cellSize) {
-    return glm::ivec2(static_cast<int>(p.x / cellSize), static_cast<int>(p.y / cellSize));
+    return glm::ivec2(gridCoordinate(p.x / cellSize), gridCoordinate(p.y / cellSize));
 }
 } // namespace
 
@@ -62,7 +79,7 @@ const std::vector<uint32_t>* UnitManager::CellGrid::find(glm::ivec2 cell) const 
 }
 
 UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmapIn)
-    : Component(std::move(window)), heightmap(requireHeightmap(std::move(heightmapIn))) {
+    : Component(requireWindow(std::move(window))), heightmap(requireHeightmap(std::move(heightmapIn))) {
     renderer.init();
 }
 
@@ -244,8 +261,8 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
         return result;
     const glm::ivec2 centre = cellOf(position, c);
     const glm::ivec2 vertices = heightmap->getNbVertices();
-    const int maxI = static_cast<int>(static_cast<float>(vertices.x - 1) / c);
-    const int maxJ = static_cast<int>(static_cast<float>(vertices.y - 1) / c);
+    const int maxI = gridCoordinate(static_cast<float>(vertices.x - 1) / c);
+    const int maxJ = gridCoordinate(static_cast<float>(vertices.y - 1) / c);
     const float radius2 = radius * radius;
     for (int i = std::max(centre.x - 1, 0); i <= std::min(centre.x + 1, maxI); ++i) {
         for (int j = std::max(centre.y - 1, 0); j <= std::min(centre.y + 1, maxJ); ++j) {

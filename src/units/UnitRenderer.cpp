@@ -123,6 +123,7 @@ void UnitRenderer::draw() {
         const size_t count = 6 * static_cast<size_t>(batchUnitCounts[i]);
         // Units whose asset has no texture array have nothing to show.
         if (batchTextureArrays[i]) {
+            batchTextureArrays[i]->requireUsable();
             glBindTexture(GL_TEXTURE_2D_ARRAY, batchTextureArrays[i]->id);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(firstIndex * sizeof(uint32_t)));

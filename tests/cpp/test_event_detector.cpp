@@ -484,6 +484,37 @@ TEST_F(Detector, AScriptThatPushesForEveryEventCannotHoldTheFrame) {
     EXPECT_TRUE(clicked);
 }
 
+TEST_F(Detector, EventsAListenerPushesComeOutInTheSameFrame) {
+    // A listener answers a key with a user event, and a click with another
+    // one: both chains end within the frame, in queue order.
+    const Uint32 answer = SDL_USEREVENT + 60;
+    const Uint32 clickAnswer = SDL_USEREVENT + 61;
+    manager->onEvent = [&](const SDL_Event& e) {
+        SDL_Event pushed = motion(0, 0);
+        if (e.type == SDL_KEYDOWN)
+            pushed.type = answer;
+        else if (e.type == EVENT_CLICK)
+            pushed.type = clickAnswer;
+        else
+            return;
+        input->pushEvent(&pushed);
+    };
+    SDL_Event key = motion(0, 0);
+    key.type = SDL_KEYDOWN;
+    input->queue.push_back(key);
+    manager->updateVisuals(16, nullptr);
+    EXPECT_EQ(manager->processedTypes(), (Types{SDL_KEYDOWN, answer}));
+
+    manager->processed.clear();
+    input->queue.push_back(press(50, 60));
+    input->queue.push_back(release(50, 60));
+    input->queue.push_back(key);
+    manager->updateVisuals(16, nullptr);
+    EXPECT_EQ(manager->processedTypes(),
+              (Types{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_KEYDOWN, EVENT_CLICK, answer, clickAnswer}));
+    EXPECT_TRUE(input->queue.empty());
+}
+
 TEST_F(Detector, AHandledEventDetectsNothing) {
     manager->handles = [](const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONUP; };
     input->queue.push_back(press(50, 60));

@@ -466,7 +466,8 @@ TEST_F(SLPFiles, LoadsFromAFileAndReportsMissingOnes) {
     std::vector<SpriteInfo> none;
     EXPECT_EQ(errorOf([&] { loadSLP((dir / "missing.slp").string(), none); }),
               "Error loading SLP file " + (dir / "missing.slp").string());
-    EXPECT_NE(errorOf([&] { loadSLP(dir.string(), none); }).find("too short"), std::string::npos);
+    EXPECT_EQ(errorOf([&] { loadSLP(dir.string(), none); }),
+              "Unable to read the SLP file '" + dir.string() + "': it is a folder, not a file");
     fs::remove_all(dir);
 }
 

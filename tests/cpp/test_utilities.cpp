@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -57,6 +59,41 @@ TEST(ReadFile, ContentUpToTheFirstNulAndErrors) {
     EXPECT_EQ(ut::readFile(dir.write("nul.txt", std::string("ab\0cd", 5))), "ab");
     EXPECT_EQ(ut::readFile(dir.write("text.txt", "line 1\r\nline 2\n")), "line 1\r\nline 2\n");
     EXPECT_THROW(ut::readFile((dir.path / "missing.txt").string()), std::runtime_error);
+}
+
+TEST(Utilities, FoldersAndOversizeFilesAreRefusedNamingThePath) {
+    TempDir dir;
+    const std::string folder = (dir.path / "folder.pal").string();
+    fs::create_directories(folder);
+    // A sparse file: large on paper, no disk space used.
+    const std::string huge = dir.write("huge.vert", "");
+    fs::resize_file(huge, ut::maxTextFileBytes + 1);
+    const std::string tooBig = " bytes, more than the " + std::to_string(ut::maxTextFileBytes);
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[&] { ut::readFile(folder); }, "Unable to read the file '" + folder + "': it is a folder, not a file"},
+        {[&] { ut::readFile("."); }, "Unable to read the file '.': it is a folder, not a file"},
+        {[&] { ut::loadPalette(folder); },
+         "Unable to read the palette file '" + folder + "': it is a folder, not a file"},
+        {[&] { ut::readFile(huge); }, "Unable to read the file '" + huge + "': it holds " +
+                                          std::to_string(ut::maxTextFileBytes + 1) + tooBig + " a file may have"},
+        {[&] { ut::loadPalette(huge); }, "Unable to read the palette file '" + huge + "': it holds " +
+                                             std::to_string(ut::maxTextFileBytes + 1) + tooBig +
+                                             " a palette file may have"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << "no error for: " << c.message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // A file that does not exist keeps its own error.
+    EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }), "invalid stoi argument");
 }
 
 TEST(Palette, EntriesInFileOrderWithAnyLineEnd) {

@@ -1,7 +1,7 @@
 """Screenshots of an engine window for tests: what the window shows while it runs, read with xwd.
 
-`capture_while_running(window, size, steps)` runs the window for `steps` simulation steps and, while
-it runs, has `xwd` take a picture of it (the window must be mapped, so it is made without the hidden
+`capture_while_running(window, size, steps)` runs the window for `steps` simulation steps and, after a
+number of frames has been drawn, has `xwd` take a picture of it (the window must be mapped, so it is made without the hidden
 flag, and its size should be unique among the windows the test process has open). It returns a
 `Screenshot` whose `pixel(x, y)` gives (r, g, b) with y growing downwards.
 """
@@ -9,6 +9,8 @@ import os
 import struct
 import subprocess
 import tempfile
+
+import orvoengine as oe
 
 TITLE = '"Orvo Engine"'
 
@@ -54,22 +56,51 @@ class Screenshot:
         return tuple(channels)
 
 
-def capture_while_running(window, size, steps=120, delay=0.4):
-    """Runs `window` for `steps` steps (of its simulationStepTime) and screenshots it after `delay` s."""
-    window_id = find_window(size)
-    if window_id is None:
-        raise RuntimeError("no mapped engine window of size %dx%d" % size)
+def take_screenshot(window_id):
+    """An xwd picture of the X window `window_id`, taken now."""
     handle, path = tempfile.mkstemp(suffix=".xwd")
     os.close(handle)
     try:
-        grab = subprocess.Popen(["sh", "-c", 'sleep %s; exec xwd -silent -id %s -out "%s"' % (delay, window_id, path)])
-        try:
-            window.run(steps)
-        finally:
-            status = grab.wait(timeout=30)
-        if status != 0:
-            raise RuntimeError("xwd failed (status %d): the window had closed before the screenshot" % status)
+        subprocess.run(["xwd", "-silent", "-id", window_id, "-out", path], check=True, timeout=60)
         with open(path, "rb") as f:
             return Screenshot(f.read())
     finally:
         os.remove(path)
+
+
+def capture_while_running(window, size, steps=120, frames=(6, 24), delay=None):
+    """Runs `window` for `steps` steps (of its simulationStepTime) and screenshots it from inside the run.
+
+    The pictures are taken by a callback called once per frame, when the given numbers of frames have
+    been drawn (counted, never timed, so that slow frames on a loaded machine change nothing); the
+    last one taken is returned. The window must have drawn at least the first of those frames.
+
+    With `delay` (seconds), the one picture is taken instead at the first frame, from the first of
+    `frames` on, at which the run's simulated time has reached `delay`: a slow machine only takes it
+    later."""
+    window_id = find_window(size)
+    if window_id is None:
+        raise RuntimeError("no mapped engine window of size %dx%d" % size)
+    shots = []
+    drawn = [0]
+    started = window.simulationTime
+
+    def each_frame():
+        # Called while the frame's visuals are updated: the frames before it have been swapped.
+        if delay is None:
+            if drawn[0] in frames:
+                shots.append(take_screenshot(window_id))
+        elif not shots and drawn[0] >= frames[0] and window.simulationTime - started >= delay * 1000:
+            shots.append(take_screenshot(window_id))
+        drawn[0] += 1
+
+    timers = window.create(oe.TimerManager)
+    timers.addAbsoluteTimer(each_frame, 0.0, True)
+    try:
+        window.run(steps)
+    finally:
+        timers.delete()
+    if not shots:
+        raise RuntimeError("the run drew only %d frames, fewer than the %d needed for a screenshot"
+                           % (drawn[0], frames[0]))
+    return shots[-1]

@@ -172,6 +172,24 @@ class TimerTest(unittest.TestCase):
         self.assertEqual(calls, [32, 48])
         self.assertFalse(looping.isActive())
 
+    def test_timers_too_long_for_the_int_range_never_fire(self):
+        # Added at simulation time 1008 ms: the due time is past the largest int and must not wrap
+        # round to the past.
+        fired = []
+        steps = []
+
+        def each_step():
+            steps.append(self.window.simulationTime)
+            if self.window.simulationTime == 1008:
+                for seconds, loop in ((2147483.0, False), (2147483.0, True), (2147482.6, True)):
+                    self.timers.addTimer(lambda s=seconds: fired.append(s), seconds, loop)
+                self.timers.addAbsoluteTimer(lambda: fired.append("absolute"), 2147483.0, False)
+
+        self.timers.addTimer(each_step, 0.0, True)
+        self.window.run(63 + 80)
+        self.assertIn(1008, steps)
+        self.assertEqual(fired, [])
+
     def test_absolute_timers_follow_sdl_ticks(self):
         added = oe.Clock.getAbsoluteTime()
         fired = []

@@ -61,6 +61,11 @@ class Env:
         self.events = self.window.create(oe.EventManager_)
         self.frame = 0
         self.log = []
+        # Scheduled actions, (ms, order, action), and when the last one ran.
+        self.pending = []
+        self.last_ms = 0
+        self.last_frame = 0
+        self.last_time = None
         self.counter = self.timers.addAbsoluteTimer(self.count_frame, 0.0, True)
         take_queued()
 
@@ -76,10 +81,29 @@ class Env:
         self.window.getElements()
 
     def count_frame(self):
+        """Called first in every frame, before the events are polled: counts the frame and runs the
+        scheduled actions that are due."""
         self.frame += 1
+        now = oe.Clock.getAbsoluteTime()
+        if self.last_time is None:
+            self.last_time = now
+        while self.pending:
+            ms, _, action = self.pending[0]
+            gap = ms - self.last_ms
+            # Lower bounds only: a slow frame delays an action, never brings it early, and never
+            # makes two actions meant for different frames share one.
+            if self.frame - self.last_frame < (1 if gap > 0 else 0) or now - self.last_time < gap:
+                break
+            self.pending.pop(0)
+            self.last_ms, self.last_frame, self.last_time = ms, self.frame, now
+            action()
 
     def at(self, ms, action):
-        self.timers.addAbsoluteTimer(action, ms / 1000.0, False)
+        """Runs `action` at least `ms` ms after the run began, and at least as long after the action
+        scheduled before it as their times differ, in a later frame when the times differ (counted
+        from the frames drawn, so that a loaded machine only makes the run longer)."""
+        self.pending.append((ms, len(self.pending), action))
+        self.pending.sort(key=lambda entry: entry[:2])
 
     def run_for(self, ms):
         self.at(ms, self.window.close)
@@ -150,6 +174,9 @@ class EventTest(unittest.TestCase):
     def test_press_and_release_make_a_click_in_the_release_frame(self):
         env = self.env
         self.events.create(Recorder, env, "a")
+        # Press and release are a frame or more apart; a frame that takes long on a loaded machine
+        # must not turn the click into a long click.
+        self.events.longClickTimeout = 5000
         env.at(1, lambda: push(button_event(SDL_MOUSEBUTTONDOWN, 1, 40, 50)))
         env.at(100, lambda: push(button_event(SDL_MOUSEBUTTONUP, 1, 42, 51)))
         env.run_for(250)

@@ -45,8 +45,16 @@ class Recorder(oe.EventListener_):
 
 
 class Session:
-    """A window whose loop plays a script of input actions, one per time
-    (milliseconds after the start), and closes after the last one."""
+    """A window whose loop plays a script of input actions and closes after the last one.
+
+    Each script entry is (ms, action) or (ms, action, awaited): the action runs at least two frames
+    after the one before it and at least as many milliseconds after it as their times differ (after
+    the awaited event name has been delivered, when one is given). Frames are counted, never timed:
+    on a loaded machine a script only takes longer, and every action's input has reached SDL's
+    queue before the next one is made."""
+
+    # Milliseconds before the first action: the window gets mapped and the pointer settles.
+    START = 150
 
     def __init__(self, script, end_ms):
         self.window = oe.Window_(oe.iVec4(LEFT, TOP, 320, 240))
@@ -54,16 +62,29 @@ class Session:
         self.events = self.window.create(oe.EventManager_)
         self.frame = 0
         self.log = []
+        self.script = [(ms + self.START, *rest) for ms, *rest in script]
+        self.script.append((end_ms + self.START, self.window.close))
+        self.last_ms = 0
+        self.last_frame = 0
+        self.last_time = None
         self.counter = self.timers.addAbsoluteTimer(self.count_frame, 0.0, True)
-        # Let the window be mapped and the pointer settle before the script.
-        start = 150
         move(-50, -50)
-        for ms, action in script:
-            self.timers.addAbsoluteTimer(action, (start + ms) / 1000.0, False)
-        self.timers.addAbsoluteTimer(self.window.close, (start + end_ms) / 1000.0, False)
 
     def count_frame(self):
         self.frame += 1
+        now = oe.Clock.getAbsoluteTime()
+        if self.last_time is None:
+            self.last_time = now
+        if not self.script:
+            return
+        ms, action, *awaited = self.script[0]
+        if self.frame - self.last_frame < 2 or now - self.last_time < ms - self.last_ms:
+            return
+        if awaited and awaited[0] not in self.names():
+            return
+        self.script.pop(0)
+        self.last_ms, self.last_frame, self.last_time = ms, self.frame, now
+        action()
 
     def run(self):
         try:
@@ -103,6 +124,8 @@ class RealInputTest(ContextTestCase):
             (1200, lambda: move(160, 160)),
             (1300, lambda: xdotool("mouseup", 3)),
         ], 1450)
+        # Press and release are frames apart: slow frames must not make the click a long click.
+        session.events.longClickTimeout = 10000
         session.events.create(Recorder, session, "a")
         session.run()
         self.assertEqual(session.names(), [
@@ -125,7 +148,8 @@ class RealInputTest(ContextTestCase):
         session = Session([
             (0, lambda: move(80, 90)),
             (100, lambda: xdotool("mousedown", 1)),
-            (800, lambda: move(85, 90)),
+            # Held past the timeout: moved once the long click has begun, then released.
+            (800, lambda: move(85, 90), "EVENT_LONG_CLICK_BEGIN"),
             (900, lambda: xdotool("mouseup", 1)),
         ], 1000)
         session.events.create(Recorder, session, "a")
@@ -146,6 +170,7 @@ class RealInputTest(ContextTestCase):
             (100, lambda: xdotool("mousedown", 1)),
             (200, lambda: xdotool("mouseup", 1)),
         ], 300)
+        session.events.longClickTimeout = 10000  # a press held over slow frames is no long click here
         session.events.create(Recorder, session, "older")
         session.events.create(Recorder, session, "newer", {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
         session.run()
@@ -175,13 +200,15 @@ class RealInputTest(ContextTestCase):
             (100, lambda: xdotool("click", 1)),
             (250, lambda: xdotool("click", 1)),
             (400, lambda: xdotool("key", "Escape")),
-        ], 3000)  # the listener closes long before
+            # Only reached if Escape did not close the window, which the test then reports.
+            (30000, lambda: None),
+        ], 30000)
+        session.events.longClickTimeout = 10000
         listener = session.events.create(GameInput)
-        started = oe.Clock.getAbsoluteTime()
         session.run()
         self.assertEqual(listener.clicks, 2)
         self.assertIsNotNone(listener.closed_at)
-        self.assertLess(oe.Clock.getAbsoluteTime() - started, 2500)
+        self.assertTrue(session.script, "the window ran to the end of its script: Escape did not close it")
 
 
 if __name__ == "__main__":

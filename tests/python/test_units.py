@@ -323,10 +323,11 @@ class FrameTimeTest(unittest.TestCase):
         # never leaves its frames.
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        asset = oe.AnimatedUnitAsset([animated_sheet(folder.name, 4)], [0.4], [0.0])
         for speed in (1e9, -2.0, float("nan")):
             with self.subTest(speed=speed):
                 world = World(step_ms=30)
+                # Loaded for each world: a texture of an ended GL context cannot be drawn in the next.
+                asset = oe.AnimatedUnitAsset([animated_sheet(folder.name, 4)], [0.4], [0.0])
                 try:
                     unit = world.unit(asset=asset)
                     unit.startAnimation(0, speed)

@@ -435,17 +435,6 @@ class MissingFeaturesTest(unittest.TestCase):
 
 
 class ObjectLifeTest(unittest.TestCase):
-    def test_new_alone_gives_a_zero_vector(self):
-        # An object made by __new__ without __init__ is a valid zero vector.
-        for cls in ALL_CLASSES:
-            with self.subTest(cls=cls.__name__):
-                v = cls.__new__(cls)
-                self.assertEqual(comps(v), (0,) * SIZE[cls])
-                self.assertEqual(repr(v), repr(cls(0)))
-                v.x = 1
-                self.assertEqual(comps(v + v), (2,) + (0,) * (SIZE[cls] - 1))
-        self.assertEqual(repr(Vec4.__new__(Vec4)), "vec4(0.000000, 0.000000, 0.000000, 0.000000)")
-
     def test_init_again_changes_the_object(self):
         v = Vec3(1, 2, 3)
         Vec3.__init__(v, 4.0, Vec2(5, 6))

@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -321,4 +323,40 @@ TEST(Camera, ScreenToWorldPosReadsTheSceneDepth) {
     EXPECT_TRUE(std::isfinite(topRow.x));
     const glm::vec2 outside = camera.screenToWorldPos({-50, 500});
     EXPECT_TRUE(std::isfinite(outside.x));
+}
+
+// Names made while another context number was recorded stand for a context
+// that has ended: textures refuse to be drawn, cameras make new buffers.
+TEST(ContextChange, StaleTexturesRefuseAndCamerasRebuild) {
+    gltest::window();
+    const fs::path rgba = writeImage("stale", SDL_PIXELFORMAT_ABGR8888, true);
+    auto texture = std::make_shared<Texture>(rgba.string());
+    TexturedRectangle quad(texture, glm::vec4(-1, -1, 2, 2));
+    Camera camera;
+    camera.setViewportSize({40, 30});
+    auto scene = camera.sceneFbo;
+    std::vector<std::shared_ptr<SDL_Surface>> layers{
+        std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888),
+                                     SDL_FreeSurface)};
+    TextureArray array(layers);
+
+    // As if this context had ended and the next window had made another.
+    const unsigned ownNumber = glContextGeneration;
+    glContextGeneration = ++glContextsMade;
+    const std::string stale = errorOf([&] { quad.draw(); });
+    const std::string staleArray = errorOf([&] { array.requireUsable(); });
+    camera.setViewportSize({40, 30});
+    const bool rebuilt = camera.sceneFbo != scene && camera.sceneFbo->nameIsLive();
+    glContextGeneration = ownNumber;
+
+    EXPECT_EQ(stale, "The texture '" + rgba.string() +
+                         "' was made in an OpenGL context that has ended (its window's run is over): its pixels "
+                         "are gone with that context, so it cannot be drawn here; load it again while this "
+                         "window exists");
+    EXPECT_NE(staleArray.find("texture array of 1 layers was loaded in an OpenGL context that has ended"),
+              std::string::npos)
+        << staleArray;
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(errorOf([&] { quad.draw(); }), "<no error>");
+    fs::remove(rgba);
 }

@@ -1,0 +1,159 @@
+#include "python/InitGuard.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <unordered_set>
+
+namespace py = pybind11;
+
+namespace {
+
+// Every bound function of pybind11 is a builtin function whose C entry is
+// the binding layer's dispatcher; the guard runs its check and then calls it.
+PyCFunction originalDispatcher = nullptr;
+PyTypeObject* engineMetaclass = nullptr;
+
+int raiseUnconstructed(PyObject* object) {
+    // tp_name is "orvoengine.Vec4" for the module's classes; scripts know them by the short name.
+    const char* name = Py_TYPE(object)->tp_name;
+    if (const char* dot = std::strrchr(name, '.'))
+        name = dot + 1;
+    PyErr_Format(PyExc_TypeError,
+                 "%.200s.__init__() was not called: this %.200s object was made by __new__ alone and holds no "
+                 "engine object, so it cannot be used",
+                 name, name);
+    return -1;
+}
+
+// 0 when none of the arguments from `first` on is an unconstructed engine
+// object, -1 with TypeError set otherwise.
+int checkArguments(PyObject* args, PyObject* kwargs, Py_ssize_t first) {
+    const Py_ssize_t count = PyTuple_GET_SIZE(args);
+    for (Py_ssize_t i = first; i < count; ++i) {
+        PyObject* argument = PyTuple_GET_ITEM(args, i);
+        if (isUnconstructedInstance(argument))
+            return raiseUnconstructed(argument);
+    }
+    if (kwargs) {
+        Py_ssize_t position = 0;
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        while (PyDict_Next(kwargs, &position, &key, &value))
+            if (isUnconstructedInstance(value))
+                return raiseUnconstructed(value);
+    }
+    return 0;
+}
+
+PyObject* guardedCall(PyObject* record, PyObject* args, PyObject* kwargs) {
+    if (checkArguments(args, kwargs, 0) != 0)
+        return nullptr;
+    return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(originalDispatcher))(
+        record, args, kwargs);
+}
+
+// A constructor is what makes the value of its first argument: only the
+// other arguments are checked.
+PyObject* guardedConstructor(PyObject* record, PyObject* args, PyObject* kwargs) {
+    if (checkArguments(args, kwargs, 1) != 0)
+        return nullptr;
+    return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(originalDispatcher))(
+        record, args, kwargs);
+}
+
+getbufferproc originalGetBuffer = nullptr;
+
+int guardedGetBuffer(PyObject* object, Py_buffer* view, int flags) {
+    if (isUnconstructedInstance(object)) {
+        if (view)
+            view->obj = nullptr;
+        return raiseUnconstructed(object);
+    }
+    return originalGetBuffer(object, view, flags);
+}
+
+void guardFunction(PyObject* function) {
+    if (function && PyInstanceMethod_Check(function))
+        function = PyInstanceMethod_GET_FUNCTION(function);
+    if (!function || !PyCFunction_Check(function))
+        return;
+    auto* cfunction = reinterpret_cast<PyCFunctionObject*>(function);
+    PyMethodDef* def = cfunction->m_ml;
+    if (!def || def->ml_meth != originalDispatcher)
+        return; // not a bound function, or guarded already
+    const char* capsuleName = py::detail::get_function_record_capsule_name();
+    if (!cfunction->m_self || !PyCapsule_IsValid(cfunction->m_self, capsuleName))
+        return;
+    auto* record = static_cast<py::detail::function_record*>(PyCapsule_GetPointer(cfunction->m_self, capsuleName));
+    PyCFunctionWithKeywords guard = record && record->is_constructor ? guardedConstructor : guardedCall;
+    def->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guard));
+}
+
+void guardMember(PyObject* member) {
+    if (PyCFunction_Check(member) || PyInstanceMethod_Check(member)) {
+        guardFunction(member);
+    } else if (PyObject_TypeCheck(member, &PyStaticMethod_Type) || PyObject_TypeCheck(member, &PyProperty_Type) ||
+               PyObject_TypeCheck(member, &PyClassMethod_Type)) {
+        for (const char* part : {"__func__", "fget", "fset", "fdel"}) {
+            if (!PyObject_HasAttrString(member, part))
+                continue;
+            PyObject* function = PyObject_GetAttrString(member, part);
+            if (!function) {
+                PyErr_Clear();
+                continue;
+            }
+            guardFunction(function);
+            Py_DECREF(function);
+        }
+    }
+}
+
+void guardClass(PyTypeObject* type, std::unordered_set<PyTypeObject*>& seen) {
+    if (!seen.insert(type).second)
+        return;
+    if (type->tp_as_buffer && type->tp_as_buffer->bf_getbuffer == originalGetBuffer)
+        type->tp_as_buffer->bf_getbuffer = guardedGetBuffer;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    Py_ssize_t position = 0;
+    while (PyDict_Next(type->tp_dict, &position, &key, &value)) {
+        if (PyType_Check(value) && Py_TYPE(value) == engineMetaclass)
+            guardClass(reinterpret_cast<PyTypeObject*>(value), seen);
+        else
+            guardMember(value);
+    }
+    PyType_Modified(type);
+}
+
+} // namespace
+
+bool isUnconstructedInstance(PyObject* object) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (Py_TYPE(type) != engineMetaclass || !engineMetaclass)
+        return false;
+    auto* instance = reinterpret_cast<py::detail::instance*>(object);
+    if (instance->simple_layout)
+        return instance->simple_value_holder[0] == nullptr;
+    for (auto valueAndHolder : py::detail::values_and_holders(instance))
+        if (!valueAndHolder.value_ptr())
+            return true;
+    return false;
+}
+
+void installInitGuard(py::module_& m) {
+    engineMetaclass = py::detail::get_internals().default_metaclass;
+    originalGetBuffer = py::detail::pybind11_getbuffer;
+    {
+        py::cpp_function probe([] {});
+        originalDispatcher = PyCFunction_GET_FUNCTION(probe.ptr());
+    }
+    std::unordered_set<PyTypeObject*> seen;
+    for (auto item : m.attr("__dict__").cast<py::dict>()) {
+        PyObject* value = item.second.ptr();
+        if (PyType_Check(value) && Py_TYPE(value) == engineMetaclass)
+            guardClass(reinterpret_cast<PyTypeObject*>(value), seen);
+        else
+            guardMember(value);
+    }
+}
