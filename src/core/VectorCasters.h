@@ -52,6 +52,10 @@ PyObject* newVectorObject(const V& v);
 template <typename V>
 PyObject* newVectorView(V* field, PyObject* owner);
 
+// True when o is an instance of a vector class (or of a Python subclass)
+// made by __new__ alone: its __init__ never ran.
+bool isUnconstructedVector(PyObject* o);
+
 // The components of o when o is an instance of V's class (or of a Python
 // subclass of it), else nullptr (without a Python error).
 template <typename V>

@@ -1,5 +1,6 @@
 #include "python/BindValues.h"
 
+#include "python/InitGuard.h"
 #include "python/Scalars.h"
 #include "values/Color.h"
 #include "values/VectorOps.h"
@@ -49,6 +50,16 @@ PyObject* noMatch(const FunctionInfo& info, PyObject* const* args, Py_ssize_t na
     return nullptr;
 }
 
+// True (with the TypeError set) when an argument is a vector made by __new__ alone.
+bool refuseUnconstructedArguments(PyObject* const* args, Py_ssize_t nargs) {
+    for (Py_ssize_t i = 0; i < nargs; ++i)
+        if (isUnconstructedVector(args[i])) {
+            raiseUnconstructed(args[i]);
+            return true;
+        }
+    return false;
+}
+
 bool positionalOnly(PyObject* kwnames) { return !kwnames || PyTuple_GET_SIZE(kwnames) == 0; }
 
 PyObject* floatResult(float f) { return PyFloat_FromDouble(static_cast<double>(f)); }
@@ -66,6 +77,8 @@ FunctionInfo& info(FunctionIndex i) {
 template <FunctionIndex I>
 PyObject* unaryFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (refuseUnconstructedArguments(args, nargs))
+        return nullptr;
     if (nargs == 1 && positionalOnly(kwnames)) {
         constexpr bool squared = I == Length2;
         if (const auto* v = vectorData<glm::vec2>(args[0]))
@@ -102,6 +115,8 @@ bool tryBinary(PyObject* const* args, PyObject*& result) {
 template <FunctionIndex I>
 PyObject* binaryFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (refuseUnconstructedArguments(args, nargs))
+        return nullptr;
     PyObject* result = nullptr;
     if (nargs == 2 && positionalOnly(kwnames) &&
         (tryBinary<I, glm::vec2>(args, result) || tryBinary<I, glm::vec3>(args, result) ||
@@ -112,6 +127,8 @@ PyObject* binaryFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, Py
 
 PyObject* orientedAngleFunction(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (refuseUnconstructedArguments(args, nargs))
+        return nullptr;
     if (positionalOnly(kwnames)) {
         if (nargs == 2) {
             const auto* x = vectorData<glm::vec2>(args[0]);

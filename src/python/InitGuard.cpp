@@ -1,5 +1,7 @@
 #include "python/InitGuard.h"
 
+#include "core/VectorCasters.h"
+
 #include <pybind11/pybind11.h>
 
 #include <cstring>
@@ -14,17 +16,6 @@ namespace {
 PyCFunction originalDispatcher = nullptr;
 PyTypeObject* engineMetaclass = nullptr;
 
-int raiseUnconstructed(PyObject* object) {
-    // tp_name is "orvoengine.Vec4" for the module's classes; scripts know them by the short name.
-    const char* name = Py_TYPE(object)->tp_name;
-    if (const char* dot = std::strrchr(name, '.'))
-        name = dot + 1;
-    PyErr_Format(PyExc_TypeError,
-                 "%.200s.__init__() was not called: this %.200s object was made by __new__ alone and holds no "
-                 "engine object, so it cannot be used",
-                 name, name);
-    return -1;
-}
 
 // 0 when none of the arguments from `first` on is an unconstructed engine
 // object, -1 with TypeError set otherwise.
@@ -128,7 +119,21 @@ void guardClass(PyTypeObject* type, std::unordered_set<PyTypeObject*>& seen) {
 
 } // namespace
 
+int raiseUnconstructed(PyObject* object) {
+    // tp_name is "orvoengine.Vec4" for the module's classes; scripts know them by the short name.
+    const char* name = Py_TYPE(object)->tp_name;
+    if (const char* dot = std::strrchr(name, '.'))
+        name = dot + 1;
+    PyErr_Format(PyExc_TypeError,
+                 "%.200s.__init__() was not called: this %.200s object was made by __new__ alone and holds no "
+                 "engine object, so it cannot be used",
+                 name, name);
+    return -1;
+}
+
 bool isUnconstructedInstance(PyObject* object) {
+    if (isUnconstructedVector(object))
+        return true;
     PyTypeObject* type = Py_TYPE(object);
     if (Py_TYPE(type) != engineMetaclass || !engineMetaclass)
         return false;

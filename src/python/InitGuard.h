@@ -13,3 +13,6 @@ void installInitGuard(pybind11::module_& m);
 // True when `object` is an instance of an engine class whose constructor
 // never ran (exposed for the engine's own checks of stored Python objects).
 bool isUnconstructedInstance(PyObject* object);
+
+// Raises the TypeError for such an object and returns -1.
+int raiseUnconstructed(PyObject* object);

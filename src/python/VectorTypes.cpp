@@ -1,5 +1,6 @@
 #include "core/VectorCasters.h"
 
+#include "python/InitGuard.h"
 #include "python/Scalars.h"
 #include "values/VectorOps.h"
 #include "values/Vectors.h"
@@ -46,6 +47,56 @@ bool readyMetaType() {
         return false;
     ready = true;
     return true;
+}
+
+// True (with the TypeError set) when one of the operands is a vector made by
+// __new__ alone.
+bool refuseUnconstructed(PyObject* a, PyObject* b = nullptr) {
+    if (isUnconstructedVector(a)) {
+        raiseUnconstructed(a);
+        return true;
+    }
+    if (b && isUnconstructedVector(b)) {
+        raiseUnconstructed(b);
+        return true;
+    }
+    return false;
+}
+
+// A slot's method (a wrapper descriptor in the class dictionary) called with
+// the object first: refuses an object made by __new__ alone, else calls the
+// slot's own wrapper.
+PyObject* guardedSlotCall(PyObject* slot, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs > 0 && refuseUnconstructed(args[0]))
+        return nullptr;
+    return PyObject_Vectorcall(slot, args, static_cast<size_t>(nargs), nullptr);
+}
+
+bool guardSlotMethod(PyObject* dict, const char* name, PyObject* slot) {
+    // The method keeps the slot's name and documentation. Its definition
+    // lives as long as the class, that is for the whole process.
+    std::string doc;
+    if (PyObject* text = PyObject_GetAttrString(slot, "__doc__")) {
+        if (PyUnicode_Check(text))
+            if (const char* utf8 = PyUnicode_AsUTF8(text))
+                doc = utf8;
+        Py_DECREF(text);
+    }
+    PyErr_Clear();
+    auto* definition = new PyMethodDef{
+        (new std::string(name))->c_str(),
+        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSlotCall)), METH_FASTCALL,
+        doc.empty() ? nullptr : (new std::string(doc))->c_str()};
+    PyObject* function = PyCFunction_New(definition, slot);
+    if (!function)
+        return false;
+    PyObject* method = PyInstanceMethod_New(function);
+    Py_DECREF(function);
+    if (!method)
+        return false;
+    const int status = PyDict_SetItemString(dict, name, method);
+    Py_DECREF(method);
+    return status == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -209,6 +260,10 @@ struct VectorClass {
 
     // Two passes, exact types first; sets the TypeError when nothing fits.
     static bool resolve(PyObject* const* args, Py_ssize_t n, PyObject* kwnames, V& out) {
+        const Py_ssize_t given = n + (kwnames ? PyTuple_GET_SIZE(kwnames) : 0);
+        for (Py_ssize_t i = 0; i < given; ++i)
+            if (refuseUnconstructed(args[i]))
+                return false;
         if (!kwnames || PyTuple_GET_SIZE(kwnames) == 0) {
             for (bool convert : {false, true})
                 for (const char* kinds : overloads())
@@ -313,6 +368,8 @@ struct VectorClass {
     // -- components -----------------------------------------------------------
 
     static PyObject* getComponent(PyObject* self, void* closure) {
+        if (refuseUnconstructed(self))
+            return nullptr;
         return scalarToPython(of(self)[static_cast<glm::length_t>(reinterpret_cast<intptr_t>(closure))]);
     }
 
@@ -321,6 +378,8 @@ struct VectorClass {
             PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
             return -1;
         }
+        if (refuseUnconstructed(self, value))
+            return -1;
         T s;
         if (!loadScalar(value, true, s)) {
             PyObject* both[2] = {self, value};
@@ -336,6 +395,8 @@ struct VectorClass {
     }
 
     static PyObject* repr(PyObject* self) {
+        if (refuseUnconstructed(self))
+            return nullptr;
         const std::string text = vectorRepr(of(self));
         return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
     }
@@ -343,6 +404,8 @@ struct VectorClass {
     // -- operators: NotImplemented for operands they do not take ----------------
 
     static PyObject* richcompare(PyObject* a, PyObject* b, int op) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         if ((op != Py_EQ && op != Py_NE) || !check(a) || !check(b))
             Py_RETURN_NOTIMPLEMENTED;
         const bool equal = componentsEqual(of(a), of(b));
@@ -351,6 +414,8 @@ struct VectorClass {
 
     template <typename F>
     static PyObject* vectorOp(PyObject* a, PyObject* b, F op) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         if (!check(a) || !check(b))
             Py_RETURN_NOTIMPLEMENTED;
         return make(componentwise(of(a), of(b), op));
@@ -358,6 +423,8 @@ struct VectorClass {
 
     template <typename F>
     static PyObject* inplaceVectorOp(PyObject* a, PyObject* b, F op) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         if (!check(a) || !check(b))
             Py_RETURN_NOTIMPLEMENTED;
         V& target = of(a);
@@ -373,6 +440,8 @@ struct VectorClass {
 
     // self * other: a vector, then (exact types first) a scalar; s * self.
     static PyObject* mul(PyObject* a, PyObject* b) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         if (check(a)) {
             if (check(b))
                 return make(componentwise(of(a), of(b), Ops::mul));
@@ -385,6 +454,8 @@ struct VectorClass {
     }
 
     static PyObject* rmul(PyObject* self, PyObject* scalar) {
+        if (refuseUnconstructed(self, scalar))
+            return nullptr;
         T s;
         if (!check(self) || !loadScalar(scalar, true, s))
             Py_RETURN_NOTIMPLEMENTED;
@@ -392,6 +463,8 @@ struct VectorClass {
     }
 
     static PyObject* imul(PyObject* a, PyObject* b) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         T s;
         if (!check(a) || !loadScalar(b, true, s))
             Py_RETURN_NOTIMPLEMENTED;
@@ -402,6 +475,8 @@ struct VectorClass {
     }
 
     static PyObject* truediv(PyObject* a, PyObject* b) {
+        if (refuseUnconstructed(a, b))
+            return nullptr;
         T s;
         if (!check(a) || !loadScalar(b, true, s))
             Py_RETURN_NOTIMPLEMENTED;
@@ -415,6 +490,8 @@ struct VectorClass {
     }
 
     static PyObject* normalize(PyObject* self, PyObject*) {
+        if (refuseUnconstructed(self))
+            return nullptr;
         if constexpr (std::is_same<T, float>::value) {
             return make(glm::normalize(of(self)));
         } else {
@@ -538,6 +615,17 @@ struct VectorClass {
             if (PyDict_DelItemString(type.tp_dict, name) < 0)
                 PyErr_Clear();
         }
+        // The operators' methods by name (Vec2.__add__(v, w)) refuse a vector
+        // made by __new__ alone before looking at their arguments; the
+        // operators themselves reach the slots directly.
+        for (const char* name : {"__add__", "__sub__", "__mul__", "__rmul__", "__truediv__", "__iadd__", "__isub__",
+                                 "__imul__", "__itruediv__", "__eq__"}) {
+            PyObject* slot = PyDict_GetItemString(type.tp_dict, name);
+            if (!slot || (Py_TYPE(slot) != &PyWrapperDescr_Type && Py_TYPE(slot) != &PyMethodDescr_Type))
+                continue;
+            if (!guardSlotMethod(type.tp_dict, name, slot))
+                return false;
+        }
         PyType_Modified(&type);
         done = true;
         return true;
@@ -592,6 +680,13 @@ PyObject* newVectorView(V* field, PyObject* owner) {
         return nullptr;
     }
     return VectorClass<V>::view(field, owner);
+}
+
+bool isUnconstructedVector(PyObject* o) {
+    PyTypeObject* meta = Py_TYPE(Py_TYPE(o));
+    if (meta != &metaType && !(metaType.tp_name && PyType_IsSubtype(meta, &metaType)))
+        return false;
+    return !reinterpret_cast<VectorObjectHead*>(o)->initialized;
 }
 
 template <typename V>
