@@ -27,7 +27,7 @@ private:
     struct Name {
         GLuint& id;
         unsigned madeInContext = glContextGeneration;
-        explicit Name(GLuint& id) : id(id) { id = glCreateProgram(); }
+        explicit Name(GLuint& target) : id(target) { id = glCreateProgram(); }
         ~Name() {
             if (glContextIsLive(madeInContext))
                 glDeleteProgram(id);

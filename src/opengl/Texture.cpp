@@ -133,8 +133,8 @@ TextureArray::~TextureArray() {
         glDeleteTextures(1, &id);
 }
 
-FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type)
-    : size(size) {
+FrameBufferObject::FrameBufferObject(const glm::ivec2& sizeIn, GLint internalFormat, GLenum format, GLenum type)
+    : size(sizeIn) {
     glGenFramebuffers(1, &id);
     try {
         init(internalFormat, format, type);

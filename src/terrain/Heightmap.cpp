@@ -38,8 +38,8 @@ std::vector<int> untexturedCells(glm::ivec2 nbCells) {
 Heightmap::Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window)
     : Heightmap(nbCells, flatHeights(nbCells), untexturedCells(nbCells), std::move(window)) {}
 
-Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::shared_ptr<Window> window)
-    : Heightmap(nbCells, std::move(heights), untexturedCells(nbCells), std::move(window)) {}
+Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::shared_ptr<Window> window)
+    : Heightmap(nbCells, std::move(heightsIn), untexturedCells(nbCells), std::move(window)) {}
 
 Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
                      std::shared_ptr<Window> window)

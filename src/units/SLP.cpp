@@ -50,7 +50,7 @@ struct SLPFrameInfo {
 // Writes pixels of one row, run by run, clipped to the surface.
 class RowWriter {
 public:
-    RowWriter(SDL_Surface* surface, int x, int y) : x(x), width(surface->w) {
+    RowWriter(SDL_Surface* surface, int startX, int y) : x(startX), width(surface->w) {
         if (y >= 0 && y < surface->h)
             row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
                                             static_cast<ptrdiff_t>(y) * surface->pitch);

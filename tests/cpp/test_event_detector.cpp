@@ -71,7 +71,7 @@ public:
 // some of them.
 class RecordingManager : public EventManager {
 public:
-    explicit RecordingManager(std::shared_ptr<FakeInput> input) : EventManager(nullptr, std::move(input)) {}
+    explicit RecordingManager(std::shared_ptr<FakeInput> fake) : EventManager(nullptr, std::move(fake)) {}
 
     std::vector<SDL_Event> processed;
     std::function<bool(const SDL_Event&)> handles;
