@@ -4,6 +4,7 @@
 #include "core/Context.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
+#include "opengl/RenderState.h"
 #include "opengl/ScreenRectangles.h"
 #include "opengl/Texture.h"
 
@@ -33,11 +34,7 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         // A context made for an earlier window must draw into this one.
         SDL_GL_MakeCurrent(sdlWindow, glContext);
         SDL_GL_SetSwapInterval(1);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_TEST);
-        glCullFace(GL_BACK);
-        glEnable(GL_CULL_FACE);
-        glLineWidth(getDPIZoom());
+        render::setSceneDefaults(getDPIZoom());
         setCamera(std::make_shared<Camera>());
     } catch (...) {
         SDL_DestroyWindow(sdlWindow);
@@ -132,20 +129,20 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
     {
         std::shared_ptr<Camera> current = camera;
         auto components = getElements();
-        glBindFramebuffer(GL_FRAMEBUFFER, current->sceneFbo->id);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        current->sceneFbo->bind();
+        render::clearColorAndDepth();
         for (auto& component : components)
             component->render(current.get());
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render::bindWindowFramebuffer();
+    render::clearColorAndDepth();
     screenQuad->draw();
     SDL_GL_SwapWindow(sdlWindow);
     finishFrame(frameStart, simulationEnd, SDL_GetTicks());
 }
 
 void Window::shutdownAfterRun() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render::bindWindowFramebuffer();
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
@@ -153,7 +150,7 @@ void Window::shutdownAfterRun() {
     // while the window is still there: a software rasterizer torn down later
     // (at SDL_Quit) with a scene still in flight can wait forever.
     if (sdlWindow && SDL_GL_GetCurrentContext() == glContext && glContext)
-        glFinish();
+        render::finish();
     Context::setupGLContext(nullptr);
     if (sdlWindow)
         SDL_DestroyWindow(sdlWindow);

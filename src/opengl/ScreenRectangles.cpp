@@ -110,7 +110,7 @@ void ColoredRectangles::draw() {
     try {
         Program& program = plainColorProgram();
         glUseProgram(program.id);
-        glUniform4f(glGetUniformLocation(program.id, "color"), color.r, color.g, color.b, color.a);
+        program.setUniform("color", glm::vec4(color));
         if (filled)
             glDrawArrays(GL_TRIANGLES, 0, 6 * nbRectangles);
         else

@@ -10,6 +10,22 @@
 #include <stdexcept>
 
 
+void Texture::useMipmapsAndRepeat() {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    ORVO_GL_CHECK("texture mipmaps and parameters (glGenerateMipmap, glTexParameteri)");
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void FrameBufferObject::bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, id);
+    ORVO_GL_CHECK("glBindFramebuffer");
+}
+
 void unbindTexture2D() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }

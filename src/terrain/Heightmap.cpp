@@ -224,14 +224,8 @@ int Heightmap::loadTexture(const std::string& path) {
             return static_cast<int>(index);
     }
     auto texture = std::make_shared<Texture>(path);
-    glBindTexture(GL_TEXTURE_2D, texture->id);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    texture->useMipmapsAndRepeat();
     textures.push_back(std::move(texture));
-    glBindTexture(GL_TEXTURE_2D, 0);
     return static_cast<int>(textures.size()) - 1;
 }
 
