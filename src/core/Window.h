@@ -12,6 +12,7 @@
 
 class Camera;
 class TexturedRectangle;
+class UIManager;
 
 class Window : public Manager<Component>, public SimulationTiming {
 public:
@@ -36,6 +37,10 @@ public:
     // Like getSDLWindow, but throws once the window has been closed.
     SDL_Window* requireSDLWindow() const;
     bool isRunning() const { return running; }
+
+    // The first UI manager among the components (after consolidating them);
+    // empty when there is none.
+    std::shared_ptr<UIManager> getUIManager();
 
 private:
     void runFrame(Uint32& frameStart, int& nbSteps);

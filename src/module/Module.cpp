@@ -4,6 +4,8 @@
 #include "python/BindCore.h"
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
+#include "python/BindUI.h"
+#include "python/BindUIWidgets.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -43,9 +45,12 @@ static void initModule(py::module_& m) {
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Rows 26 to 31 register here: "UnitSelector" (python/BindUnitSelector),
-    // "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_" and the image
-    // functions (python/BindUI, python/BindUIWidgets).
+    // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
+    bindUIElement(m);
+    bindPlot(m);
+    bindInGameText(m);
+    bindDebugFPS(m);
+    bindUIManager(m);
 
     bindTexture(m);
 }

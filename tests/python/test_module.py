@@ -72,6 +72,8 @@ class ImportTest(unittest.TestCase):
             "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
             "SDL_Event", "EventListener_", "EventManager_", *events,
             "Heightmap", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_",
+            "image", "image_button", "image_button_fixed_ratio",
             "Texture",
         ]
         names = [name for name in vars(oe) if not name.startswith("__")]

@@ -1,0 +1,47 @@
+#include "python/BindUI.h"
+
+#include "core/Window.h"
+#include "opengl/Texture.h"
+#include "ui/ImageWidgets.h"
+#include "ui/UIElement.h"
+#include "ui/UIManager.h"
+#include "values/Color.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+void bindUIElement(py::module_& m) {
+    py::class_<UIElement, PyUIElement, ManagedElement, std::shared_ptr<UIElement>>(m, "UIElement")
+        .def(py::init<std::shared_ptr<UIManager>>())
+        .def_property_readonly("id", &UIElement::getId)
+        .def_property("enabled", &UIElement::isEnabled, &UIElement::setEnabled)
+        .def_property("position", &UIElement::getPosition, &UIElement::setPosition)
+        .def_property("pivot", &UIElement::getPivot, &UIElement::setPivot);
+}
+
+void bindUIManager(py::module_& m) {
+    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_")
+        .def(py::init<std::shared_ptr<Window>>())
+        .def("setDefaultFont", &UIManager::setDefaultFont, py::arg("fontPath"), py::arg("sizePx"),
+             py::arg("italicPath") = std::string(), py::arg("boldPath") = std::string())
+        .def("markdown", &UIManager::markdown)
+        .def("setH1Font", &UIManager::setH1Font, py::arg("fontPath"), py::arg("sizePx"),
+             py::arg("showSeparator") = true)
+        .def("setH2Font", &UIManager::setH2Font, py::arg("fontPath"), py::arg("sizePx"),
+             py::arg("showSeparator") = true)
+        .def("setH3Font", &UIManager::setH3Font, py::arg("fontPath"), py::arg("sizePx"),
+             py::arg("showSeparator") = true);
+
+    const Color white(static_cast<uint8_t>(255), static_cast<uint8_t>(255), static_cast<uint8_t>(255),
+                      static_cast<uint8_t>(255));
+    const Color clear(static_cast<uint8_t>(0), static_cast<uint8_t>(0), static_cast<uint8_t>(0),
+                      static_cast<uint8_t>(0));
+    m.def("image", &image, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f, 0.0f),
+          py::arg("uv1") = glm::vec2(1.0f, 1.0f), py::arg("tint_col") = white, py::arg("border_col") = clear);
+    m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f, 0.0f),
+          py::arg("uv1") = glm::vec2(1.0f, 1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear,
+          py::arg("tint_col") = white);
+    m.def("image_button_fixed_ratio", &imageButtonFixedRatio, py::arg("texture"), py::arg("size"),
+          py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white);
+}

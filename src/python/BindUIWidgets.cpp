@@ -1,0 +1,41 @@
+#include "python/BindUIWidgets.h"
+
+#include "ui/DebugFPS.h"
+#include "ui/InGameText.h"
+#include "ui/Plot.h"
+#include "ui/UIManager.h"
+#include "python/VectorView.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+void bindPlot(py::module_& m) {
+    py::class_<Plot, UIElement, std::shared_ptr<Plot>> cls(m, "Plot");
+    cls.def(py::init([](std::shared_ptr<UIManager> uiManager, const std::string& title) {
+           return std::make_shared<Plot>(title, 0, std::move(uiManager));
+       }))
+        .def(py::init([](std::shared_ptr<UIManager> uiManager, const std::string& title, int flags) {
+            return std::make_shared<Plot>(title, flags, std::move(uiManager));
+        }))
+        .def("addPoints", &Plot::addPoints)
+        .def("clear", &Plot::clear)
+        .def_property("title", &Plot::getTitle, &Plot::setTitle)
+        .def_property("flags", &Plot::getFlags, &Plot::setFlags);
+    defVectorView(cls, "size", &Plot::size);
+    cls.def_readwrite("xAxisTitle", &Plot::xAxisTitle)
+        .def_readwrite("yAxisTitle", &Plot::yAxisTitle)
+        .def_readwrite("annotateLastValue", &Plot::annotateLastValue);
+}
+
+void bindInGameText(py::module_& m) {
+    py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(m, "InGameText")
+        .def(py::init<std::shared_ptr<UIManager>>());
+}
+
+void bindDebugFPS(py::module_& m) {
+    py::class_<DebugFPS, InGameText, std::shared_ptr<DebugFPS>> cls(m, "DebugFPS");
+    cls.def(py::init<std::shared_ptr<UIManager>>());
+    defVectorView(cls, "screenPosition", &DebugFPS::screenPosition);
+    cls.def_readwrite("tickRate", &DebugFPS::tickRate);
+}

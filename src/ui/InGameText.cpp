@@ -1,0 +1,32 @@
+#include "ui/InGameText.h"
+
+#include "ui/UIManager.h"
+
+#include <imgui.h>
+
+#include <stdexcept>
+
+InGameText::InGameText(std::shared_ptr<UIManager> uiManager) : UIElement(std::move(uiManager)) {
+    requireUIManager();
+}
+
+InGameText::~InGameText() = default;
+
+std::string InGameText::windowName(size_t entry) const { return "##" + id + "." + std::to_string(entry); }
+
+void InGameText::buildFrame() {
+    // Drawing needs the UI manager's open ImGui frame.
+    requireUIManager();
+    UIManager::requireOpenFrame("InGameText");
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TextEntry& entry = texts[i];
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(entry.position.x), static_cast<float>(entry.position.y)),
+                                ImGuiCond_Always, ImVec2(entry.pivot.x, entry.pivot.y));
+        ImGui::SetNextWindowBgAlpha(0.0f);
+        if (ImGui::Begin(windowName(i).c_str(), nullptr, windowFlags))
+            ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
+        ImGui::End();
+    }
+    ImGui::PopStyleVar(1);
+}

@@ -1,0 +1,312 @@
+// The plotting layer on a headless ImGui context: misuse, limits, the series
+// reduction and what a plot puts into the draw list.
+#include "ui/PlotLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class PlotLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        plot::CreateContext();
+    }
+    void TearDown() override {
+        plot::DestroyContext();
+        ImGui::DestroyContext();
+    }
+
+    // One ImGui frame with one 400 x 300 window at the origin running `body`;
+    // returns the window's draw list vertices.
+    std::vector<ImDrawVert> frame(const std::function<void()>& body) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("plots", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        body();
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        ImGui::End();
+        ImGui::Render();
+        return std::vector<ImDrawVert>(list->VtxBuffer.begin(), list->VtxBuffer.end());
+    }
+
+    // A plot of limits 0..xMax, 0..yMax filling the window.
+    static bool begin(double xMax, double yMax, const char* title = "p") {
+        plot::SetNextPlotLimits(0, xMax, 0, yMax, ImGuiCond_Always);
+        return plot::BeginPlot(title, nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle,
+                               plot::AxisFlags_NoTickLabels);
+    }
+};
+
+struct Recorder {
+    struct P {
+        double x, y;
+        int index;
+    };
+    std::vector<std::vector<P>> pieces{1};
+    void point(double x, double y, int index) { pieces.back().push_back({x, y, index}); }
+    void breakLine() {
+        if (!pieces.back().empty())
+            pieces.emplace_back();
+    }
+};
+
+TEST_F(PlotLayer, MisuseNeverAssertsAndStyleStackIsBalanced) {
+    // Outside any ImGui frame and outside a plot.
+    EXPECT_FALSE(plot::BeginPlot("p"));
+    const float xs[] = {1, 2};
+    plot::PlotLine("a", xs, xs, 2);
+    plot::AnnotateClamped(1, 1, ImVec2(0, 0), "%s", "x");
+    plot::EndPlot();
+    EXPECT_EQ(plot::GetLastPlotInfo(), nullptr);
+
+    plot::Style& style = plot::GetStyle();
+    const ImVec4 frameBg = style.Colors[plot::Col_FrameBg];
+    plot::PushStyleColor(plot::Col_FrameBg, ImVec4(0, 0, 0, 0));
+    plot::PushStyleColor(plot::Col_PlotBg, IM_COL32(255, 0, 0, 255));
+    EXPECT_EQ(style.Colors[plot::Col_FrameBg].w, 0.0f);
+    EXPECT_EQ(style.Colors[plot::Col_PlotBg].x, 1.0f);
+    plot::PopStyleColor(5); // more than pushed: pops what there is
+    EXPECT_EQ(style.Colors[plot::Col_FrameBg].w, frameBg.w);
+    EXPECT_THROW(plot::PushStyleColor(plot::Col_COUNT, ImVec4()), std::out_of_range);
+    EXPECT_THROW(plot::PushStyleColor(-1, ImVec4()), std::out_of_range);
+
+    frame([&] {
+        ASSERT_TRUE(begin(1, 1));
+        EXPECT_FALSE(begin(1, 1, "nested")) << "a plot inside a plot is refused";
+        plot::PlotLine("a", nullptr, xs, 2);        // null data
+        plot::PlotLine("b", xs, xs, -3);            // negative count
+        plot::PlotLine("c", xs, xs, 2, 7, 0);       // zero stride
+        plot::EndPlot();
+        plot::EndPlot(); // a second end is ignored
+        EXPECT_FALSE(plot::BeginPlot(""));
+    });
+    ASSERT_NE(plot::GetLastPlotInfo(), nullptr);
+    EXPECT_EQ(plot::GetLastPlotInfo()->itemCount, 3);
+    EXPECT_EQ(plot::GetLastPlotInfo()->pathPoints, 0);
+
+    // A plot whose EndPlot never came does not block the next frame's.
+    frame([&] { ASSERT_TRUE(begin(1, 1, "left open")); });
+    frame([&] {
+        ASSERT_TRUE(begin(1, 1));
+        plot::EndPlot();
+    });
+
+    plot::DestroyContext();
+    EXPECT_THROW(plot::GetStyle(), std::runtime_error);
+    EXPECT_THROW(plot::PopStyleColor(), std::runtime_error);
+    EXPECT_THROW(plot::SetNextPlotLimits(0, 1, 0, 1), std::runtime_error);
+    frame([&] { EXPECT_FALSE(plot::BeginPlot("p")); });
+    plot::EndPlot();
+    plot::CreateContext();
+}
+
+TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
+    struct Case {
+        double x0, x1, y0, y1;
+        double ex0, ex1, ey0, ey1;
+    } cases[] = {
+        {0, 3, 0, 5, 0, 3, 0, 5},
+        {0, 0, 0, 0, 0, 1, 0, 1},       // nothing received yet: one unit wide
+        {2, -1, 0, NAN, 2, 3, 0, 1},    // inverted and NaN
+        {0, INFINITY, -4, -4, 0, 1, -4, -3},
+    };
+    for (const Case& c : cases) {
+        frame([&] {
+            plot::SetNextPlotLimits(c.x0, c.x1, c.y0, c.y1, ImGuiCond_Always);
+            ASSERT_TRUE(plot::BeginPlot("limits"));
+            plot::EndPlot();
+        });
+        const plot::PlotInfo* info = plot::GetLastPlotInfo();
+        EXPECT_EQ(info->xMin, c.ex0);
+        EXPECT_EQ(info->xMax, c.ex1);
+        EXPECT_EQ(info->yMin, c.ey0);
+        EXPECT_EQ(info->yMax, c.ey1);
+    }
+    // Once: only a new plot takes them; without limits a plot keeps its own.
+    frame([&] {
+        plot::SetNextPlotLimits(0, 9, 0, 9, ImGuiCond_Once);
+        ASSERT_TRUE(plot::BeginPlot("limits"));
+        plot::EndPlot();
+    });
+    EXPECT_EQ(plot::GetLastPlotInfo()->xMax, 1);
+    frame([&] {
+        plot::SetNextPlotLimits(0, 9, 0, 8, ImGuiCond_Once);
+        ASSERT_TRUE(plot::BeginPlot("fresh"));
+        plot::EndPlot();
+    });
+    EXPECT_EQ(plot::GetLastPlotInfo()->yMax, 8);
+    frame([&] {
+        ASSERT_TRUE(plot::BeginPlot("fresh"));
+        plot::EndPlot();
+    });
+    EXPECT_EQ(plot::GetLastPlotInfo()->yMax, 8);
+}
+
+TEST_F(PlotLayer, ReducedSeriesKeepsEveryColumnsExtremesInOrder) {
+    // A noisy curve of 200 000 points over 300 columns, with a NaN gap and
+    // points left and right of the visible range.
+    const int n = 200000;
+    std::vector<float> xs(n), ys(n);
+    unsigned seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        xs[i] = -10.0f + 120.0f * static_cast<float>(i) / n;
+        ys[i] = 50.0f * std::sin(xs[i] * 0.2f) + static_cast<float>(seed >> 16) / 65536.0f * 10.0f;
+    }
+    ys[n / 2] = NAN;
+    plot::detail::PixelTransform t;
+    t.sx = 3.0; // 0..100 over 300 columns from pixel 20
+    t.ox = 20.0;
+    t.sy = -2.0;
+    t.oy = 250.0;
+    t.left = 20.0;
+    t.columns = 300;
+
+    Recorder r;
+    plot::detail::reduceSeries(xs.data(), ys.data(), n, 0, 4, t, r);
+    ASSERT_EQ(r.pieces.size(), 2u) << "the NaN breaks the line once";
+
+    // Full picture: per column (-1 and 300 for outside), lowest and highest
+    // pixel y; reduced picture: the same from the kept points.
+    auto column = [&](double px) {
+        const double c = px - t.left;
+        return c < 0 ? -1 : (c >= t.columns ? t.columns : static_cast<int>(c));
+    };
+    std::map<int, std::pair<double, double>> full, reduced;
+    auto note = [](std::map<int, std::pair<double, double>>& m, int col, double y) {
+        auto it = m.find(col);
+        if (it == m.end())
+            m[col] = {y, y};
+        else
+            it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+    };
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(ys[i]))
+            continue;
+        const double px = xs[i] * t.sx + t.ox, py = ys[i] * t.sy + t.oy;
+        note(full, column(px), py);
+    }
+    size_t kept = 0;
+    int lastIndex = -1;
+    for (const auto& piece : r.pieces) {
+        for (const auto& p : piece) {
+            ASSERT_GT(p.index, lastIndex) << "points come in series order";
+            lastIndex = p.index;
+            EXPECT_EQ(p.x, xs[p.index] * t.sx + t.ox) << "kept points are series points";
+            EXPECT_EQ(p.y, ys[p.index] * t.sy + t.oy);
+            note(reduced, column(p.x), p.y);
+            ++kept;
+        }
+    }
+    EXPECT_EQ(full, reduced);
+    EXPECT_LE(kept, 4u * (300 + 2) + 4u) << "at most four points per column (and one more run at the break)";
+    EXPECT_EQ(r.pieces[0].front().index, 0);
+    EXPECT_EQ(r.pieces[1].back().index, n - 1);
+}
+
+TEST_F(PlotLayer, OffsetStrideAndNonFinitePoints) {
+    // Interleaved (x, y) pairs: stride 8 bytes; offset 2 starts at point 2
+    // and wraps around. Points far apart so none share a column.
+    const float xy[] = {0, 0, 100, 1, 200, 2, 300, 3};
+    plot::detail::PixelTransform t;
+    t.columns = 1000;
+    Recorder r;
+    plot::detail::reduceSeries(&xy[0], &xy[1], 4, 2, 8, t, r);
+    ASSERT_EQ(r.pieces.size(), 1u);
+    std::vector<double> order;
+    for (const auto& p : r.pieces[0])
+        order.push_back(p.y);
+    EXPECT_EQ(order, (std::vector<double>{2, 3, 0, 1}));
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float xs[] = {0, 100, 200, 300, 400};
+    const float ys[] = {0, inf, 2, NAN, 4};
+    Recorder s;
+    plot::detail::reduceSeries(xs, ys, 5, -1, 4, t, s); // -1: starts at the last point
+    std::vector<std::vector<double>> pieces;
+    for (const auto& piece : s.pieces) {
+        pieces.emplace_back();
+        for (const auto& p : piece)
+            pieces.back().push_back(p.y);
+    }
+    EXPECT_EQ(pieces, (std::vector<std::vector<double>>{{4, 0}, {2}, {}}));
+}
+
+TEST_F(PlotLayer, DrawnLineCostDoesNotGrowWithPoints) {
+    // The draw list gets the same number of vertices for 10 000 and
+    // 1 000 000 points of one curve, with the line's colour from the map.
+    auto verticesFor = [&](int n) {
+        std::vector<float> xs(n), ys(n);
+        for (int i = 0; i < n; ++i) {
+            xs[i] = static_cast<float>(i) / n * 100.0f;
+            ys[i] = 50.0f + 40.0f * std::sin(static_cast<float>(i) * 0.05f);
+        }
+        frame([&] {
+            ASSERT_TRUE(begin(100, 100));
+            plot::PlotLine("s", xs.data(), ys.data(), n);
+            plot::EndPlot();
+        });
+        return plot::GetLastPlotInfo()->lineVertices;
+    };
+    const int small = verticesFor(10000);
+    const int large = verticesFor(1000000);
+    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    const int columns = static_cast<int>(info->areaMax.x - info->areaMin.x);
+    EXPECT_GT(small, 0);
+    EXPECT_LE(large, 4 * 4 * (columns + 2));
+    EXPECT_LE(large, small * 2);
+}
+
+TEST_F(PlotLayer, LineLegendAndClampedAnnotationInTheDrawList) {
+    const float xs[] = {0, 10};
+    const float ys[] = {5, 5};
+    const ImU32 first = ImGui::GetColorU32(plot::GetColormapColor(0));
+    const ImU32 second = ImGui::GetColorU32(plot::GetColormapColor(1));
+    ASSERT_NE(first, second);
+    const auto vertices = frame([&] {
+        ASSERT_TRUE(begin(10, 10));
+        plot::PlotLine("a", xs, ys, 2);
+        plot::PlotLine("b", nullptr, nullptr, 0);
+        // At the top-right corner: the box must be pulled inside.
+        plot::AnnotateClamped(10, 10, ImVec2(5, -5), "%s", "12");
+        plot::EndPlot();
+    });
+    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    const float lineY = info->areaMin.y + (info->areaMax.y - info->areaMin.y) * 0.5f;
+    bool lineAtHalf = false;
+    int secondColor = 0;
+    for (const ImDrawVert& v : vertices) {
+        if (v.col == first && std::fabs(v.pos.y - lineY) < 2.0f && v.pos.x > info->areaMin.x + 50)
+            lineAtHalf = true;
+        if (v.col == second) {
+            ++secondColor; // the legend swatch of b and the annotation box
+            EXPECT_GE(v.pos.x, info->areaMin.x);
+            EXPECT_LE(v.pos.x, info->areaMax.x);
+            EXPECT_GE(v.pos.y, info->areaMin.y);
+            EXPECT_LE(v.pos.y, info->areaMax.y);
+        }
+    }
+    EXPECT_TRUE(lineAtHalf) << "series a drawn at y = 5 of 0..10";
+    EXPECT_GT(secondColor, 4) << "the annotation takes the colour of the series plotted last";
+    EXPECT_EQ(info->itemCount, 2);
+    EXPECT_EQ(info->annotations, 1);
+}
+
+} // namespace
