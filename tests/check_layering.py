@@ -48,7 +48,8 @@ PYTHON_FREE = [
     "base/Utilities.cpp",
 ]
 
-GL_CALL = re.compile(r"\bgl[A-Z]\w*\s*\(")
+# The engine's own glContext* helpers (opengl/GLContext.h) are not GL calls.
+GL_CALL = re.compile(r"\bgl(?!Context)[A-Z]\w*\s*\(")
 GL_FOLDERS = {"opengl"}
 
 

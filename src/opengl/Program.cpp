@@ -30,7 +30,7 @@ Program::Shader<type>::Shader(const std::string& file) {
             std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
             GLsizei written = 0;
             if (length > 0)
-                glGetShaderInfoLog(this->id, length, &written, &log[0]);
+                glGetShaderInfoLog(this->id, length, &written, log.data());
             log.resize(static_cast<size_t>(written));
             throw std::runtime_error(file + ": Error in shader compilation: " + log);
         }
@@ -70,7 +70,7 @@ Program::Program(const std::string& vertexFile, const std::string& fragmentFile,
     std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
     GLsizei written = 0;
     if (length > 0)
-        glGetProgramInfoLog(id, length, &written, &log[0]);
+        glGetProgramInfoLog(id, length, &written, log.data());
     log.resize(static_cast<size_t>(written));
     std::string files = "(" + vertexFile + "," + fragmentFile;
     if (!geometryFile.empty())
@@ -95,7 +95,7 @@ void Program::lookUpUniforms() {
         GLint size = 0;
         GLenum type = 0;
         glGetActiveUniform(id, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
-                           &buffer[0]);
+                           buffer.data());
         std::string uniformName(buffer.data(), static_cast<size_t>(length > 0 ? length : 0));
         const GLint location = glGetUniformLocation(id, uniformName.c_str());
         // An array is listed as "name[0]"; it is also found by its bare name.
