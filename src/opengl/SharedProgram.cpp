@@ -11,7 +11,7 @@ SharedProgram::~SharedProgram() {
     // only the memory is given up. Otherwise the program is destroyed, which
     // deletes no name of another context (names check their generation).
     if (program && glContextIsLive(builtForContext))
-        program.release();
+        static_cast<void>(program.release());
 }
 
 Program& SharedProgram::get() {
