@@ -1,6 +1,9 @@
 // Terrain benchmark: a full mesh rebuild (normals, the three vertex blocks
 // and their upload), the index-buffer rebuild, and one frame's draw, for maps
-// of 128^2, 512^2 and 1024^2 cells, in nanoseconds per cell.
+// of 128^2, 512^2 and 1024^2 cells, in nanoseconds per cell; then the
+// selector's per-frame cost (its update and its draw) for footprints of 1, 16
+// and 64 cells square over a 512^2 map, and for the 16-cell one over maps of
+// 128^2 and 1024^2, which must not change it.
 //
 // Run on a display (tools/with_display.sh build/orvo_bench_terrain), with
 // ORVO_SOURCE_PATH naming the source folder.
@@ -9,6 +12,7 @@
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
 #include "terrain/HeightmapMesh.h"
+#include "terrain/HeightmapSelector.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -146,10 +150,53 @@ int main() {
         std::printf("%4dx%-4d %13.1f %11.1f %11.1f %11.1f %11.1f %9.2f\n", side, side, rebuild.best / n,
                     cpu.best / n, index.best / n, resize.best / n, draw.best / n, draw.best / 1e6);
     }
-    std::remove(texturePath.c_str());
     std::printf("Best of several runs. rebuild: updateMesh of an edited map (normals, the three vertex blocks\n"
                 "written into the vertex buffer, 240 bytes per cell); cpu part: normals and blocks into memory;\n"
                 "index: updateIndexBuffers (three texture ids); resize: resize to a new size (new arrays,\n"
-                "index buffers, mesh into new storage); draw: one render of the whole map in view, 1024x768.\n");
+                "index buffers, mesh into new storage); draw: one render of the whole map in view, 1024x768.\n\n");
+
+    // The selector: one frame's update (mouse pick, heights under the
+    // footprint, footprint rebuild) and draw, over a terrain already built.
+    std::printf("%-9s %-10s %12s %14s %12s\n", "terrain", "footprint", "frame us", "no pick us", "pick us");
+    const std::pair<int, int> cases[] = {{512, 1}, {512, 16}, {512, 64}, {128, 16}, {1024, 16}};
+    for (const auto& [side, footprint] : cases) {
+        auto map = std::make_shared<Heightmap>(glm::ivec2(side, side), window);
+        map->updateVisuals(0, nullptr);
+        HeightmapSelector selector(glm::ivec2(footprint, footprint), window, map);
+        camera.lerpTimeMs = 0;
+        camera.targetPosition = glm::vec3(side * 0.5f, side * 0.5f - 40.0f, 60.0f);
+        camera.targetDirection = glm::normalize(glm::vec3(0.0f, 40.0f, -60.0f));
+        camera.targetUpVector = glm::vec3(0.0f, 0.0f, 1.0f);
+        camera.farPlane = 1000.0f;
+        camera.setViewportSize(camera.getViewportSize());
+        camera.update(0);
+        // One frame drawn first, so that the pick reads a real depth.
+        glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        map->render(&camera);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        selector.setPointedPos(glm::vec2(side * 0.5f, side * 0.5f));
+        auto frame = [&] {
+            selector.updateVisuals(16, &camera);
+            glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
+            selector.render(&camera);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glFinish();
+        };
+        const int reps = 60;
+        selector.autoUpdatePointedPos = true;
+        const Timing withPick = measure(reps, frame);
+        selector.autoUpdatePointedPos = false;
+        const Timing noPick = measure(reps, frame);
+        const Timing pick = measure(reps, [&] {
+            camera.screenToWorldPos(glm::ivec2(512, 384));
+        });
+        std::printf("%4dx%-4d %4dx%-5d %12.1f %14.1f %12.1f\n", side, side, footprint, footprint, withPick.best / 1e3,
+                    noPick.best / 1e3, pick.best / 1e3);
+    }
+    std::printf("Best of 60 frames. frame: the selector's updateVisuals (mouse pick, terrain heights into the\n"
+                "footprint, footprint mesh rebuild) and render; no pick: the same with autoUpdatePointedPos off;\n"
+                "pick: Camera::screenToWorldPos alone (one full-viewport draw and a one-pixel read-back).\n");
+    std::remove(texturePath.c_str());
     return 0;
 }

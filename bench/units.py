@@ -7,6 +7,10 @@ unit of one simulation step (movement and visibility rebuild) and of one
 frame's visual update (orientation, cell normals, vertex data and upload),
 without rasterization, next to the draw itself and two floors measured in the
 same run (a plain copy of the vertex bytes and a walk over the unit list).
+A unit selector over the same scene reports its per-frame projection of
+every unit's sprite corners, the three together (step, frame update and
+projection), and the cost per unit of a rectangle `select` and of
+`getSelectableUnit`.
 
     python3 bench/units.py [build-folder] [N ...]
 """

@@ -14,6 +14,7 @@
 #include "units/AnimatedUnitAsset.h"
 #include "units/Unit.h"
 #include "units/UnitManager.h"
+#include "units/UnitSelector.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -136,9 +137,11 @@ int main(int argc, char** argv) {
             }
         };
 
+        auto selector = std::make_shared<UnitSelector>(window, manager);
+
         const int steps = n >= 100000 ? 12 : 40;
         double bestStep = 1e300, bestFrame = 1e300, bestDraw = 1e300, bestOrient = 1e300, bestUpload = 1e300,
-               bestRebuild = 1e300;
+               bestRebuild = 1e300, bestProjection = 1e300;
         for (int s = 0; s < steps; ++s) {
             retarget();
             auto start = Clock::now();
@@ -149,6 +152,10 @@ int main(int argc, char** argv) {
             manager->updateVisuals(16, &camera);
             glFinish();
             bestFrame = std::min(bestFrame, nsSince(start));
+
+            start = Clock::now();
+            selector->updateUnitScreenCorners(&camera);
+            bestProjection = std::min(bestProjection, nsSince(start));
 
             start = Clock::now();
             manager->rebuildVisibility();
@@ -200,6 +207,27 @@ int main(int argc, char** argv) {
             }
             std::printf("%9s floors: memcpy of 192 bytes %.1f, walk of the unit list %.1f (%g)\n", "",
                         bestCopy / n, bestWalk / n, to[0] + sum * 0.0f);
+        }
+        // The unit selector over the same scene: the per-frame projection of
+        // every unit, a rectangle selection over the middle of the window and
+        // a pick at its centre.
+        {
+            double bestSelect = 1e300, bestPick = 1e300;
+            size_t selected = 0;
+            bool picked = false;
+            for (int r = 0; r < 5; ++r) {
+                auto start = Clock::now();
+                selector->select(glm::ivec4(256, 192, 512, 384), false);
+                bestSelect = std::min(bestSelect, nsSince(start));
+                selected = selector->selection.size();
+                start = Clock::now();
+                picked = selector->getSelectableUnit(glm::ivec2(512, 384), 5.0f) != nullptr;
+                bestPick = std::min(bestPick, nsSince(start));
+            }
+            std::printf("%9s selector: projection %.1f; step + frame update + projection %.1f\n", "",
+                        bestProjection / n, (bestStep + bestFrame + bestProjection) / n);
+            std::printf("%9s selector: select %.1f (%zu selected), getSelectableUnit %.1f (%s)\n", "",
+                        bestSelect / n, selected, bestPick / n, picked ? "found" : "none");
         }
         // A visibility query per unit, for reference.
         const auto units = manager->getElements();

@@ -40,6 +40,7 @@ NO_PYBIND11_FOLDERS = {"base", "values", "opengl"}
 
 PYTHON_FREE = [
     "units/SLP.cpp",
+    "units/SelectorGeometry.cpp",
     "units/SpriteDescription.cpp",
     "units/SpriteInfo.cpp",
     "terrain/HeightmapMesh.cpp",

@@ -2,10 +2,12 @@
 // registers every Python class of the engine in a fixed order (base classes
 // before the classes derived from them).
 #include "python/BindCore.h"
+#include "python/BindHeightmapTools.h"
 #include "python/BindOpenGL.h"
 #include "python/BindTerrain.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
+#include "python/BindUnitSelector.h"
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 
@@ -39,13 +41,13 @@ static void initModule(py::module_& m) {
     bindEventManager(m);
 
     bindHeightmap(m);
-    // Rows 20 and 21, "HeightmapCamera" and "HeightmapSelector", register here
-    // (python/BindHeightmapTools).
+    bindHeightmapCamera(m);
+    bindHeightmapSelector(m);
     bindUnit(m);
     bindUnitAsset(m);
     bindAnimatedUnitAsset(m);
     bindUnitManager(m);
-    // Row 26, "UnitSelector", registers here (python/BindUnitSelector).
+    bindUnitSelector(m);
     bindUIElement(m);
     bindPlot(m);
     bindInGameText(m);

@@ -41,7 +41,7 @@ void bindHeightmap(py::module_& m) {
         .def("setTextureIDs", &Heightmap::setTextureIDs)
         .def("getTextureID", &Heightmap::getTextureID)
         .def("setTextureID", &Heightmap::setTextureID)
-        .def("getColors", &Heightmap::getColors)
+        .def("getColors", py::overload_cast<>(&Heightmap::getColors))
         .def("setColors", &Heightmap::setColors)
         .def("getColor", &Heightmap::getColor)
         .def("setColor", &Heightmap::setColor)

@@ -82,6 +82,7 @@ public:
     // Whole arrays. The setters throw std::invalid_argument (map unchanged)
     // when the length does not match the grid.
     std::vector<Color>& getColors() { return colors; }
+    const std::vector<Color>& getColors() const { return colors; }
     void setColors(std::vector<Color> colors);
     std::vector<int>& getTextureIDs() { return textureIDs; }
     void setTextureIDs(std::vector<int> ids);

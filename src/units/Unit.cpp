@@ -4,6 +4,7 @@
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
+#include "units/SelectorGeometry.h"
 #include "units/UnitAsset.h"
 #include "units/UnitManager.h"
 
@@ -370,13 +371,9 @@ glm::ivec4 Unit::getScreenRect() {
         throw std::runtime_error("This unit's window no longer exists");
     glm::ivec2 size;
     SDL_GetWindowSize(window->requireSDLWindow(), &size.x, &size.y);
-    const float W = static_cast<float>(size.x);
-    const float H = static_cast<float>(size.y);
-    const glm::vec3& c0 = screenCorners[0];
-    const glm::vec3& c1 = screenCorners[1];
-    const glm::vec3& c2 = screenCorners[2];
-    return glm::ivec4(static_cast<int>((c1.x + 1.0f) * 0.5f * W), static_cast<int>(H - (c0.y + 1.0f) * 0.5f * H),
-                      static_cast<int>((c0.x - c1.x) * 0.5f * W), static_cast<int>((c0.y - c2.y) * 0.5f * H));
+    // The selector's own arithmetic, which saturates coordinates of corners
+    // projected far outside the window instead of overflowing.
+    return selectorgeom::screenRect(screenCorners, size);
 }
 
 int Unit::getNumSprites() const {

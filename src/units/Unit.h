@@ -7,6 +7,7 @@
 // UnitManager, which steps, orients, queries and draws them.
 #include "core/Delegate.h"
 #include "core/ManagedElement.h"
+#include "core/TargetInterface.h"
 
 #include <glm/glm.hpp>
 
@@ -20,15 +21,6 @@ class Heightmap;
 class UnitAsset;
 class UnitManager;
 struct SpriteInfo;
-
-// Something a unit can move towards.
-class TargetInterface {
-public:
-    virtual glm::vec2 getVelocity() const = 0; // world units per second
-    virtual glm::vec2 getPosition() const = 0;
-    virtual bool isValid() const = 0;
-    virtual ~TargetInterface() = default;
-};
 
 class StaticTarget : public TargetInterface {
 public:

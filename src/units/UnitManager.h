@@ -69,6 +69,14 @@ public:
     // direction the camera looks from.
     static bool cameraAngle(const Camera& camera, float& degrees);
 
+    // The consolidated unit list itself, without a copy, for walks that run
+    // no script code (the unit selector's projection and picking). The
+    // reference is valid until the next creation, deletion or listing.
+    const std::vector<std::shared_ptr<Unit>>& getConsolidatedUnits() {
+        consolidateElements();
+        return elements;
+    }
+
     Heightmap& getHeightmap() const;
     const std::shared_ptr<Heightmap>& getHeightmapPointer() const { return heightmap; }
     void setHeightmap(std::shared_ptr<Heightmap> value);

@@ -71,7 +71,8 @@ class ImportTest(unittest.TestCase):
             "ManagedElement", "Manager", "TestManagedElement", "TestManager", "Camera", "Component",
             "Context", "Window_", "Clock", "Chrono", "Color", "Delegate", "Timer", "TimerManager",
             "SDL_Event", "EventListener_", "EventManager_", *events,
-            "Heightmap", "Unit", "UnitVector", "UnitAsset", "AnimatedUnitAsset", "UnitManager",
+            "Heightmap", "HeightmapCamera", "HeightmapSelector", "Unit", "UnitVector", "UnitAsset",
+            "AnimatedUnitAsset", "UnitManager", "UnitSelector",
             "UIElement", "Plot", "InGameText", "DebugFPS", "UIManager_",
             "image", "image_button", "image_button_fixed_ratio",
             "Texture",
@@ -91,6 +92,8 @@ class ImportTest(unittest.TestCase):
             (oe.Unit, [oe.ManagedElement]),
             (oe.Component, [oe.ManagedElement]),
             (oe.Heightmap, [oe.Component]),
+            (oe.HeightmapCamera, [oe.Camera]),
+            (oe.HeightmapSelector, [oe.Component]),
             (oe.TimerManager, [oe.Component]),
             (oe.AnimatedUnitAsset, [oe.UnitAsset]),
         ]
