@@ -18,8 +18,10 @@ if [ "$sanitize" != 0 ]; then
 fi
 
 # Both runs share the machine: the sanitizer run starts first (its tests are
-# the slower ones) and each takes half of the cores.
+# the slower ones) and each takes half of the cores; alone, the normal run
+# takes them all.
 half=$(( (jobs + 1) / 2 ))
+[ "$sanitize" != 0 ] || half=$jobs
 status=0
 if [ "$sanitize" != 0 ]; then
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$half" -E '^(fuzz_assets|py_test_api_fuzz)$' "$@" \
