@@ -67,7 +67,7 @@ Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const E
     using Type = typename Class::type;
     static_assert(std::is_same<Owner, Type>::value || std::is_base_of<Owner, Type>::value,
                   "the field must belong to the bound class or one of its bases");
-    pybind11::cpp_function getter(
+    pybind11::cpp_function fget(
         [field](VectorViewOwner<Type> owner) {
             PyObject* view = newVectorView<Vector>(&(owner.object->*field), owner.self);
             if (!view)
@@ -75,8 +75,8 @@ Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const E
             return VectorViewResult<Vector>{view};
         },
         pybind11::is_method(cls));
-    pybind11::cpp_function setter([field](Type& owner, const Vector& value) { owner.*field = value; },
+    pybind11::cpp_function fset([field](Type& owner, const Vector& value) { owner.*field = value; },
                                   pybind11::is_method(cls));
-    cls.def_property(name, getter, setter, extra...);
+    cls.def_property(name, fget, fset, extra...);
     return cls;
 }
