@@ -54,11 +54,6 @@ EXTRA_SKIP = set(filter(None, os.environ.get("ORVO_API_FUZZ_SKIP", "").split(","
 # separate subject (second GL surfaces), and the scene makes the ones it needs.
 NO_CONSTRUCT = {"Context", "Window_", "Clock", "SDL_Event"}
 
-# Property and method names whose size arguments are kept small: a huge
-# heightmap is refused elsewhere (memory), not by this fuzzer.
-HEIGHTMAP_SIZED = {"resize"}
-
-
 class Budget(Exception):
     pass
 
@@ -306,16 +301,6 @@ class Fuzzer:
         # Very short lines of sight are handled elsewhere.
         if name == "lineOfSight" and args and isinstance(args[0], float) and 0 < abs(args[0]) < 1e-3:
             return True
-        # Heightmaps far larger than memory are refused elsewhere (their
-        # mesh alone would take gigabytes).
-        # The selector's footprint is a heightmap of its own: same limit.
-        if (name in HEIGHTMAP_SIZED and cls_name == "Heightmap") or name in ("create", "createAt") or (
-                cls_name == "HeightmapSelector") or (isinstance(owner, type) and owner.__name__ == "Heightmap"):
-            for a in args:
-                if isinstance(a, oe.iVec2) and (abs(a.x) > 512 or abs(a.y) > 512):
-                    return True
-                if isinstance(a, oe.iVec4) and (abs(a.z) > 512 or abs(a.w) > 512):
-                    return True
         if name in ("create", "createAt"):
             if any(a in (getattr(oe, "Window_", None), getattr(oe, "Context", None)) for a in args):
                 return True
