@@ -9,6 +9,30 @@ set(ORVO_TEST_ENV
   "ORVO_TEST_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "PYTHONDONTWRITEBYTECODE=1")
 
+# In a sanitizer build (ORVO_SANITIZE) every test runs with the sanitizers'
+# options; the Python interpreter is not instrumented, so it gets the gcc
+# runtimes that match the compiler preloaded (ORVO_PY_LAUNCH) and allocates
+# with malloc, so that LeakSanitizer sees through Python objects. The
+# suppressions (tools/lsan.supp) cover the interpreter's, pybind11's and the
+# system libraries' own leaks, not the engine's.
+set(ORVO_PY_LAUNCH)
+set(ORVO_TEST_TIMEOUT 300)
+if(ORVO_SANITIZE)
+  set(ORVO_TEST_TIMEOUT 900)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE _orvo_libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE _orvo_libubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND ORVO_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:strict_init_order=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+    "PYTHONMALLOC=malloc"
+    # Everything runs a few times slower under the sanitizers.
+    "ORVO_HANG_SECONDS=720")
+  set(ORVO_PY_LAUNCH env "LD_PRELOAD=${_orvo_libasan}:${_orvo_libubsan}")
+endif()
+
 file(GLOB ORVO_CPP_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/cpp/support/*.cpp")
 
 function(orvo_cpp_test_binary name glob_dir)
@@ -23,7 +47,7 @@ function(orvo_cpp_test_binary name glob_dir)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE orvo_engine pybind11::embed GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND "${ORVO_WITH_DISPLAY}" $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT ${ORVO_TEST_TIMEOUT})
 endfunction()
 
 orvo_cpp_test_binary(orvo_cpp_tests "${CMAKE_SOURCE_DIR}/tests/cpp")
@@ -33,10 +57,10 @@ file(GLOB ORVO_PY_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/python/test
 foreach(_test ${ORVO_PY_TESTS})
   get_filename_component(_name "${_test}" NAME_WE)
   add_test(NAME py_${_name}
-    COMMAND "${ORVO_WITH_DISPLAY}" "${Python_EXECUTABLE}" -m unittest -v ${_name}
+    COMMAND "${ORVO_WITH_DISPLAY}" ${ORVO_PY_LAUNCH} "${Python_EXECUTABLE}" -m unittest -v ${_name}
     WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/python")
   set_tests_properties(py_${_name} PROPERTIES
-    ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 300 DEPENDS orvoengine)
+    ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT ${ORVO_TEST_TIMEOUT} DEPENDS orvoengine)
 endforeach()
 
 # Extra test definitions that pieces of the engine add (fuzzing, tools).

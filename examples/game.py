@@ -98,8 +98,7 @@ EDGE_MARGIN = 6    # pixels from the window's edge where the mouse pans
 
 @contextlib.contextmanager
 def temporary_folder():
-    """A fresh folder for the generated images, made the current folder while the game runs
-    (the UI library saves its window layout file, imgui.ini, in the current folder)."""
+    """A fresh folder for the generated images, made the current folder while the game runs."""
     folder = tempfile.mkdtemp(prefix="orvo_example_")
     previous = os.getcwd()
     os.chdir(folder)

@@ -9,6 +9,8 @@ Rules:
   3. Files of base/, values/ and opengl/ never include pybind11.
   4. The readers and the geometry that build without Python (PYTHON_FREE)
      reach no pybind11 header through any of their includes.
+  5. Only src/opengl/ calls OpenGL functions (gl* calls); other folders use
+     its wrapper classes and functions.
 
 Every breach is printed as "file:line: message"; the exit status is 1 if any.
 usage: check_layering.py SOURCE_DIR
@@ -47,6 +49,20 @@ PYTHON_FREE = [
     "base/Utilities.cpp",
 ]
 
+# The engine's own glContext* helpers (opengl/GLContext.h) are not GL calls.
+GL_CALL = re.compile(r"\bgl(?!Context)[A-Z]\w*\s*\(")
+GL_FOLDERS = {"opengl"}
+
+
+def code_lines(path):
+    """Lines without // comments and string literals (block comments are rare
+    enough here to be read as code)."""
+    text = path.read_text(encoding="utf-8", errors="replace")
+    for number, line in enumerate(text.splitlines(), 1):
+        line = re.sub(r'"(?:\\.|[^"\\])*"', '""', line)
+        yield number, line.split("//", 1)[0]
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -80,6 +96,16 @@ def main(source_dir):
                 elif path.suffix == ".h" and folder not in ("python", "module") and rel not in PYBIND11_HEADERS:
                     errors.append(f"{path}:{number}: header includes <{name}> but holds no Python object "
                                   "(registration code belongs in src/python/)")
+
+    for path in files:
+        rel = path.relative_to(src).as_posix()
+        if rel.split("/", 1)[0] in GL_FOLDERS:
+            continue
+        for number, line in code_lines(path):
+            match = GL_CALL.search(line)
+            if match:
+                errors.append(f"{path}:{number}: calls {match.group(0).rstrip('( ')} outside src/opengl/ "
+                              "(use or add a wrapper in opengl/)")
 
     # Include closure of the Python-free files.
     def closure_hits_pybind11(rel, seen, chain):

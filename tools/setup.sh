@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev pybind11-dev
   libimgui-dev libfreetype-dev
   libgtest-dev googletest
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format clang-tidy
   xvfb xauth xdotool x11-apps x11-utils
   libgl1-mesa-dri libgl1-mesa-dev mesa-utils
   fonts-dejavu-core

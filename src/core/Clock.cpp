@@ -4,7 +4,7 @@ int Clock::getAbsoluteTime() {
     return static_cast<int32_t>(SDL_GetTicks());
 }
 
-Chrono::Chrono(int totalTime) : totalTime(totalTime), startTime(SDL_GetTicks()) {}
+Chrono::Chrono(int total) : totalTime(total), startTime(SDL_GetTicks()) {}
 
 void Chrono::reset(int newTotalTime) {
     totalTime = newTotalTime;

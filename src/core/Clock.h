@@ -20,9 +20,9 @@ public:
 
 class Chrono {
 public:
-    explicit Chrono(int totalTime);
+    explicit Chrono(int total);
     // A countdown started at a given tick count.
-    Chrono(int totalTime, uint32_t startTime) : totalTime(totalTime), startTime(startTime) {}
+    Chrono(int total, uint32_t start) : totalTime(total), startTime(start) {}
 
     void reset(int totalTime);
     int getTotalTime() const { return totalTime; }

@@ -1,6 +1,7 @@
 #include "core/Context.h"
 
 #include "opengl/GLContext.h"
+#include "opengl/RenderState.h"
 
 #include <GL/glew.h>
 #include <SDL_image.h>
@@ -29,7 +30,7 @@ Context::~Context() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Orvo Engine");
     if (glContext) {
         if (SDL_GL_GetCurrentContext() == glContext)
-            glFinish(); // nothing may still be rasterizing when the context goes
+            render::finish(); // nothing may still be rasterizing when the context goes
         SDL_GL_DeleteContext(glContext);
         glContext = nullptr;
     }
@@ -62,7 +63,7 @@ void Context::setupGLContext(SDL_Window* window) {
     glContext = context;
     glContextGeneration = ++glContextsMade;
     try {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* version = render::versionString();
         if (!version)
             throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
         if (isVersionTooOld(version))
@@ -72,8 +73,7 @@ void Context::setupGLContext(SDL_Window* window) {
         if (glewInit() != GLEW_OK)
             throw std::runtime_error("Failed to initialize GLEW");
         // GLEW may leave a harmless GL error behind on core contexts.
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        render::clearErrors();
     } catch (...) {
         SDL_GL_DeleteContext(context);
         glContext = nullptr;

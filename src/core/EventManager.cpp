@@ -187,11 +187,6 @@ bool EventManager::isWithinClickDistance(int x, int y) const {
     return zoom * maxDistanceForClick > d;
 }
 
-void EventManager::pushEventWithType(const SDL_Event& event, Uint32 type) {
-    SDL_Event copy = withType(event, type);
-    SDL_PushEvent(&copy);
-}
-
 void EventManager::pushWithType(const SDL_Event& event, Uint32 type) {
     SDL_Event copy = withType(event, type);
     pushDetected(copy);

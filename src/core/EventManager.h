@@ -57,8 +57,6 @@ public:
 
     void detectClicksAndDrags(SDL_Event& event, bool handled);
     bool isWithinClickDistance(int x, int y) const;
-    // Pushes a copy of the event with its type replaced into SDL's queue.
-    static void pushEventWithType(const SDL_Event& event, Uint32 type);
     // Hands the event to Dear ImGui's SDL2 back end and tells whether the UI
     // wants it. Needs a current ImGui context.
     static bool imguiCapturesEvent(const SDL_Event& event);

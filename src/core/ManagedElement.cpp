@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-ManagedElement::ManagedElement(std::shared_ptr<ManagerBase> manager) : manager(manager) {}
+ManagedElement::ManagedElement(std::shared_ptr<ManagerBase> owner) : manager(std::move(owner)) {}
 
 ManagedElement::~ManagedElement() = default;
 
@@ -16,7 +16,7 @@ void ManagedElement::deleteElement() {
     if (deleted)
         return;
     if (auto owner = manager.lock())
-        owner->removeElement(index, inPending, this);
+        owner->removeElement(listIndex, inPending, this);
     deleted = true;
     // The Python object may hold the last reference to this element: release
     // it last, and touch no member afterwards.

@@ -36,8 +36,8 @@ public:
     static void setPythonObject(const std::shared_ptr<ManagedElement>& element, py::object object);
 
     // Bookkeeping of the manager that holds the element (Manager<T>).
-    int getIndex() const { return index; }
-    void setIndex(int value) { index = value; }
+    int getIndex() const { return listIndex; }
+    void setIndex(int value) { listIndex = value; }
     // The list slot asked for by createAt (-1: the end), used when the
     // element leaves the pending list.
     int getRequestedPosition() const { return requestedSlot; }
@@ -47,7 +47,7 @@ public:
 
 private:
     std::weak_ptr<ManagerBase> manager;
-    int index = 0;
+    int listIndex = 0;
     int requestedSlot = -1;
     bool inPending = true;
     bool deleted = false;

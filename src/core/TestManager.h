@@ -5,7 +5,7 @@
 
 class TestManagedElement : public ManagedElement {
 public:
-    explicit TestManagedElement(std::shared_ptr<ManagerBase> manager) : ManagedElement(std::move(manager)) {}
+    explicit TestManagedElement(std::shared_ptr<ManagerBase> owner) : ManagedElement(std::move(owner)) {}
 };
 
 class TestManager : public Manager<TestManagedElement> {

@@ -10,8 +10,8 @@
 #include <limits>
 #include <stdexcept>
 
-Timer::Timer(py::function callback, float tickRateSeconds, bool loop, bool absolute)
-    : callback(std::move(callback)), loop(loop), absolute(absolute) {
+Timer::Timer(py::function function, float tickRateSeconds, bool repeat, bool absoluteTime)
+    : callback(std::move(function)), loop(repeat), absolute(absoluteTime) {
     const float milliseconds = tickRateSeconds * 1000.0f;
     // [-2^31, 2^31) is what an int holds; NaN fails both tests.
     if (!(milliseconds > -2147483648.0f && milliseconds < 2147483648.0f))

@@ -4,6 +4,7 @@
 #include "core/Context.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
+#include "opengl/RenderState.h"
 #include "opengl/ScreenRectangles.h"
 #include "opengl/Texture.h"
 
@@ -35,11 +36,7 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         // A context made for an earlier window must draw into this one.
         useOwnGLContext();
         SDL_GL_SetSwapInterval(1);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_TEST);
-        glCullFace(GL_BACK);
-        glEnable(GL_CULL_FACE);
-        glLineWidth(getDPIZoom());
+        render::setSceneDefaults(getDPIZoom());
         setCamera(std::make_shared<Camera>());
     } catch (...) {
         SDL_DestroyWindow(sdlWindow);
@@ -168,22 +165,22 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
         auto components = getElements();
         useOwnGLContext();
         current->applyViewport();
-        glBindFramebuffer(GL_FRAMEBUFFER, current->sceneFbo->id);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        current->sceneFbo->bind();
+        render::clearColorAndDepth();
         for (auto& component : components)
             component->render(current.get());
     }
     useOwnGLContext();
     camera->applyViewport();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render::bindWindowFramebuffer();
+    render::clearColorAndDepth();
     screenQuad->draw();
     SDL_GL_SwapWindow(sdlWindow);
     finishFrame(frameStart, simulationEnd, SDL_GetTicks());
 }
 
 void Window::shutdownAfterRun() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render::bindWindowFramebuffer();
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
@@ -191,7 +188,7 @@ void Window::shutdownAfterRun() {
     // while the window is still there: a software rasterizer torn down later
     // (at SDL_Quit) with a scene still in flight can wait forever.
     if (sdlWindow && SDL_GL_GetCurrentContext() == glContext && glContext)
-        glFinish();
+        render::finish();
     Context::setupGLContext(nullptr);
     if (sdlWindow)
         SDL_DestroyWindow(sdlWindow);

@@ -1,5 +1,5 @@
 #pragma once
-// GLObject<T>: owns exactly one OpenGL name. The constructor of every wrapper
+// GLObject: owns exactly one OpenGL name. The constructor of every wrapper
 // refuses to run while the process has no OpenGL context; the name is
 // created by the wrapper's own constructor and released by its destructor.
 #include "opengl/GLContext.h"
@@ -10,48 +10,80 @@
 
 void throwIfNoGLContext();
 
-template <typename T>
+// With ORVO_GL_CHECKS, the wrappers check glGetError after their GL calls and
+// throw std::runtime_error naming the call; otherwise the check costs nothing.
+void throwOnGLError(const char* call);
+#ifdef ORVO_GL_CHECKS
+#define ORVO_GL_CHECK(call) throwOnGLError(call)
+#else
+#define ORVO_GL_CHECK(call) ((void)0)
+#endif
+
+// The base of every wrapper: the name and the context generation it was made
+// in. Moving hands the name over (the source keeps 0, which every glDelete*
+// ignores); a name is deleted only while its own context is the recorded one.
 class GLObject {
 public:
     GLObject(const GLObject&) = delete;
     GLObject& operator=(const GLObject&) = delete;
+    GLObject& operator=(GLObject&&) = delete;
     virtual ~GLObject() = default;
 
     GLuint id = 0;
 
     // Whether the context this name was made in is still the recorded one.
-    bool nameIsLive() const { return glContextIsLive(madeInContext); }
+    bool nameIsLive() const { return id != 0 && glContextIsLive(madeInContext); }
 
 protected:
     GLObject() { throwIfNoGLContext(); }
+    GLObject(GLObject&& other) noexcept : id(other.id), madeInContext(other.madeInContext) { other.id = 0; }
 
 private:
     unsigned madeInContext = glContextGeneration;
 };
 
-class VertexArrayObject : public GLObject<VertexArrayObject> {
+class VertexArrayObject : public GLObject {
 public:
     VertexArrayObject() { glGenVertexArrays(1, &id); }
+    VertexArrayObject(VertexArrayObject&&) noexcept = default;
     ~VertexArrayObject() override {
         if (nameIsLive())
             glDeleteVertexArrays(1, &id);
     }
+
+    void bind() const;
+    static void unbind();
+    // Float attribute `location` of the bound array: `components` floats per
+    // vertex, tightly packed, from byte `offset` of the bound GL_ARRAY_BUFFER;
+    // the attribute is enabled.
+    static void floatAttribute(GLuint location, GLint components, size_t offset);
 };
 
-class VertexBufferObject : public GLObject<VertexBufferObject> {
+// One buffer name, for vertex data (GL_ARRAY_BUFFER) or indices
+// (GL_ELEMENT_ARRAY_BUFFER) alike: the target is chosen where it is bound.
+class BufferObject : public GLObject {
 public:
-    VertexBufferObject() { glGenBuffers(1, &id); }
-    ~VertexBufferObject() override {
+    BufferObject() { glGenBuffers(1, &id); }
+    BufferObject(BufferObject&&) noexcept = default;
+    ~BufferObject() override {
         if (nameIsLive())
             glDeleteBuffers(1, &id);
     }
+
+    // target: GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+    void bind(GLenum target) const;
+    static void unbind(GLenum target);
+
+    // On the buffer bound to `target`: new storage of `bytes` (data may be
+    // null), a write over part of it, a write-only mapping of its first
+    // `bytes` (null when the driver cannot map; the old contents are
+    // discarded) and its release (false when the mapped data was lost).
+    // Throws std::bad_alloc when the driver is out of memory.
+    static void allocate(GLenum target, size_t bytes, const void* data, GLenum usage);
+    static void write(GLenum target, size_t offset, size_t bytes, const void* data);
+    static void* mapForWriting(GLenum target, size_t bytes);
+    static bool unmap(GLenum target);
 };
 
-class IndexBufferObject : public GLObject<IndexBufferObject> {
-public:
-    IndexBufferObject() { glGenBuffers(1, &id); }
-    ~IndexBufferObject() override {
-        if (nameIsLive())
-            glDeleteBuffers(1, &id);
-    }
-};
+using VertexBufferObject = BufferObject;
+using IndexBufferObject = BufferObject;

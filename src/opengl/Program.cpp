@@ -32,7 +32,7 @@ Program::Shader<type>::Shader(const std::string& file) {
             std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
             GLsizei written = 0;
             if (length > 0)
-                glGetShaderInfoLog(this->id, length, &written, &log[0]);
+                glGetShaderInfoLog(this->id, length, &written, log.data());
             log.resize(static_cast<size_t>(written));
             throw std::runtime_error(file + ": Error in shader compilation: " + log);
         }
@@ -63,14 +63,16 @@ Program::Program(const std::string& vertexFile, const std::string& fragmentFile,
     glLinkProgram(id);
     GLint status = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &status);
-    if (status == GL_TRUE)
+    if (status == GL_TRUE) {
+        lookUpUniforms();
         return;
+    }
     GLint length = 0;
     glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
     GLsizei written = 0;
     if (length > 0)
-        glGetProgramInfoLog(id, length, &written, &log[0]);
+        glGetProgramInfoLog(id, length, &written, log.data());
     log.resize(static_cast<size_t>(written));
     std::string files = "(" + vertexFile + "," + fragmentFile;
     if (!geometryFile.empty())
@@ -82,4 +84,51 @@ Program::~Program() {
     // geometryShader is reset first, then the fragment and vertex shaders and
     // finally the program name go with the members.
     geometryShader.reset();
+}
+
+void Program::lookUpUniforms() {
+    GLint count = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    GLint longest = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string buffer(static_cast<size_t>(longest > 0 ? longest : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
+                           buffer.data());
+        std::string uniformName(buffer.data(), static_cast<size_t>(length > 0 ? length : 0));
+        const GLint location = glGetUniformLocation(id, uniformName.c_str());
+        // An array is listed as "name[0]"; it is also found by its bare name.
+        const size_t bracket = uniformName.find('[');
+        if (bracket != std::string::npos)
+            uniforms.emplace(uniformName.substr(0, bracket), location);
+        uniforms.emplace(std::move(uniformName), location);
+    }
+}
+
+GLint Program::uniformLocation(const std::string& uniformName) const {
+    auto it = uniforms.find(uniformName);
+    return it == uniforms.end() ? -1 : it->second;
+}
+
+void Program::setUniform(const std::string& uniformName, int value) const {
+    glUniform1i(uniformLocation(uniformName), value);
+}
+
+void Program::setUniform(const std::string& uniformName, float value) const {
+    glUniform1f(uniformLocation(uniformName), value);
+}
+
+void Program::setUniform(const std::string& uniformName, const glm::vec3& value) const {
+    glUniform3fv(uniformLocation(uniformName), 1, &value[0]);
+}
+
+void Program::setUniform(const std::string& uniformName, const glm::vec4& value) const {
+    glUniform4fv(uniformLocation(uniformName), 1, &value[0]);
+}
+
+void Program::setUniform(const std::string& uniformName, const glm::mat4& value) const {
+    glUniformMatrix4fv(uniformLocation(uniformName), 1, GL_FALSE, &value[0][0]);
 }

@@ -24,8 +24,8 @@ std::array<float, 16> TexturedRectangle::computeVertices(const glm::vec4& r) {
             r.x + r.z, r.y + r.w, 1.0f, 1.0f};
 }
 
-TexturedRectangle::TexturedRectangle(std::shared_ptr<Texture> texture, const glm::vec4& rect)
-    : texture(std::move(texture)) {
+TexturedRectangle::TexturedRectangle(std::shared_ptr<Texture> image, const glm::vec4& rect)
+    : texture(std::move(image)) {
     if (!this->texture)
         throw std::invalid_argument("A textured rectangle needs a texture");
     vertices = computeVertices(rect);
@@ -79,9 +79,9 @@ std::vector<float> ColoredRectangles::computeVertices(const std::vector<glm::ive
     return data;
 }
 
-ColoredRectangles::ColoredRectangles(glm::vec4 color, const std::vector<glm::ivec4>& rectangles,
-                                     const glm::ivec2& screenSize, bool filled)
-    : color(color), filled(filled) {
+ColoredRectangles::ColoredRectangles(glm::vec4 rgba, const std::vector<glm::ivec4>& rectangles,
+                                     const glm::ivec2& screenSize, bool fill)
+    : color(rgba), filled(fill) {
     glBindVertexArray(vao.id);
     glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
@@ -111,7 +111,7 @@ void ColoredRectangles::draw() {
     try {
         Program& program = plainColorProgram();
         glUseProgram(program.id);
-        glUniform4f(glGetUniformLocation(program.id, "color"), color.r, color.g, color.b, color.a);
+        program.setUniform("color", glm::vec4(color));
         if (filled)
             glDrawArrays(GL_TRIANGLES, 0, 6 * nbRectangles);
         else

@@ -2,8 +2,8 @@
 
 #include "opengl/GLContext.h"
 
-SharedProgram::SharedProgram(std::string vertexFile, std::string fragmentFile)
-    : vertexFile(std::move(vertexFile)), fragmentFile(std::move(fragmentFile)) {}
+SharedProgram::SharedProgram(std::string vertexPath, std::string fragmentPath)
+    : vertexFile(std::move(vertexPath)), fragmentFile(std::move(fragmentPath)) {}
 
 SharedProgram::~SharedProgram() {
     // Static programs die at process exit, possibly after their context:

@@ -7,10 +7,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <stdexcept>
 #include <string>
 
+
+void Texture::useMipmapsAndRepeat() {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    ORVO_GL_CHECK("texture mipmaps and parameters (glGenerateMipmap, glTexParameteri)");
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void FrameBufferObject::bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, id);
+    ORVO_GL_CHECK("glBindFramebuffer");
+}
 
 void unbindTexture2D() {
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -178,8 +193,8 @@ void FrameBufferObject::checkSize(const glm::ivec2& size, const char* what) {
                                     std::to_string(size.x) + ", " + std::to_string(size.y) + ")");
 }
 
-FrameBufferObject::FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type)
-    : size(size) {
+FrameBufferObject::FrameBufferObject(const glm::ivec2& sizeIn, GLint internalFormat, GLenum format, GLenum type)
+    : size(sizeIn) {
     checkSize(size, "A frame buffer's");
     glGenFramebuffers(1, &id);
     try {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class Texture : public GLObject<Texture> {
+class Texture : public GLObject {
 public:
     // An empty texture: a name without storage.
     Texture();
@@ -28,11 +28,15 @@ public:
     uint32_t height = 0;
     std::string filePath;
 
+    // Mipmaps from the current image, trilinear filtering, repeated
+    // coordinates (a terrain tile); leaves no 2D texture bound.
+    void useMipmapsAndRepeat();
+
 private:
     void loadFromFile(const std::string& path);
 };
 
-class TextureArray : public GLObject<TextureArray> {
+class TextureArray : public GLObject {
 public:
     // Layer i from surfaces[i]; every layer is maxWidth x maxHeight.
     explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces);
@@ -50,10 +54,13 @@ public:
     std::vector<glm::ivec2> sizes;
 };
 
-class FrameBufferObject : public GLObject<FrameBufferObject> {
+class FrameBufferObject : public GLObject {
 public:
     FrameBufferObject(const glm::ivec2& size, GLint internalFormat, GLenum format, GLenum type);
     ~FrameBufferObject() override;
+
+    // Makes this frame buffer the drawing target.
+    void bind() const;
 
     // Name of a glCheckFramebufferStatus value ("" when unlisted).
     static const char* statusName(GLenum status);

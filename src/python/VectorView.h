@@ -20,12 +20,12 @@ Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const E
     using Type = typename Class::type;
     static_assert(std::is_same<Owner, Type>::value || std::is_base_of<Owner, Type>::value,
                   "the field must belong to the bound class or one of its bases");
-    pybind11::cpp_function getter([field](Type& owner) -> Vector& { return owner.*field; },
+    pybind11::cpp_function fget([field](Type& owner) -> Vector& { return owner.*field; },
                                   pybind11::is_method(cls));
-    pybind11::cpp_function setter([field](Type& owner, const Vector& value) { owner.*field = value; },
+    pybind11::cpp_function fset([field](Type& owner, const Vector& value) { owner.*field = value; },
                                   pybind11::is_method(cls));
     // reference_internal: the returned object points into the owner and keeps
     // the owner's Python object alive.
-    cls.def_property(name, getter, setter, pybind11::return_value_policy::reference_internal, extra...);
+    cls.def_property(name, fget, fset, pybind11::return_value_policy::reference_internal, extra...);
     return cls;
 }

@@ -38,8 +38,8 @@ std::vector<int> untexturedCells(glm::ivec2 nbCells) {
 Heightmap::Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window)
     : Heightmap(nbCells, flatHeights(nbCells), untexturedCells(nbCells), std::move(window)) {}
 
-Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::shared_ptr<Window> window)
-    : Heightmap(nbCells, std::move(heights), untexturedCells(nbCells), std::move(window)) {}
+Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::shared_ptr<Window> window)
+    : Heightmap(nbCells, std::move(heightsIn), untexturedCells(nbCells), std::move(window)) {}
 
 Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
                      std::shared_ptr<Window> window)
@@ -224,14 +224,8 @@ int Heightmap::loadTexture(const std::string& path) {
             return static_cast<int>(index);
     }
     auto texture = std::make_shared<Texture>(path);
-    glBindTexture(GL_TEXTURE_2D, texture->id);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    texture->useMipmapsAndRepeat();
     textures.push_back(std::move(texture));
-    glBindTexture(GL_TEXTURE_2D, 0);
     return static_cast<int>(textures.size()) - 1;
 }
 

@@ -159,7 +159,7 @@ void fillMeshBlocks(glm::ivec2 nbVertices, const float* heights, const Color* co
         for (int i = 0; i < cx; ++i) {
             for (int j = 0; j < cy; ++j) {
                 const glm::vec3* base = vertexNormals + static_cast<size_t>(i) * ny + j;
-                for (int k = 0; k < 6; ++k)
+                for (size_t k = 0; k < 6; ++k)
                     putVec3(dst + 3 * k, base[cornerOffset[k]]);
                 dst += kNormalFloatsPerCell;
             }
@@ -168,7 +168,7 @@ void fillMeshBlocks(glm::ivec2 nbVertices, const float* heights, const Color* co
         const size_t n = static_cast<size_t>(cx) * static_cast<size_t>(cy);
         for (size_t c = 0; c < n; ++c) {
             const glm::vec3& normal = cellNormals[c];
-            for (int k = 0; k < 6; ++k)
+            for (size_t k = 0; k < 6; ++k)
                 putVec3(dst + 3 * k, normal);
             dst += kNormalFloatsPerCell;
         }
@@ -180,11 +180,11 @@ void fillMeshBlocks(glm::ivec2 nbVertices, const float* heights, const Color* co
         for (int j = 0; j < cy; ++j) {
             const Color* base = colors + static_cast<size_t>(i) * ny + j;
             if (smoothColors) {
-                for (int k = 0; k < 6; ++k)
+                for (size_t k = 0; k < 6; ++k)
                     putColor(dst + 4 * k, base[cornerOffset[k]]);
             } else {
                 putColor(dst, base[0]);
-                for (int k = 1; k < 6; ++k)
+                for (size_t k = 1; k < 6; ++k)
                     std::memcpy(dst + 4 * k, dst, 4 * sizeof(float));
             }
             dst += kColorFloatsPerCell;

@@ -2,6 +2,7 @@
 #include "terrain/Heightmap.h"
 
 #include "opengl/Camera.h"
+#include "opengl/RenderState.h"
 #include "opengl/Texture.h"
 #include "terrain/HeightmapMesh.h"
 
@@ -28,11 +29,11 @@ void Heightmap::updateIndexBuffers() {
     terrain::buildVertexIndices(textureIDs.data(), textureIDs.size(), vertexIndices);
     for (const auto& [id, list] : vertexIndices) {
         IndexBufferObject& buffer = indexBuffers.try_emplace(id).first->second;
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>(list.size() * sizeof(uint32_t));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.id);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, list.data());
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        const size_t bytes = list.size() * sizeof(uint32_t);
+        buffer.bind(GL_ELEMENT_ARRAY_BUFFER);
+        BufferObject::allocate(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+        BufferObject::write(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, list.data());
+        BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
     }
     indexBuffersDirty = false;
 }
@@ -53,59 +54,51 @@ void Heightmap::updateMesh() {
     const size_t positionFloats = n * terrain::kPositionFloatsPerCell;
     const size_t normalFloats = n * terrain::kNormalFloatsPerCell;
     const size_t totalFloats = n * terrain::kFloatsPerCell;
-    const GLsizeiptr positionBytes = static_cast<GLsizeiptr>(positionFloats * sizeof(float));
-    const GLsizeiptr normalBytes = static_cast<GLsizeiptr>(normalFloats * sizeof(float));
-    const GLsizeiptr totalBytes = static_cast<GLsizeiptr>(totalFloats * sizeof(float));
+    const size_t positionBytes = positionFloats * sizeof(float);
+    const size_t normalBytes = normalFloats * sizeof(float);
+    const size_t totalBytes = totalFloats * sizeof(float);
     auto fill = [&](float* blocks) {
         terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(), cellNormals.data(),
                                 smoothNormals, smoothColors, blocks, blocks + positionFloats,
                                 blocks + positionFloats + normalFloats);
     };
 
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    vbo.bind(GL_ARRAY_BUFFER);
     // The storage is allocated when the size changes (the first build, a
     // resize); a rebuild of the same grid writes over it. Allocating tens of
     // megabytes anew at every edit would cost more than the whole build.
-    if (totalBytes != vboBytes) {
-        while (glGetError() != GL_NO_ERROR) {
-        }
+    if (static_cast<GLsizeiptr>(totalBytes) != vboBytes) {
         vboBytes = -1;
-        glBufferData(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
-        if (glGetError() == GL_OUT_OF_MEMORY) {
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-            throw std::bad_alloc();
-        }
-        vboBytes = totalBytes;
+        // Throws std::bad_alloc when the driver is out of memory.
+        BufferObject::allocate(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
+        vboBytes = static_cast<GLsizeiptr>(totalBytes);
     }
     // The three blocks are written straight into the buffer; when the driver
     // cannot map it (or loses the mapped data), they are built in memory and
     // uploaded one block after the other.
     bool written = false;
     if (totalBytes > 0 && uploadByMapping) {
-        void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, totalBytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        void* mapped = BufferObject::mapForWriting(GL_ARRAY_BUFFER, totalBytes);
         if (mapped) {
             fill(static_cast<float*>(mapped));
-            written = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+            written = BufferObject::unmap(GL_ARRAY_BUFFER);
         }
     }
     if (!written && totalBytes > 0) {
         std::unique_ptr<float[]> blocks(new float[totalFloats]);
         fill(blocks.get());
-        glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, blocks.get());
-        glBufferSubData(GL_ARRAY_BUFFER, positionBytes, normalBytes, blocks.get() + positionFloats);
-        glBufferSubData(GL_ARRAY_BUFFER, positionBytes + normalBytes, totalBytes - positionBytes - normalBytes,
-                        blocks.get() + positionFloats + normalFloats);
+        BufferObject::write(GL_ARRAY_BUFFER, 0, positionBytes, blocks.get());
+        BufferObject::write(GL_ARRAY_BUFFER, positionBytes, normalBytes, blocks.get() + positionFloats);
+        BufferObject::write(GL_ARRAY_BUFFER, positionBytes + normalBytes, totalBytes - positionBytes - normalBytes,
+                            blocks.get() + positionFloats + normalFloats);
     }
 
-    glBindVertexArray(vao.id);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(positionBytes));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(positionBytes + normalBytes));
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    vao.bind();
+    VertexArrayObject::floatAttribute(0, 3, 0);
+    VertexArrayObject::floatAttribute(1, 3, positionBytes);
+    VertexArrayObject::floatAttribute(2, 4, positionBytes + normalBytes);
+    VertexArrayObject::unbind();
+    BufferObject::unbind(GL_ARRAY_BUFFER);
     meshDirty = false;
 }
 
@@ -113,34 +106,34 @@ void Heightmap::bindTexture(int index) {
     std::shared_ptr<Texture> texture = getTexture(index);
     if (texture)
         texture->requireUsable();
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
+    render::bindTexture2D(texture ? texture->id : 0);
 }
 
 void Heightmap::render(Camera* camera) {
     if (!camera)
         return;
-    glUseProgram(program.id);
-    glUniformMatrix4fv(glGetUniformLocation(program.id, "MVP"), 1, GL_FALSE, &camera->viewProjectionMatrix[0][0]);
-    glUniform3f(glGetUniformLocation(program.id, "originOffset"), originOffset.x, originOffset.y, originOffset.z);
-    glUniform1i(glGetUniformLocation(program.id, "useColor"), 0);
-    glUniform1i(glGetUniformLocation(program.id, "noNormal"), noNormalInShader ? 1 : 0);
+    program.use();
+    program.setUniform("MVP", camera->viewProjectionMatrix);
+    program.setUniform("originOffset", glm::vec3(originOffset));
+    program.setUniform("useColor", 0);
+    program.setUniform("noNormal", noNormalInShader ? 1 : 0);
     if (wireframe)
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glBindVertexArray(vao.id);
+        render::setWireframe(true);
+    vao.bind();
     for (const auto& [id, buffer] : indexBuffers) {
         if (id == -1)
-            glUniform1i(glGetUniformLocation(program.id, "useColor"), 1);
+            program.setUniform("useColor", 1);
         else
             bindTexture(id);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.id);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertexIndices.at(id).size()), GL_UNSIGNED_INT, nullptr);
+        buffer.bind(GL_ELEMENT_ARRAY_BUFFER);
+        render::drawIndexedTriangles(vertexIndices.at(id).size(), 0);
         if (id == -1)
-            glUniform1i(glGetUniformLocation(program.id, "useColor"), 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            program.setUniform("useColor", 0);
+        BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    render::bindTexture2D(0);
     if (wireframe)
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBindVertexArray(0);
-    glUseProgram(0);
+        render::setWireframe(false);
+    VertexArrayObject::unbind();
+    Program::unuse();
 }

@@ -50,7 +50,7 @@ struct SLPFrameInfo {
 // Writes pixels of one row, run by run, clipped to the surface.
 class RowWriter {
 public:
-    RowWriter(SDL_Surface* surface, int x, int y) : x(x), width(surface->w) {
+    RowWriter(SDL_Surface* surface, int startX, int y) : x(startX), width(surface->w) {
         if (y >= 0 && y < surface->h)
             row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
                                             static_cast<ptrdiff_t>(y) * surface->pitch);
@@ -482,11 +482,11 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
             mappedPalette = palette;
         }
         for (int32_t i = 0; i < s.h; ++i) {
-            const uint16_t left = readU16(outline + 4 * i);
-            const uint16_t right = readU16(outline + 4 * i + 2);
+            const uint16_t left = readU16(outline + 4 * static_cast<size_t>(i));
+            const uint16_t right = readU16(outline + 4 * static_cast<size_t>(i) + 2);
             if (left == 0x8000 || right == 0x8000)
                 continue;
-            const uint32_t rowOffset = readU32(offsets + 4 * i);
+            const uint32_t rowOffset = readU32(offsets + 4 * static_cast<size_t>(i));
             SLPRowResult r;
             if (stream.seek(rowOffset)) {
                 r = decodeSLPRow(stream, s.x + left, s.y + i, sheet.get(), colors);

@@ -35,7 +35,7 @@ extern const char* const slpPaletteFiles[7];
 // A bounds-checked reader over bytes held in memory (the whole SLP file).
 class SLPByteStream {
 public:
-    SLPByteStream(const uint8_t* data, size_t size) : data(data), size(size) {}
+    SLPByteStream(const uint8_t* bytes, size_t length) : data(bytes), size(length) {}
 
     bool seek(uint64_t offset) {
         if (offset > size)

@@ -36,9 +36,9 @@ float randomFraction() {
 }
 } // namespace
 
-Unit::Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
-    : ManagedElement(requireManager(manager)), asset(requireLoadedAsset(std::move(assetIn))) {
-    sizeFactor = manager->baseUnitSizeFactor;
+Unit::Unit(std::shared_ptr<UnitManager> owner, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
+    : ManagedElement(requireManager(owner)), asset(requireLoadedAsset(std::move(assetIn))) {
+    sizeFactor = owner->baseUnitSizeFactor;
     _orientation = randomFraction() * 360.0f;
     animatedAsset = std::dynamic_pointer_cast<AnimatedUnitAsset>(asset);
     setPosition(startPosition);

@@ -24,7 +24,7 @@ struct SpriteInfo;
 
 class StaticTarget : public TargetInterface {
 public:
-    explicit StaticTarget(glm::vec2 point) : point(point) {}
+    explicit StaticTarget(glm::vec2 at) : point(at) {}
     glm::vec2 getVelocity() const override { return glm::vec2(0.0f); }
     glm::vec2 getPosition() const override { return point; }
     bool isValid() const override { return true; }

@@ -49,7 +49,7 @@ UnitAsset::UnitAsset(std::vector<std::string> paths) : assetPaths(std::move(path
 
 UnitAsset::UnitAsset(const std::string& path) : assetPaths{path} {}
 
-UnitAsset::UnitAsset(const Color& color, const glm::ivec2& size) : color(color), width(size.x), height(size.y) {}
+UnitAsset::UnitAsset(const Color& fill, const glm::ivec2& size) : color(fill), width(size.x), height(size.y) {}
 
 UnitAsset::~UnitAsset() = default;
 

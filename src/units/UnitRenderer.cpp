@@ -1,6 +1,7 @@
 #include "units/UnitRenderer.h"
 
 #include "opengl/Camera.h"
+#include "opengl/RenderState.h"
 #include "opengl/Texture.h"
 #include "units/Unit.h"
 #include "units/UnitAsset.h"
@@ -15,9 +16,9 @@ UnitRenderer::UnitRenderer() : program("unit.vert", "unit.frag") {}
 
 void UnitRenderer::init() {
     elementNearPlane = 2.0f;
-    glUseProgram(program.id);
-    glUniform1f(glGetUniformLocation(program.id, "elementNearPlane"), elementNearPlane);
-    glUseProgram(0);
+    program.use();
+    program.setUniform("elementNearPlane", elementNearPlane);
+    Program::unuse();
 }
 
 std::array<size_t, 5> UnitRenderer::blockOffsets(size_t n) {
@@ -87,53 +88,49 @@ void UnitRenderer::uploadBuffers(GLenum usage) {
         }
     }
     const size_t newVertexBytes = vertexData.size() * sizeof(float);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    vbo.bind(GL_ARRAY_BUFFER);
     if (newVertexBytes == vertexBytes) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(newVertexBytes), vertexData.data());
+        BufferObject::write(GL_ARRAY_BUFFER, 0, newVertexBytes, vertexData.data());
     } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(newVertexBytes), vertexData.data(), usage);
+        BufferObject::allocate(GL_ARRAY_BUFFER, newVertexBytes, vertexData.data(), usage);
         vertexBytes = newVertexBytes;
     }
     // The index pattern depends on the unit count alone.
     const size_t newIndexBytes = indices.size() * sizeof(uint32_t);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.id);
+    ibo.bind(GL_ELEMENT_ARRAY_BUFFER);
     if (newIndexBytes != indexBytes) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(newIndexBytes), indices.data(), GL_STATIC_DRAW);
+        BufferObject::allocate(GL_ELEMENT_ARRAY_BUFFER, newIndexBytes, indices.data(), GL_STATIC_DRAW);
         indexBytes = newIndexBytes;
     }
-    glBindVertexArray(vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
+    vao.bind();
+    vbo.bind(GL_ARRAY_BUFFER);
     const auto offsets = blockOffsets(n);
     const GLint components[5] = {3, 3, 2, 1, 3};
-    for (GLuint location = 0; location < 5; ++location) {
-        glVertexAttribPointer(location, components[location], GL_FLOAT, GL_FALSE, 0,
-                              reinterpret_cast<const void*>(offsets[location]));
-        glEnableVertexAttribArray(location);
-    }
-    glBindVertexArray(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (GLuint location = 0; location < 5; ++location)
+        VertexArrayObject::floatAttribute(location, components[location], offsets[location]);
+    VertexArrayObject::unbind();
+    BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
+    BufferObject::unbind(GL_ARRAY_BUFFER);
 }
 
 void UnitRenderer::draw() {
-    glBindVertexArray(vao.id);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo.id);
+    vao.bind();
+    ibo.bind(GL_ELEMENT_ARRAY_BUFFER);
     size_t firstIndex = 0;
     for (size_t i = 0; i < batchUnitCounts.size(); ++i) {
         const size_t count = 6 * static_cast<size_t>(batchUnitCounts[i]);
         // Units whose asset has no texture array have nothing to show.
         if (batchTextureArrays[i]) {
             batchTextureArrays[i]->requireUsable();
-            glBindTexture(GL_TEXTURE_2D_ARRAY, batchTextureArrays[i]->id);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(firstIndex * sizeof(uint32_t)));
-            glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+            render::bindTexture2DArray(batchTextureArrays[i]->id);
+            render::drawIndexedTriangles(count, firstIndex * sizeof(uint32_t));
+            render::bindTexture2DArray(0);
         }
         firstIndex += count;
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindVertexArray(0);
+    render::disablePolygonOffsetFill();
+    BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
+    VertexArrayObject::unbind();
 }
 
 glm::mat4 UnitRenderer::computeBillboardModelMatrix(const Camera& camera) {
@@ -150,16 +147,15 @@ glm::mat4 UnitRenderer::computeBillboardModelMatrix(const Camera& camera) {
 
 void UnitRenderer::render(const Camera& camera) {
     const glm::mat4 model = computeBillboardModelMatrix(camera);
-    glUseProgram(program.id);
-    glUniformMatrix4fv(glGetUniformLocation(program.id, "VP"), 1, GL_FALSE, &camera.viewProjectionMatrix[0][0]);
-    glUniformMatrix4fv(glGetUniformLocation(program.id, "MODEL"), 1, GL_FALSE, &model[0][0]);
-    glUniform3fv(glGetUniformLocation(program.id, "camPos"), 1, &camera.currentPosition[0]);
-    glUniform1i(glGetUniformLocation(program.id, "onlyOpaqueParts"), 1);
+    program.use();
+    program.setUniform("VP", camera.viewProjectionMatrix);
+    program.setUniform("MODEL", model);
+    program.setUniform("camPos", camera.currentPosition);
+    program.setUniform("onlyOpaqueParts", 1);
     draw();
-    glUniform1i(glGetUniformLocation(program.id, "onlyOpaqueParts"), 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    program.setUniform("onlyOpaqueParts", 0);
+    render::enableAlphaBlending();
     draw();
-    glDisable(GL_BLEND);
-    glUseProgram(0);
+    render::disableBlending();
+    Program::unuse();
 }

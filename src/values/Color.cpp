@@ -22,7 +22,7 @@ Color::Color(const std::string& hex) {
     a = hex.size() == 9 ? hexField(hex, 7) : 255;
 }
 
-Color::Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a) : r(r), g(g), b(b), a(a) {}
+Color::Color(uint8_t rIn, uint8_t gIn, uint8_t bIn, uint8_t aIn) : r(rIn), g(gIn), b(bIn), a(aIn) {}
 
 Color::Color(float rIn, float gIn, float bIn, float aIn)
     : r(fromFloat(rIn)), g(fromFloat(gIn)), b(fromFloat(bIn)), a(fromFloat(aIn)) {

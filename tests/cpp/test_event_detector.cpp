@@ -71,7 +71,7 @@ public:
 // some of them.
 class RecordingManager : public EventManager {
 public:
-    explicit RecordingManager(std::shared_ptr<FakeInput> input) : EventManager(nullptr, std::move(input)) {}
+    explicit RecordingManager(std::shared_ptr<FakeInput> fake) : EventManager(nullptr, std::move(fake)) {}
 
     std::vector<SDL_Event> processed;
     std::function<bool(const SDL_Event&)> handles;
@@ -538,17 +538,38 @@ TEST_F(Detector, AnErrorLeavesTheRemainingEventsQueuedAndTheDetectorUntouched) {
     EXPECT_FALSE(manager->hasPressRecorded());
 }
 
-TEST(EventManagerSDL, PushEventWithTypeCopiesAllBytesIntoSDLsQueue) {
+TEST(EventManagerSDL, ADetectedEventPushedThroughSDLsQueueKeepsEveryByte) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SDL_Event original = buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 321, 654);
-    reinterpret_cast<unsigned char*>(&original)[55] = 0xAB;
-    EventManager::pushEventWithType(original, EVENT_DRAG_END);
-    SDL_Event received;
-    ASSERT_EQ(SDL_PollEvent(&received), 1);
-    // SDL stamps the time of the push; every other byte is the original's.
-    EXPECT_EQ(received.type, EVENT_DRAG_END);
-    EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&received) + 8, reinterpret_cast<char*>(&original) + 8,
+    struct Recorder : EventManager {
+        Recorder() : EventManager(nullptr) {}
+        std::vector<SDL_Event> events;
+        bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override {
+            events.push_back(event);
+            return EventManager::processEvent(std::move(window), event);
+        }
+    } manager;
+    SDL_Event down = press(10, 10);
+    SDL_Event up = release(10, 10);
+    reinterpret_cast<unsigned char*>(&up)[55] = 0xAB;
+    SDL_PushEvent(&down);
+    SDL_PushEvent(&up);
+    // The click is pushed after the poll and arrives at the next frame.
+    manager.updateVisuals(16, nullptr);
+    manager.updateVisuals(16, nullptr);
+    const SDL_Event* received = nullptr;
+    const SDL_Event* release = nullptr;
+    for (const SDL_Event& e : manager.events) {
+        if (e.type == EVENT_CLICK)
+            received = &e;
+        if (e.type == SDL_MOUSEBUTTONUP)
+            release = &e;
+    }
+    ASSERT_NE(received, nullptr);
+    ASSERT_NE(release, nullptr);
+    // SDL stamps the time of the push; every other byte is the release's.
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(release)[55], 0xAB);
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(received) + 8, reinterpret_cast<const char*>(release) + 8,
                              sizeof(SDL_Event) - 8));
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -16,7 +16,7 @@
 namespace {
 
 struct Point : TargetInterface {
-    explicit Point(glm::vec2 p) : p(p) {}
+    explicit Point(glm::vec2 at) : p(at) {}
     glm::vec2 getVelocity() const override { return glm::vec2(0.0f); }
     glm::vec2 getPosition() const override { return p; }
     bool isValid() const override { return true; }

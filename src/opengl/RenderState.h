@@ -1,0 +1,33 @@
+#pragma once
+// The pipeline state and draw calls the engine's drawables share, so that
+// only this folder talks to OpenGL directly.
+#include <GL/glew.h>
+
+#include <cstddef>
+
+namespace render {
+// Depth test (less or equal), back faces culled, lines `lineWidth` wide.
+void setSceneDefaults(float lineWidth);
+// Clears colour and depth of the bound frame buffer.
+void clearColorAndDepth();
+// Makes the window's own frame buffer the target.
+void bindWindowFramebuffer();
+// Waits until every queued command has been carried out.
+void finish();
+// Blending by source alpha on, or blending off.
+void enableAlphaBlending();
+void disableBlending();
+// Polygons drawn as outlines (wireframe) or filled.
+void setWireframe(bool wireframe);
+void disablePolygonOffsetFill();
+// `count` indices (uint32) from byte `offset` of the bound element buffer,
+// as triangles.
+void drawIndexedTriangles(size_t count, size_t offset);
+// Binds a 2D texture name (0: none) or a 2D array texture name (0: none).
+void bindTexture2D(GLuint name);
+void bindTexture2DArray(GLuint name);
+// The GL_VERSION string of the current context (null when GL is not loaded).
+const char* versionString();
+// Drops every pending GL error.
+void clearErrors();
+} // namespace render
