@@ -30,19 +30,18 @@ INT_EDGES = [0, 1, -1, 2, 3, 7, 16, 100, 255, 256, 1000, 4096, 65535, 65536, 100
              2**31 - 1, -2**31, 2**31, 2**32 - 1, 2**32, 2**63 - 1, -2**63, 2**64, 10**30, -10**30]
 FLOAT_EDGES = [0.0, -0.0, 1.0, -1.0, 0.5, 1e-45, -1e-45, 1e-30, 1e-7, 16.0, 1e4, 1e9, 2.0**31, 2.0**63,
                1e30, 3.4e38, -3.4e38, 1e39, 1e308, float("nan"), float("inf"), float("-inf")]
-# Odd strings; never a folder name (reading a folder as a file is handled
-# elsewhere) and never a path outside the temporary folder that could exist.
+# Odd strings; never a path outside the temporary folder that could exist
+# (the folder itself and "." are given as paths too).
 STRINGS = ["", "a", "x" * 5000, "\0", "a\0b", "é\u263a\U0001f600", "%s%n%x", "{}", "\n\t", "nonexistent.png",
            "nonexistent/file.slp", "../no/such.txt", "#ff0000", "#FF00FF80", "#", "#12345", "#zzzzzz",
-           "red", "rgb(1,2,3)", "res/none.sp"]
+           "red", "rgb(1,2,3)", "res/none.sp", ".", "./"]
 
 EVENT_NAMES = ["EVENT_CLICK", "EVENT_LONG_CLICK_BEGIN", "EVENT_LONG_CLICK_MOTION", "EVENT_LONG_CLICK_END",
                "EVENT_DRAG_BEGIN", "EVENT_DRAG_MOTION", "EVENT_DRAG_END"]
 
 # Names that are never called.
 SKIP_ALWAYS = {
-    "__new__",          # an object made by __new__ alone: guarded generically elsewhere
-    "__init__",         # re-running a constructor on a live object: same guard
+    "__init__",         # re-running a constructor on a live object
     "__del__", "__reduce__", "__reduce_ex__", "__getstate__", "__setstate__", "__init_subclass__",
     "__subclasshook__", "__getattribute__", "__setattr__", "__delattr__", "__dir__", "__class__",
     "__format__", "__sizeof__", "__dict__", "__module__", "__doc__", "__weakref__",
@@ -53,11 +52,6 @@ EXTRA_SKIP = set(filter(None, os.environ.get("ORVO_API_FUZZ_SKIP", "").split(","
 # Classes never constructed by the fuzzer: a second Context or window is a
 # separate subject (second GL surfaces), and the scene makes the ones it needs.
 NO_CONSTRUCT = {"Context", "Window_", "Clock", "SDL_Event"}
-
-# Property and method names whose size arguments are kept small: a huge
-# heightmap is refused elsewhere (memory), not by this fuzzer.
-HEIGHTMAP_SIZED = {"resize"}
-
 
 class Budget(Exception):
     pass
@@ -230,7 +224,7 @@ class Fuzzer:
         if t == "bool":
             return self.rng.choice([True, False])
         if t == "str":
-            return self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png")])
+            return self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp])
         if t in ("function", "Callable", "object") or t.startswith("Callable"):
             return self.callable_value()
         if t.startswith("List[float]"):
@@ -294,41 +288,10 @@ class Fuzzer:
     def avoid(self, owner, name, args):
         """Call patterns that are known faults handled elsewhere, or that
         are unbounded by design."""
-        cls_name = type(owner).__name__ if not isinstance(owner, type) else owner.__name__
         if name in EXTRA_SKIP:
             return True
-        # Null units in unit containers are handled elsewhere.
-        if cls_name in ("UnitVector", "UnitManager") and any(a is None for a in args):
-            return True
-        if cls_name in ("UnitVector", "UnitManager") and any(
-                isinstance(a, (list, tuple)) and any(x is None for x in a) for a in args):
-            return True
-        # Very short lines of sight are handled elsewhere.
-        if name == "lineOfSight" and args and isinstance(args[0], float) and 0 < abs(args[0]) < 1e-3:
-            return True
-        # Heightmaps far larger than memory are refused elsewhere (their
-        # mesh alone would take gigabytes).
-        # The selector's footprint is a heightmap of its own: same limit.
-        if (name in HEIGHTMAP_SIZED and cls_name == "Heightmap") or name in ("create", "createAt") or (
-                cls_name == "HeightmapSelector") or (isinstance(owner, type) and owner.__name__ == "Heightmap"):
-            for a in args:
-                if isinstance(a, oe.iVec2) and (abs(a.x) > 512 or abs(a.y) > 512):
-                    return True
-                if isinstance(a, oe.iVec4) and (abs(a.z) > 512 or abs(a.w) > 512):
-                    return True
         if name in ("create", "createAt"):
             if any(a in (getattr(oe, "Window_", None), getattr(oe, "Context", None)) for a in args):
-                return True
-        # Timer periods beyond the int range of milliseconds wrap elsewhere.
-        if name in ("addTimer", "addAbsoluteTimer") or (isinstance(owner, type) and owner.__name__ == "Timer"):
-            for a in args:
-                if isinstance(a, float) and not (abs(a) < 1e6):
-                    return True
-                if isinstance(a, int) and not isinstance(a, bool) and abs(a) >= 10**6:
-                    return True
-        # Chronos beyond the int range of milliseconds: same.
-        if isinstance(owner, type) and owner.__name__ == "Chrono":
-            if args and isinstance(args[0], int) and abs(args[0]) >= 2**30:
                 return True
         return False
 

@@ -16,4 +16,11 @@ public:
     virtual void updateSimulation(int stepMs);
     virtual void updateVisuals(int frameMs, Camera* camera);
     virtual void render(Camera* camera);
+
+    // Called for each component by the destructor of its window: the
+    // component is deleted (its Python object released), but a manager
+    // component keeps its own elements, which scripts may still use without
+    // a window. A component that is of no use without its window overrides
+    // this to go whole.
+    virtual void windowGone() { ManagedElement::deleteElement(); }
 };

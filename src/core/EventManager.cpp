@@ -95,6 +95,12 @@ EventManager::EventManager(std::shared_ptr<Window> window, std::shared_ptr<Event
     pressTime = input->getTicks();
 }
 
+void EventManager::deleteElement() {
+    if (!isDeleted())
+        deleteAllElements();
+    Component::deleteElement();
+}
+
 EventManager::~EventManager() = default;
 
 void EventManager::updateVisuals(int, Camera*) {

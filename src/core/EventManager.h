@@ -45,6 +45,9 @@ public:
     EventManager(std::shared_ptr<Window> window, std::shared_ptr<EventInput> input);
     ~EventManager() override;
 
+    // Deletes the manager's elements first, then the manager itself.
+    void deleteElement() override;
+
     // Polls and processes every queued event, then tests for the start of a
     // long click.
     void updateVisuals(int frameMs, Camera* camera) override;

@@ -23,9 +23,35 @@ public:
     Manager() = default;
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
+    // A manager that goes takes its elements with it: each is deleted (see
+    // deleteAllElements) before the lists are destroyed.
     ~Manager() override {
+        deleteAllElements();
         pendingElements.clear();
         elements.clear();
+    }
+
+    // Deletes every element of both lists through its own deleteElement, so
+    // that each releases its Python object. Those objects may refer back to
+    // the manager (a script element that stores its manager), a cycle
+    // through the engine that Python's collector cannot see: a manager's
+    // deletion breaks it here. The entries are emptied as for any deletion
+    // and go at the next consolidation.
+    void deleteAllElements() noexcept {
+        std::vector<std::shared_ptr<T>> all;
+        for (auto& element : elements)
+            if (element)
+                all.push_back(element);
+        for (auto& element : pendingElements)
+            if (element)
+                all.push_back(element);
+        for (auto& element : all) {
+            try {
+                element->deleteElement();
+            } catch (...) {
+                // A deletion that fails leaves that element as it was.
+            }
+        }
     }
 
     std::shared_ptr<ManagedElement> createElement(py::object cls, py::args args) override {

@@ -46,6 +46,20 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
 }
 
 Window::~Window() {
+    // The components go with the window unless a script still holds them.
+    std::vector<std::shared_ptr<Component>> components;
+    for (auto* list : {&elements, &pendingElements})
+        for (auto& component : *list)
+            if (component)
+                components.push_back(component);
+    for (auto& component : components) {
+        try {
+            component->windowGone();
+        } catch (...) {
+            // A component that cannot be deleted is left as it was.
+        }
+    }
+    components.clear();
     screenQuad.reset();
     camera.reset();
 }

@@ -15,13 +15,16 @@ void checkGridSize(glm::ivec2 nbCells) {
     if (nbCells.x < 0 || nbCells.y < 0)
         throw std::invalid_argument("Invalid heightmap size (" + std::to_string(nbCells.x) + ", " +
                                     std::to_string(nbCells.y) + "): the number of cells cannot be negative");
-    // The vertex counts per axis must fit an int, and every mesh index
-    // (6 per cell) a 32-bit unsigned integer.
     const uint64_t cells = static_cast<uint64_t>(nbCells.x) * static_cast<uint64_t>(nbCells.y);
-    if (nbCells.x == std::numeric_limits<int>::max() || nbCells.y == std::numeric_limits<int>::max() ||
-        cells * kVerticesPerCell > std::numeric_limits<uint32_t>::max())
+    static_assert(kMaxCells * kBytesPerCell <= static_cast<uint64_t>(std::numeric_limits<int>::max()),
+                  "the largest mesh's vertex buffer must fit a GL int-sized buffer");
+    static_assert(kMaxCells * kVerticesPerCell <= std::numeric_limits<uint32_t>::max(),
+                  "mesh indices are 32-bit");
+    if (nbCells.x > kMaxCellsPerSide || nbCells.y > kMaxCellsPerSide || cells > kMaxCells)
         throw std::invalid_argument("Invalid heightmap size (" + std::to_string(nbCells.x) + ", " +
-                                    std::to_string(nbCells.y) + "): too many cells");
+                                    std::to_string(nbCells.y) + "): the number of cells must be at most " +
+                                    std::to_string(kMaxCellsPerSide) + " on each side and " +
+                                    std::to_string(kMaxCells) + " (2048 x 2048) in total");
 }
 
 size_t vertexCount(glm::ivec2 nbCells) {

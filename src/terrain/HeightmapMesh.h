@@ -24,8 +24,16 @@ constexpr size_t kNormalFloatsPerCell = 18;   // 6 x vec3
 constexpr size_t kColorFloatsPerCell = 24;    // 6 x vec4
 constexpr size_t kFloatsPerCell = kPositionFloatsPerCell + kNormalFloatsPerCell + kColorFloatsPerCell;
 
-// Throws std::invalid_argument for a negative number of cells, or one whose
-// mesh indices would not fit in 32 bits.
+// Size limits of a grid. The mesh's vertex buffer takes kBytesPerCell bytes
+// per cell in one piece: kMaxCells keeps it at 960 MiB, well inside the
+// int-sized buffer sizes drivers honour, and the per-vertex arrays in
+// memory follow. kMaxCellsPerSide bounds a long thin grid.
+constexpr size_t kBytesPerCell = kFloatsPerCell * sizeof(float); // 240
+constexpr int kMaxCellsPerSide = 16384;
+constexpr uint64_t kMaxCells = uint64_t(2048) * 2048;
+
+// Throws std::invalid_argument for a negative number of cells, more than
+// kMaxCellsPerSide on a side or more than kMaxCells in total.
 void checkGridSize(glm::ivec2 nbCells);
 // Entry counts of the per-vertex and per-cell arrays (size already checked).
 size_t vertexCount(glm::ivec2 nbCells);

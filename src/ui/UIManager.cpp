@@ -100,6 +100,12 @@ UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     activeUIManager = this;
 }
 
+void UIManager::deleteElement() {
+    if (!isDeleted())
+        deleteAllElements();
+    Component::deleteElement();
+}
+
 UIManager::~UIManager() {
     if (activeUIManager != this)
         return;

@@ -25,6 +25,12 @@ public:
     explicit UIManager(std::shared_ptr<Window> window);
     ~UIManager() override;
 
+    // Deletes the manager's elements first, then the manager itself.
+    void deleteElement() override;
+    // The UI layer draws in its window's frames only: it goes whole, elements
+    // and all, with the window.
+    void windowGone() override { deleteElement(); }
+
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
 

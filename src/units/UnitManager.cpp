@@ -83,6 +83,12 @@ UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightm
     renderer.init();
 }
 
+void UnitManager::deleteElement() {
+    if (!isDeleted())
+        deleteAllElements();
+    Component::deleteElement();
+}
+
 UnitManager::~UnitManager() = default;
 
 Heightmap& UnitManager::getHeightmap() const {

@@ -51,6 +51,9 @@ public:
     UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmap);
     ~UnitManager() override;
 
+    // Deletes the manager's elements first, then the manager itself.
+    void deleteElement() override;
+
     std::shared_ptr<Unit> create(py::object cls, py::args args) override;
     void updateSimulation(int stepMs) override;
     void updateVisuals(int frameMs, Camera* camera) override;

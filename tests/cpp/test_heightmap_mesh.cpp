@@ -190,13 +190,16 @@ TEST(HeightmapIndexLists, OneListPerIdInCellOrder) {
 }
 
 TEST(HeightmapSizes, NegativeAndOversizedGridsAreRefused) {
-    const glm::ivec2 bad[] = {{-1, 3}, {3, -1}, {INT32_MAX, 0}, {0, INT32_MAX}, {70000, 70000}};
+    const glm::ivec2 bad[] = {{-1, 3}, {3, -1}, {INT32_MAX, 0}, {0, INT32_MAX}, {70000, 70000},
+                               {65535, 255}, {16385, 1}, {1, 16385}, {2049, 2048}, {4096, 65535}};
     for (const glm::ivec2& size : bad) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         EXPECT_THROW(terrain::checkGridSize(size), std::invalid_argument);
     }
     EXPECT_NO_THROW(terrain::checkGridSize(glm::ivec2(0, 0)));
     EXPECT_NO_THROW(terrain::checkGridSize(glm::ivec2(1024, 1024)));
+    EXPECT_NO_THROW(terrain::checkGridSize(glm::ivec2(2048, 2048)));
+    EXPECT_NO_THROW(terrain::checkGridSize(glm::ivec2(16384, 256)));
     EXPECT_EQ(terrain::vertexCount(glm::ivec2(10, 4)), 55u);
     EXPECT_EQ(terrain::cellCount(glm::ivec2(10, 4)), 40u);
 }

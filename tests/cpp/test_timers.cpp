@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -257,4 +258,29 @@ TEST(Timers, CatchUpIsBoundedAndKeepsThePhase) {
     small.process(2 * bound + 1);
     EXPECT_EQ(within.calls, bound);
     EXPECT_EQ(small.schedule.begin()->first, 2 * bound + 2);
+}
+
+TEST(Timers, CatchUpWhoseNextDueTimePassesTheIntRangeEnds) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    // (rate ms, due time, now, calls expected): the next due time would be
+    // past the largest int; it stays there, so the timer is not due again.
+    const int64_t cases[][4] = {
+        {1000, kMax - 500, kMax - 100, 1},
+        {1, kMin, kMax, TimerManager::maxCatchUpCalls},
+        {kMax, kMin + 1, kMax, 3}, // due at kMin + 1, 0 and kMax - 1
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row[0]);
+        Counted counted(1, true);
+        counted.timer->tickRate = static_cast<int>(row[0]);
+        Timers timers;
+        timers.schedule.emplace(static_cast<int>(row[1]), counted.timer);
+        timers.process(static_cast<int>(row[2]));
+        EXPECT_EQ(counted.calls, row[3]);
+        ASSERT_EQ(timers.schedule.size(), 1u);
+        EXPECT_EQ(timers.schedule.begin()->first, kMax);
+        timers.process(kMax);
+        EXPECT_EQ(counted.calls, row[3]);
+    }
 }

@@ -250,6 +250,35 @@ class ResizeTest(HeightmapCase):
         self.assertTrue(terrain.isOutsideBounds(oe.Vec2(0, 0)))
         self.assertEqual(terrain.maxCoord, oe.Vec2(0, 0))
 
+    def test_sizes_beyond_the_limits_are_refused_before_anything_changes(self):
+        # 240 bytes of vertex buffer per cell: at most 16384 cells a side and
+        # 2048 x 2048 in all. (65535, 255) used to crash inside the driver.
+        limit = "the number of cells must be at most 16384 on each side and 4194304 (2048 x 2048) in total"
+        terrain = self.window.create(oe.Heightmap, oe.iVec2(3, 2), grid((3, 2), lambda x, y: x + y))
+        before = terrain.getHeights()
+        for size in [oe.iVec2(65535, 255), oe.iVec2(16385, 1), oe.iVec2(1, 16385), oe.iVec2(2049, 2048),
+                     oe.iVec2(4096, 65535)]:
+            with self.subTest(size=size):
+                for make in (lambda: oe.Heightmap(self.window, size),
+                             lambda: self.window.create(oe.Heightmap, size, [])):
+                    with self.assertRaises(ValueError) as caught:
+                        make()
+                    self.assertIn(limit, str(caught.exception))
+                for form in (size, oe.iVec4(1, 1, size.x, size.y)):
+                    with self.assertRaises(ValueError) as caught:
+                        terrain.resize(form)
+                    self.assertIn(limit, str(caught.exception))
+                    self.assertEqual(terrain.getNbCells(), oe.iVec2(3, 2))
+                    self.assertEqual(terrain.getHeights(), before)
+        self.assertEqual(self.window.getElements(), [terrain])
+        self.window.run(1)  # the untouched map still draws
+
+    def test_largest_thin_grid_is_made(self):
+        terrain = oe.Heightmap(self.window, oe.iVec2(16384, 1))
+        self.assertEqual(terrain.getNbVertices(), oe.iVec2(16385, 2))
+        terrain.resize(oe.iVec2(1, 16384))
+        self.assertEqual(terrain.getNbCells(), oe.iVec2(1, 16384))
+
     def test_after_the_window_ran(self):
         # The window is gone and with it the GL context: the map is left as it is.
         terrain = oe.Heightmap(self.window, oe.iVec2(2, 2))

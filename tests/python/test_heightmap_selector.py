@@ -64,6 +64,29 @@ class ConstructionTest(SelectorCase):
         self.assertEqual(self.window.getElements(), [self.terrain])
 
 
+    def test_footprints_beyond_the_heightmap_limits_are_refused(self):
+        # A footprint is a heightmap of its own, under the same limits; once
+        # (4096, 65535) was accepted and getHeights built a list of 268
+        # million heights.
+        limit = "at most 16384 on each side and 4194304 (2048 x 2048) in total"
+        for size in [oe.iVec2(4096, 65535), oe.iVec2(65535, 255), oe.iVec2(2049, 2048)]:
+            with self.subTest(size=size):
+                with self.assertRaises(ValueError) as caught:
+                    self.window.create(oe.HeightmapSelector, self.terrain, size)
+                self.assertIn(limit, str(caught.exception))
+        self.assertEqual(self.window.getElements(), [self.terrain])
+        selector = self.window.create(oe.HeightmapSelector, self.terrain, oe.iVec2(3, 2))
+        selector.pointedPos = oe.Vec2(5, 5)
+        for size in [oe.iVec2(4096, 65535), oe.iVec2(65535, 255)]:
+            with self.subTest(size=size):
+                with self.assertRaises(ValueError) as caught:
+                    selector.size = size
+                self.assertIn(limit, str(caught.exception))
+                self.assertEqual((selector.size.x, selector.size.y), (3, 2))
+                self.assertEqual((selector.pointedPos.x, selector.pointedPos.y), (5, 5))
+                self.assertEqual(len(selector.getHeights()), 12)
+
+
 class FootprintTest(SelectorCase):
     def setUp(self):
         super().setUp()
