@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
     ensureSLPPalettes();
     const std::vector<uint8_t> file = makeFile(frames, side);
     const std::string path = "/tmp/orvo_bench_" + std::to_string(::getpid()) + ".slp";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     const double pixels = static_cast<double>(frames) * side * side;
 
     size_t sheetBytes = 0;
@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     std::printf("loadSLP from a file:  %8.3f ms  %8.1f Mpixels/s\n", load * 1e3, pixels / load / 1e6);
     std::printf("memcpy, warm buffers: %8.3f ms  %8.1f Mpixels/s\n", copy * 1e3, pixels / copy / 1e6);
     std::printf("memcpy, new buffer:   %8.3f ms  %8.1f Mpixels/s\n", freshCopy * 1e3, pixels / freshCopy / 1e6);
-    std::printf("decode / warm memcpy: %.2f x   loadSLP / warm memcpy: %.2f x   decode / new-buffer copy: %.2f x\n",
-                decode / copy, load / copy, decode / freshCopy);
+    std::printf(
+        "decode / warm memcpy: %.2f x   loadSLP / warm memcpy: %.2f x   decode / new-buffer copy: %.2f x\n",
+        decode / copy, load / copy, decode / freshCopy);
     return 0;
 }

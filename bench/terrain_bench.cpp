@@ -67,7 +67,8 @@ int main() {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ABGR8888);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
-                static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = ((x / 8 + y / 8) % 2) ? 0xff808080u : 0xff30a030u;
+                static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                    ((x / 8 + y / 8) % 2) ? 0xff808080u : 0xff30a030u;
         if (IMG_SavePNG(s, texturePath.c_str()) != 0) {
             std::fprintf(stderr, "IMG_SavePNG: %s\n", SDL_GetError());
             return 1;
@@ -188,11 +189,9 @@ int main() {
         const Timing withPick = measure(reps, frame);
         selector.autoUpdatePointedPos = false;
         const Timing noPick = measure(reps, frame);
-        const Timing pick = measure(reps, [&] {
-            camera.screenToWorldPos(glm::ivec2(512, 384));
-        });
-        std::printf("%4dx%-4d %4dx%-5d %12.1f %14.1f %12.1f\n", side, side, footprint, footprint, withPick.best / 1e3,
-                    noPick.best / 1e3, pick.best / 1e3);
+        const Timing pick = measure(reps, [&] { camera.screenToWorldPos(glm::ivec2(512, 384)); });
+        std::printf("%4dx%-4d %4dx%-5d %12.1f %14.1f %12.1f\n", side, side, footprint, footprint,
+                    withPick.best / 1e3, noPick.best / 1e3, pick.best / 1e3);
     }
     std::printf("Best of 60 frames. frame: the selector's updateVisuals (mouse pick, terrain heights into the\n"
                 "footprint, footprint mesh rebuild) and render; no pick: the same with autoUpdatePointedPos off;\n"

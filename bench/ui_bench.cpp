@@ -17,14 +17,14 @@
 #include "core/Context.h"
 #include "core/Window.h"
 #include "opengl/Texture.h"
+#include "python/BindCore.h"
 #include "python/BindUI.h"
 #include "python/BindUIWidgets.h"
+#include "python/BindValues.h"
 #include "ui/Plot.h"
 #include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
 #include "values/Color.h"
-#include "python/BindCore.h"
-#include "python/BindValues.h"
 
 #include <GL/glew.h>
 #include <imgui.h>
@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
                     none.build, none.draw);
         std::printf("  frame with one text element:      %8.1f us (update %.1f, render %.1f)\n", one.total(),
                     one.build, one.draw);
-        std::printf("  frame with %d text elements:     %8.1f us (update %.1f, render %.1f)\n", count, text.total(),
-                    text.build, text.draw);
+        std::printf("  frame with %d text elements:     %8.1f us (update %.1f, render %.1f)\n", count,
+                    text.total(), text.build, text.draw);
         std::printf("  Python call per element:          %8.2f us\n", (empty.total() - none.total()) / n);
         std::printf("  10-line markdown text per element:%8.2f us (update %.2f, render %.2f; the call included;"
                     " target under 20 us)\n",

@@ -108,8 +108,8 @@ std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& na
     std::getline(in, line);
     const int count = ut::stoi(line);
     if (count > maxPaletteColors)
-        throw std::runtime_error("Palette " + name + " declares " + std::to_string(count) + " colors, more than the " +
-                                 std::to_string(maxPaletteColors) + " supported");
+        throw std::runtime_error("Palette " + name + " declares " + std::to_string(count) +
+                                 " colors, more than the " + std::to_string(maxPaletteColors) + " supported");
     SDL_Palette* raw = count > 0 ? SDL_AllocPalette(count) : nullptr;
     if (!raw)
         throw std::runtime_error("Unable to allocate a palette of " + std::to_string(count) + " colors from " +
@@ -140,7 +140,6 @@ std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& na
 void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel) {
     setPixelRaw(surface.get(), x, y, pixel);
 }
-
 
 std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface) {
     auto deleter = [](SDL_Surface* s) { SDL_FreeSurface(s); };

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-
 class Clock {
 public:
     Clock() = delete;
@@ -45,4 +44,3 @@ private:
     int totalTime;
     uint32_t startTime;
 };
-

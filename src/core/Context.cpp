@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-
 Context::Context() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Orvo Engine");

@@ -25,4 +25,3 @@ public:
     // (byte-wise comparison, as strcmp).
     static bool isVersionTooOld(const char* version);
 };
-

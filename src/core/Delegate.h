@@ -92,7 +92,6 @@ private:
 // Exactly what print(object) writes: str(object) and a newline.
 std::string pyObjectToString(py::handle object);
 
-
 // A read-only Python attribute that is the owner's own delegate (not a copy)
 // and keeps the owner alive while the Python reference exists.
 template <typename PyClass, typename Owner>

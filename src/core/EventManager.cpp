@@ -1,8 +1,8 @@
 #include "core/EventManager.h"
 
+#include "base/EngineGlobals.h"
 #include "core/Clock.h"
 #include "core/Window.h"
-#include "base/EngineGlobals.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>

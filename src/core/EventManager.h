@@ -93,4 +93,3 @@ public:
     using EventManager::EventManager;
     bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override;
 };
-

@@ -31,8 +31,8 @@ int SimulationTiming::advanceSimulation(uint32_t& frameStart, int& nbSteps, cons
 
     for (int i = 0; i < owed; ++i) {
         // Simulated time wraps around like the tick counts it is compared with.
-        simulationTime = static_cast<int>(static_cast<uint32_t>(simulationTime) +
-                                          static_cast<uint32_t>(simulationStepTime));
+        simulationTime =
+            static_cast<int>(static_cast<uint32_t>(simulationTime) + static_cast<uint32_t>(simulationStepTime));
         simulationLag -= static_cast<float>(simulationStepTime);
         step();
         // Only a positive count moves towards 0; -1 and the other negative

@@ -76,4 +76,3 @@ public:
     // list, but only when that entry holds `element`.
     virtual void removeElement(int index, bool inPending, const ManagedElement* element) = 0;
 };
-

@@ -12,4 +12,3 @@ class TestManager : public Manager<TestManagedElement> {
 public:
     TestManager() = default;
 };
-

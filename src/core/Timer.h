@@ -62,4 +62,3 @@ private:
     Schedule absoluteTimersByDueTime;
     EveryUpdateList zeroRateAbsoluteTimers;
 };
-

@@ -18,11 +18,10 @@
 #include <string>
 
 struct VectorObjectHead {
-    PyObject_HEAD
-    void* data;       // the components: &value below, or a field of `owner`
-    PyObject* owner;  // strong reference for a live view, else nullptr
-    PyObject* weakrefs; // weak references to the object
-    bool initialized;   // __init__ ran (checked for subclasses overriding it)
+    PyObject_HEAD void* data; // the components: &value below, or a field of `owner`
+    PyObject* owner;          // strong reference for a live view, else nullptr
+    PyObject* weakrefs;       // weak references to the object
+    bool initialized;         // __init__ ran (checked for subclasses overriding it)
 };
 
 template <typename V>
@@ -74,12 +73,12 @@ std::string describeCallArguments(PyObject* const* args, Py_ssize_t nargs, PyObj
 template <typename V>
 struct VectorNames;
 
-#define ORVO_VECTOR_NAMES(V, PY, GLM)                                                                         \
-    template <>                                                                                               \
-    struct VectorNames<V> {                                                                                   \
-        static constexpr auto python = pybind11::detail::const_name("orvoengine." PY);                        \
-        static constexpr auto engine = pybind11::detail::const_name(GLM);                                      \
-        static constexpr const char* pythonText = "orvoengine." PY;                                           \
+#define ORVO_VECTOR_NAMES(V, PY, GLM)                                                                             \
+    template <>                                                                                                   \
+    struct VectorNames<V> {                                                                                       \
+        static constexpr auto python = pybind11::detail::const_name("orvoengine." PY);                            \
+        static constexpr auto engine = pybind11::detail::const_name(GLM);                                         \
+        static constexpr const char* pythonText = "orvoengine." PY;                                               \
     };
 
 ORVO_VECTOR_NAMES(glm::vec2, "Vec2", "glm::vec<2, float, (glm::qualifier)0>")

@@ -14,7 +14,8 @@
 #include <string>
 
 Window::Window(glm::ivec2 windowSize, Uint32 windowFlags)
-    : Window(glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowSize.x, windowSize.y), windowFlags) {}
+    : Window(glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowSize.x, windowSize.y),
+             windowFlags) {}
 
 Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -109,8 +110,8 @@ void Window::setCamera(std::shared_ptr<Camera> newCamera) {
 }
 
 void Window::rebuildScreenQuad() {
-    screenQuad = std::make_unique<TexturedRectangle>(camera->sceneFbo->colorTexture,
-                                                     glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
+    screenQuad =
+        std::make_unique<TexturedRectangle>(camera->sceneFbo->colorTexture, glm::vec4(-1.0f, -1.0f, 2.0f, 2.0f));
 }
 
 void Window::close() {

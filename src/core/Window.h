@@ -59,4 +59,3 @@ private:
     SDL_GLContext ownGLContext = nullptr;
     unsigned ownGLContextGeneration = 0;
 };
-

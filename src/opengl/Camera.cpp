@@ -1,8 +1,8 @@
 #include "opengl/Camera.h"
 
 #include "opengl/Program.h"
-#include "opengl/SharedProgram.h"
 #include "opengl/ScreenRectangles.h"
+#include "opengl/SharedProgram.h"
 #include "opengl/Texture.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-
 
 Camera::Camera() = default;
 Camera::Camera(const Camera& other) = default;
@@ -141,6 +140,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
 }
 
 void Camera::setTargetDirection(const glm::vec3& direction) {
-    const float inverse = 1.0f / std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float inverse =
+        1.0f / std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     targetDirection = direction * inverse;
 }

@@ -62,4 +62,3 @@ public:
 private:
     void requireViewport(const char* operation) const;
 };
-

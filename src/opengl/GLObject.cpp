@@ -27,12 +27,23 @@ void throwOnGLError(const char* call) {
     }
     const char* name = "";
     switch (error) {
-    case GL_INVALID_ENUM: name = " (GL_INVALID_ENUM)"; break;
-    case GL_INVALID_VALUE: name = " (GL_INVALID_VALUE)"; break;
-    case GL_INVALID_OPERATION: name = " (GL_INVALID_OPERATION)"; break;
-    case GL_INVALID_FRAMEBUFFER_OPERATION: name = " (GL_INVALID_FRAMEBUFFER_OPERATION)"; break;
-    case GL_OUT_OF_MEMORY: name = " (GL_OUT_OF_MEMORY)"; break;
-    default: break;
+    case GL_INVALID_ENUM:
+        name = " (GL_INVALID_ENUM)";
+        break;
+    case GL_INVALID_VALUE:
+        name = " (GL_INVALID_VALUE)";
+        break;
+    case GL_INVALID_OPERATION:
+        name = " (GL_INVALID_OPERATION)";
+        break;
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        name = " (GL_INVALID_FRAMEBUFFER_OPERATION)";
+        break;
+    case GL_OUT_OF_MEMORY:
+        name = " (GL_OUT_OF_MEMORY)";
+        break;
+    default:
+        break;
     }
     throw std::runtime_error(std::string("OpenGL error ") + std::to_string(error) + name + " in " + call);
 }

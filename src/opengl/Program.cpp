@@ -1,7 +1,7 @@
 #include "opengl/Program.h"
 
-#include "base/Utilities.h"
 #include "base/EngineGlobals.h"
+#include "base/Utilities.h"
 
 #include <cstdlib>
 #include <stdexcept>

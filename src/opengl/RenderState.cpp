@@ -43,7 +43,8 @@ void disablePolygonOffsetFill() {
 }
 
 void drawIndexedTriangles(size_t count, size_t offset) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(offset));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(offset));
     ORVO_GL_CHECK("glDrawElements");
 }
 

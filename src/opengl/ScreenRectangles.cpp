@@ -18,9 +18,9 @@ Program& plainColorProgram() {
 } // namespace
 
 std::array<float, 16> TexturedRectangle::computeVertices(const glm::vec4& r) {
-    return {r.x,       r.y,       0.0f, 0.0f,  //
-            r.x + r.z, r.y,       1.0f, 0.0f,  //
-            r.x,       r.y + r.w, 0.0f, 1.0f,  //
+    return {r.x,       r.y,       0.0f, 0.0f, //
+            r.x + r.z, r.y,       1.0f, 0.0f, //
+            r.x,       r.y + r.w, 0.0f, 1.0f, //
             r.x + r.z, r.y + r.w, 1.0f, 1.0f};
 }
 
@@ -66,8 +66,7 @@ std::vector<float> ColoredRectangles::computeVertices(const std::vector<glm::ive
         const float right = left + static_cast<float>(2 * r.z) / W;
         const float top = bottom + static_cast<float>(2 * r.w) / H;
         if (filled) {
-            const float v[12] = {left, bottom, right, top,    left,  top,
-                                 left, bottom, right, bottom, right, top};
+            const float v[12] = {left, bottom, right, top, left, top, left, bottom, right, bottom, right, top};
             copyFloats(data, static_cast<int>(i * k), 12, v);
         } else {
             const float m = outlineInset;

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-
 void Texture::useMipmapsAndRepeat() {
     glBindTexture(GL_TEXTURE_2D, id);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -98,8 +97,8 @@ void Texture::loadFromFile(const std::string& path) {
                         rowBytes);
         pixels = repacked.data();
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), surface->w, surface->h, 0, format,
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -137,7 +136,8 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
             if (!converted) {
                 glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
                 glDeleteTextures(1, &id);
-                throw std::runtime_error(std::string("Unable to convert a texture array layer: ") + SDL_GetError());
+                throw std::runtime_error(std::string("Unable to convert a texture array layer: ") +
+                                         SDL_GetError());
             }
             layer = ut::SDL_make_shared(converted);
         }
@@ -214,15 +214,24 @@ FrameBufferObject::~FrameBufferObject() {
 
 const char* FrameBufferObject::statusName(GLenum status) {
     switch (status) {
-    case 33305: return "GL_FRAMEBUFFER_UNDEFINED";
-    case 36054: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case 36055: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case 36059: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case 36060: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case 36061: return "GL_FRAMEBUFFER_UNSUPPORTED";
-    case 36182: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    case 36264: return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
-    default: return "";
+    case 33305:
+        return "GL_FRAMEBUFFER_UNDEFINED";
+    case 36054:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case 36055:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case 36059:
+        return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case 36060:
+        return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case 36061:
+        return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case 36182:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case 36264:
+        return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
+    default:
+        return "";
     }
 }
 

@@ -3,7 +3,6 @@
 // texture.
 #include "opengl/GLObject.h"
 
-
 #include <SDL.h>
 #include <glm/glm.hpp>
 
@@ -82,4 +81,3 @@ private:
 };
 
 void unbindTexture2D();
-

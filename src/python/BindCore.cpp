@@ -1,17 +1,17 @@
 #include "python/BindCore.h"
 
-#include "core/ManagedElement.h"
-#include "core/TestManager.h"
-#include "core/Component.h"
-#include "core/Manager.h"
-#include "core/Context.h"
-#include "core/Window.h"
+#include "base/EngineGlobals.h"
 #include "core/Clock.h"
+#include "core/Component.h"
+#include "core/Context.h"
 #include "core/Delegate.h"
-#include "core/Timer.h"
 #include "core/EventListener.h"
 #include "core/EventManager.h"
-#include "base/EngineGlobals.h"
+#include "core/ManagedElement.h"
+#include "core/Manager.h"
+#include "core/TestManager.h"
+#include "core/Timer.h"
+#include "core/Window.h"
 #include "opengl/Camera.h"
 #include "python/BindValues.h"
 #include "python/VectorView.h"
@@ -141,13 +141,11 @@ void bindEventListener(py::module_& m) {
 }
 
 void bindEventManager(py::module_& m) {
-    py::class_<EventManager, PyEventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(m,
-                                                                                                   "EventManager_")
+    py::class_<EventManager, PyEventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
+        m, "EventManager_")
         .def(py::init<std::shared_ptr<Window>>())
-        .def("_processEvent",
-             [](EventManager& self, std::shared_ptr<Window> window, SDL_Event& event) {
-                 return self.processEvent(std::move(window), event);
-             })
+        .def("_processEvent", [](EventManager& self, std::shared_ptr<Window> window,
+                                 SDL_Event& event) { return self.processEvent(std::move(window), event); })
         .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick)
         .def_readwrite("longClickTimeout", &EventManager::longClickTimeout);
 

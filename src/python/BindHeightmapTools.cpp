@@ -20,7 +20,9 @@ void bindHeightmapCamera(py::module_& m) {
         .def("translateInCameraCoordinates", &HeightmapCamera::translateInCameraCoordinates)
         .def_property(
             "lockedOnUnit",
-            [](const HeightmapCamera& camera) { return std::dynamic_pointer_cast<Unit>(camera.getLockedTarget()); },
+            [](const HeightmapCamera& camera) {
+                return std::dynamic_pointer_cast<Unit>(camera.getLockedTarget());
+            },
             [](HeightmapCamera& camera, const std::shared_ptr<Unit>& unit) {
                 camera.setLockedTarget(std::static_pointer_cast<TargetInterface>(unit));
             })

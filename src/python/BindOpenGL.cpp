@@ -18,8 +18,7 @@ void bindCamera(py::module_& m) {
             "targetPosition", [](const Camera& c) { return c.targetPosition; },
             [](Camera& c, const glm::vec3& v) { c.targetPosition = v; })
         .def_property(
-            "targetDirection", [](const Camera& c) { return c.targetDirection; },
-            &Camera::setTargetDirection)
+            "targetDirection", [](const Camera& c) { return c.targetDirection; }, &Camera::setTargetDirection)
         .def_property(
             "targetUpVector", [](const Camera& c) { return c.targetUpVector; },
             [](Camera& c, const glm::vec3& v) { c.targetUpVector = v; })

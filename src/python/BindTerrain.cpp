@@ -1,12 +1,11 @@
 #include "python/BindTerrain.h"
 
-#include "terrain/Heightmap.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
-#include "terrain/Heightmap.h"
 #include "python/BindValues.h"
 #include "python/VectorView.h"
+#include "terrain/Heightmap.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>

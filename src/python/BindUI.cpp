@@ -1,11 +1,11 @@
 #include "python/BindUI.h"
 
+#include "core/VectorCasters.h"
 #include "core/Window.h"
 #include "opengl/Texture.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
-#include "core/VectorCasters.h"
 #include "values/Color.h"
 
 #include <pybind11/stl.h>
@@ -40,9 +40,9 @@ void bindUIManager(py::module_& m) {
                       static_cast<uint8_t>(0));
     m.def("image", &image, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f, 0.0f),
           py::arg("uv1") = glm::vec2(1.0f, 1.0f), py::arg("tint_col") = white, py::arg("border_col") = clear);
-    m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"), py::arg("uv0") = glm::vec2(0.0f, 0.0f),
-          py::arg("uv1") = glm::vec2(1.0f, 1.0f), py::arg("frame_padding") = -1, py::arg("bg_col") = clear,
-          py::arg("tint_col") = white);
+    m.def("image_button", &imageButton, py::arg("texture"), py::arg("size"),
+          py::arg("uv0") = glm::vec2(0.0f, 0.0f), py::arg("uv1") = glm::vec2(1.0f, 1.0f),
+          py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white);
     m.def("image_button_fixed_ratio", &imageButtonFixedRatio, py::arg("texture"), py::arg("size"),
           py::arg("frame_padding") = -1, py::arg("bg_col") = clear, py::arg("tint_col") = white);
 }

@@ -1,10 +1,10 @@
 #include "python/BindUIWidgets.h"
 
+#include "python/VectorView.h"
 #include "ui/DebugFPS.h"
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
 #include "ui/UIManager.h"
-#include "python/VectorView.h"
 
 #include <pybind11/stl.h>
 

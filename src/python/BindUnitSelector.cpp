@@ -1,11 +1,11 @@
 #include "python/BindUnitSelector.h"
 
 #include "core/Window.h"
+#include "python/VectorView.h"
 #include "terrain/HeightmapCamera.h"
 #include "units/Unit.h"
 #include "units/UnitManager.h"
 #include "units/UnitSelector.h"
-#include "python/VectorView.h"
 
 #include <pybind11/stl.h>
 

@@ -1,15 +1,15 @@
 #include "python/BindUnits.h"
 
-#include "units/Unit.h"
-#include "units/UnitAsset.h"
-#include "units/AnimatedUnitAsset.h"
-#include "units/UnitManager.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
-#include "terrain/Heightmap.h"
 #include "python/BindValues.h"
 #include "python/VectorView.h"
+#include "terrain/Heightmap.h"
+#include "units/AnimatedUnitAsset.h"
+#include "units/Unit.h"
+#include "units/UnitAsset.h"
+#include "units/UnitManager.h"
 
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
@@ -39,7 +39,8 @@ void bindUnit(py::module_& m) {
         .def("hasReachedTarget", &Unit::hasReachedTarget)
         .def("stopMoving", &Unit::stopMoving)
         .def_property(
-            "direction", [](const Unit& u) { return u.direction; }, [](Unit& u, glm::vec2 d) { u.setDirection(d); })
+            "direction", [](const Unit& u) { return u.direction; },
+            [](Unit& u, glm::vec2 d) { u.setDirection(d); })
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
         .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
         .def_property(
@@ -69,9 +70,9 @@ void bindUnit(py::module_& m) {
     // The binding layer's own __len__ takes the list's base class, which a
     // module that converts vectors to lists would read as a Python sequence
     // (asking its length again); this one takes the bound class itself.
-    py::setattr(units, "__len__",
-                py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"),
-                                 py::is_method(units)));
+    py::setattr(
+        units, "__len__",
+        py::cpp_function([](const UnitVector& v) { return v.size(); }, py::name("__len__"), py::is_method(units)));
 
     // A unit list holds units, never None: every way in refuses it at once
     // (the binding layer's own versions, tried after these, would store an
@@ -102,8 +103,7 @@ void bindUnit(py::module_& m) {
     };
     units.def(py::init(unitsOf), py::prepend())
         .def(
-            "append",
-            [unitAt](UnitVector& v, py::object unit) { v.push_back(unitAt(unit, v.size())); },
+            "append", [unitAt](UnitVector& v, py::object unit) { v.push_back(unitAt(unit, v.size())); },
             py::prepend())
         .def(
             "insert",

@@ -43,9 +43,10 @@ std::string argumentList(std::initializer_list<std::string> types) {
 }
 
 PyObject* noMatch(const FunctionInfo& info, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    const std::string message = std::string(info.name) +
-                                "(): incompatible function arguments. The following argument types are supported:\n" +
-                                info.list + "\nInvoked with: " + describeCallArguments(args, nargs, kwnames);
+    const std::string message =
+        std::string(info.name) +
+        "(): incompatible function arguments. The following argument types are supported:\n" + info.list +
+        "\nInvoked with: " + describeCallArguments(args, nargs, kwnames);
     PyErr_SetString(PyExc_TypeError, message.c_str());
     return nullptr;
 }
@@ -60,9 +61,13 @@ bool refuseUnconstructedArguments(PyObject* const* args, Py_ssize_t nargs) {
     return false;
 }
 
-bool positionalOnly(PyObject* kwnames) { return !kwnames || PyTuple_GET_SIZE(kwnames) == 0; }
+bool positionalOnly(PyObject* kwnames) {
+    return !kwnames || PyTuple_GET_SIZE(kwnames) == 0;
+}
 
-PyObject* floatResult(float f) { return PyFloat_FromDouble(static_cast<double>(f)); }
+PyObject* floatResult(float f) {
+    return PyFloat_FromDouble(static_cast<double>(f));
+}
 
 enum FunctionIndex { Length, Length2, Distance, Distance2, Dot, OrientedAngle, FunctionCount };
 
@@ -146,8 +151,8 @@ PyObject* orientedAngleFunction(PyObject*, PyObject* const* args, Py_ssize_t nar
     return noMatch(info(OrientedAngle), args, nargs, kwnames);
 }
 
-void addFunction(py::module_& m, FunctionIndex index, PyObject* (*function)(PyObject*, PyObject* const*, Py_ssize_t,
-                                                                              PyObject*)) {
+void addFunction(py::module_& m, FunctionIndex index,
+                 PyObject* (*function)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
     FunctionInfo& f = info(index);
     f.doc = std::string(f.name) + "(*args, **kwargs)\nOverloaded function.\n";
     f.list.clear();
@@ -247,7 +252,8 @@ void bindColor(py::module_& m) {
     cls.def(py::init([](Byte r, Byte g, Byte b) { return Color(r.value, g.value, b.value); }));
     cls.def(py::init([](Byte r, Byte g, Byte b, Byte a) { return Color(r.value, g.value, b.value, a.value); }));
     cls.def(py::init([](Float r, Float g, Float b) { return Color(r.value, g.value, b.value); }));
-    cls.def(py::init([](Float r, Float g, Float b, Float a) { return Color(r.value, g.value, b.value, a.value); }));
+    cls.def(
+        py::init([](Float r, Float g, Float b, Float a) { return Color(r.value, g.value, b.value, a.value); }));
 
     cls.def_property(
         "r", [](const Color& c) { return c.r; }, [](Color& c, Byte v) { c.r = v.value; });

@@ -16,7 +16,6 @@ namespace {
 PyCFunction originalDispatcher = nullptr;
 PyTypeObject* engineMetaclass = nullptr;
 
-
 // 0 when none of the arguments from `first` on is an unconstructed engine
 // object, -1 with TypeError set otherwise.
 int checkArguments(PyObject* args, PyObject* kwargs, Py_ssize_t first) {

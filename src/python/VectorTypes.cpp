@@ -83,10 +83,10 @@ bool guardSlotMethod(PyObject* dict, const char* name, PyObject* slot) {
         Py_DECREF(text);
     }
     PyErr_Clear();
-    auto* definition = new PyMethodDef{
-        (new std::string(name))->c_str(),
-        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSlotCall)), METH_FASTCALL,
-        doc.empty() ? nullptr : (new std::string(doc))->c_str()};
+    auto* definition =
+        new PyMethodDef{(new std::string(name))->c_str(),
+                        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSlotCall)),
+                        METH_FASTCALL, doc.empty() ? nullptr : (new std::string(doc))->c_str()};
     PyObject* function = PyCFunction_New(definition, slot);
     if (!function)
         return false;
@@ -111,9 +111,15 @@ bool loadScalar(PyObject* o, bool convert, T& out) {
     return true;
 }
 
-PyObject* scalarToPython(float v) { return PyFloat_FromDouble(static_cast<double>(v)); }
-PyObject* scalarToPython(int32_t v) { return PyLong_FromLong(v); }
-PyObject* scalarToPython(uint32_t v) { return PyLong_FromUnsignedLong(v); }
+PyObject* scalarToPython(float v) {
+    return PyFloat_FromDouble(static_cast<double>(v));
+}
+PyObject* scalarToPython(int32_t v) {
+    return PyLong_FromLong(v);
+}
+PyObject* scalarToPython(uint32_t v) {
+    return PyLong_FromUnsignedLong(v);
+}
 
 template <typename T>
 constexpr const char* scalarName() {
@@ -218,10 +224,10 @@ struct VectorClass {
     // the family's two- / three-component class. "S" alone fills every
     // component; otherwise the arguments give the components in order.
     static const std::vector<const char*>& overloads() {
-        static const std::vector<const char*> list = N == 2   ? std::vector<const char*>{"S", "SS"}
-                                                     : N == 3 ? std::vector<const char*>{"S", "S2", "2S", "SSS"}
-                                                              : std::vector<const char*>{"S", "SS2", "S2S", "2SS",
-                                                                                         "22", "S3", "3S", "SSSS"};
+        static const std::vector<const char*> list =
+            N == 2   ? std::vector<const char*>{"S", "SS"}
+            : N == 3 ? std::vector<const char*>{"S", "S2", "2S", "SSS"}
+                     : std::vector<const char*>{"S", "SS2", "S2S", "2SS", "22", "S3", "3S", "SSSS"};
         return list;
     }
 
@@ -325,7 +331,8 @@ struct VectorClass {
     }
 
     static int tpInit(PyObject* self, PyObject* args, PyObject* kwargs) {
-        std::vector<PyObject*> all(&PyTuple_GET_ITEM(args, 0), &PyTuple_GET_ITEM(args, 0) + PyTuple_GET_SIZE(args));
+        std::vector<PyObject*> all(&PyTuple_GET_ITEM(args, 0),
+                                   &PyTuple_GET_ITEM(args, 0) + PyTuple_GET_SIZE(args));
         PyObject* kwnames = nullptr;
         if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
             kwnames = PyTuple_New(PyDict_GET_SIZE(kwargs));
@@ -508,8 +515,8 @@ struct VectorClass {
     // -- registration ---------------------------------------------------------
 
     static std::string signature(const char* method, const char* args, const char* result) {
-        return std::string(method) + "(self: " + VectorNames<V>::pythonText + (*args ? ", " : "") + args + ") -> " +
-               result + "\n";
+        return std::string(method) + "(self: " + VectorNames<V>::pythonText + (*args ? ", " : "") + args +
+               ") -> " + result + "\n";
     }
 
     static std::string constructorArgs(const char* kinds) {
@@ -519,7 +526,7 @@ struct VectorClass {
             if (i > 0)
                 out += ", ";
             out += "arg" + std::to_string(i) + ": ";
-            out += kinds[i] == 'S' ? scalar
+            out += kinds[i] == 'S'   ? scalar
                    : kinds[i] == '2' ? std::string(VectorNames<V2>::pythonText)
                                      : std::string(VectorNames<V3>::pythonText);
         }
@@ -539,7 +546,8 @@ struct VectorClass {
         docs[0] = "__init__(*args, **kwargs)\nOverloaded function.\n";
         int i = 1;
         for (const char* kinds : overloads()) {
-            docs[0] += "\n" + std::to_string(i) + ". " + signature("__init__", constructorArgs(kinds).c_str(), "None");
+            docs[0] +=
+                "\n" + std::to_string(i) + ". " + signature("__init__", constructorArgs(kinds).c_str(), "None");
             overloadList += "    " + std::to_string(i) + ". " + self + "(" + constructorArgs(kinds) + ")\n";
             ++i;
         }
@@ -610,16 +618,16 @@ struct VectorClass {
             return false;
         // Slot wrappers for operators the classes do not offer: the reflected
         // forms and the other comparisons stay unavailable by name.
-        for (const char* name : {"__radd__", "__rsub__", "__rtruediv__", "__ne__", "__lt__", "__le__", "__gt__",
-                                 "__ge__"}) {
+        for (const char* name :
+             {"__radd__", "__rsub__", "__rtruediv__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__"}) {
             if (PyDict_DelItemString(type.tp_dict, name) < 0)
                 PyErr_Clear();
         }
         // The operators' methods by name (Vec2.__add__(v, w)) refuse a vector
         // made by __new__ alone before looking at their arguments; the
         // operators themselves reach the slots directly.
-        for (const char* name : {"__add__", "__sub__", "__mul__", "__rmul__", "__truediv__", "__iadd__", "__isub__",
-                                 "__imul__", "__itruediv__", "__eq__"}) {
+        for (const char* name : {"__add__", "__sub__", "__mul__", "__rmul__", "__truediv__", "__iadd__",
+                                 "__isub__", "__imul__", "__itruediv__", "__eq__"}) {
             PyObject* slot = PyDict_GetItemString(type.tp_dict, name);
             if (!slot || (Py_TYPE(slot) != &PyWrapperDescr_Type && Py_TYPE(slot) != &PyMethodDescr_Type))
                 continue;
@@ -702,9 +710,9 @@ bool addVectorNormalize() {
 }
 
 #define ORVO_INSTANTIATE_VECTOR(V)                                                                                \
-    template PyTypeObject* vectorType<V>();                                                                   \
-    template PyObject* newVectorObject<V>(const V&);                                                          \
-    template PyObject* newVectorView<V>(V*, PyObject*);                                                       \
+    template PyTypeObject* vectorType<V>();                                                                       \
+    template PyObject* newVectorObject<V>(const V&);                                                              \
+    template PyObject* newVectorView<V>(V*, PyObject*);                                                           \
     template PyObject* readyVectorClass<V>();
 
 ORVO_INSTANTIATE_VECTOR(glm::vec2)

@@ -76,7 +76,7 @@ Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const E
         },
         pybind11::is_method(cls));
     pybind11::cpp_function fset([field](Type& owner, const Vector& value) { owner.*field = value; },
-                                  pybind11::is_method(cls));
+                                pybind11::is_method(cls));
     cls.def_property(name, fget, fset, extra...);
     return cls;
 }

@@ -44,10 +44,8 @@ Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::shar
 Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
                      std::shared_ptr<Window> window)
     : Component(checkedWindow(window, nbCells, heightsIn, textureIDsIn)),
-      program("heightmap.vert", "heightmap.frag", ""),
-      nbVertices(nbCells + glm::ivec2(1, 1)),
-      colors(heightsIn.size(), defaultColor()),
-      navigation(textureIDsIn.size(), true) {
+      program("heightmap.vert", "heightmap.frag", ""), nbVertices(nbCells + glm::ivec2(1, 1)),
+      colors(heightsIn.size(), defaultColor()), navigation(textureIDsIn.size(), true) {
     heights = std::move(heightsIn);
     meshDirty = true;
     setTextureIDs(std::move(textureIDsIn));

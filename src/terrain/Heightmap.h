@@ -63,10 +63,10 @@ public:
     // 0 <= y < nbCells.y (a NaN coordinate is outside); the cell is the
     // truncated position. Outside they give the defaults noted.
     bool isOutsideBounds(glm::vec2 pos) const;
-    float getHeight(glm::vec2 pos) const;       // bilinear; 0.0 outside
-    Color getColor(glm::vec2 pos) const;        // colour of vertex (i, j); Color() outside
-    int getTextureID(glm::vec2 pos) const;      // 0 outside
-    bool getIsNavigable(glm::vec2 pos) const;   // false outside
+    float getHeight(glm::vec2 pos) const;         // bilinear; 0.0 outside
+    Color getColor(glm::vec2 pos) const;          // colour of vertex (i, j); Color() outside
+    int getTextureID(glm::vec2 pos) const;        // 0 outside
+    bool getIsNavigable(glm::vec2 pos) const;     // false outside
     glm::vec3 getCellNormal(glm::vec2 pos) const; // last build's cell normal; (0, 0, 1) outside
     std::shared_ptr<Texture> getTexture(glm::vec2 pos) const;
 
@@ -164,4 +164,3 @@ private:
     size_t cellIndex(int x, int y) const { return static_cast<size_t>(x) * (nbVertices.y - 1) + y; }
     void rebuildNow();
 };
-

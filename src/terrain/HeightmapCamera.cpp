@@ -38,7 +38,8 @@ HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> map) : Camera() {
         throw std::invalid_argument("Invalid Heightmap object");
     heightmap = std::move(map);
     const glm::ivec2 nbVertices = heightmap->getNbVertices();
-    aim2DPosition = glm::vec2(static_cast<float>(nbVertices.x - 1) * 0.5f, static_cast<float>(nbVertices.y - 1) * 0.5f);
+    aim2DPosition =
+        glm::vec2(static_cast<float>(nbVertices.x - 1) * 0.5f, static_cast<float>(nbVertices.y - 1) * 0.5f);
 }
 
 HeightmapCamera::HeightmapCamera(const HeightmapCamera& other) = default;
@@ -109,8 +110,8 @@ void HeightmapCamera::update(int frameMs) {
     const float cosTheta = cosOf(thetaR);
 
     const glm::vec3 lookAt(aim2DPosition.x, aim2DPosition.y, z0);
-    targetPosition = glm::vec3(aim2DPosition.x + radius * sinPhi * cosTheta, aim2DPosition.y + radius * sinPhi * sinTheta,
-                               z0 + radius * cosPhi);
+    targetPosition = glm::vec3(aim2DPosition.x + radius * sinPhi * cosTheta,
+                               aim2DPosition.y + radius * sinPhi * sinTheta, z0 + radius * cosPhi);
     targetDirection = glm::normalize(lookAt - targetPosition);
 
     const float e = radians(fov * 0.5f + phi - 90.0f);

@@ -18,8 +18,7 @@ void checkGridSize(glm::ivec2 nbCells) {
     const uint64_t cells = static_cast<uint64_t>(nbCells.x) * static_cast<uint64_t>(nbCells.y);
     static_assert(kMaxCells * kBytesPerCell <= static_cast<uint64_t>(std::numeric_limits<int>::max()),
                   "the largest mesh's vertex buffer must fit a GL int-sized buffer");
-    static_assert(kMaxCells * kVerticesPerCell <= std::numeric_limits<uint32_t>::max(),
-                  "mesh indices are 32-bit");
+    static_assert(kMaxCells * kVerticesPerCell <= std::numeric_limits<uint32_t>::max(), "mesh indices are 32-bit");
     if (nbCells.x > kMaxCellsPerSide || nbCells.y > kMaxCellsPerSide || cells > kMaxCells)
         throw std::invalid_argument("Invalid heightmap size (" + std::to_string(nbCells.x) + ", " +
                                     std::to_string(nbCells.y) + "): the number of cells must be at most " +

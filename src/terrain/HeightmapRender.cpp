@@ -58,8 +58,8 @@ void Heightmap::updateMesh() {
     const size_t normalBytes = normalFloats * sizeof(float);
     const size_t totalBytes = totalFloats * sizeof(float);
     auto fill = [&](float* blocks) {
-        terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(), cellNormals.data(),
-                                smoothNormals, smoothColors, blocks, blocks + positionFloats,
+        terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(),
+                                cellNormals.data(), smoothNormals, smoothColors, blocks, blocks + positionFloats,
                                 blocks + positionFloats + normalFloats);
     };
 

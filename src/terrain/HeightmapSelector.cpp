@@ -31,7 +31,8 @@ bool uiWantsMouse() {
 
 HeightmapSelector::HeightmapSelector(glm::ivec2 size, std::shared_ptr<Window> window,
                                      std::shared_ptr<Heightmap> target)
-    : Component(checkedWindow(window, target)), selectionHeightmap(size, window), targetHeightmap(std::move(target)) {
+    : Component(checkedWindow(window, target)), selectionHeightmap(size, window),
+      targetHeightmap(std::move(target)) {
     setColor(defaultColor());
 }
 
@@ -83,8 +84,7 @@ Color HeightmapSelector::getColor() const {
 }
 
 void HeightmapSelector::setColor(Color color) {
-    selectionHeightmap.setColors(
-        std::vector<Color>(terrain::vertexCount(selectionHeightmap.getNbCells()), color));
+    selectionHeightmap.setColors(std::vector<Color>(terrain::vertexCount(selectionHeightmap.getNbCells()), color));
 }
 
 void HeightmapSelector::setSize(const glm::ivec2& size) {
@@ -128,8 +128,9 @@ void HeightmapSelector::setHeights(std::vector<float> heights) {
     const size_t ownRows = static_cast<size_t>(vertices.y);
     for (int i = o.beginX; i < o.endX; ++i) {
         for (int j = o.beginY; j < o.endY; ++j)
-            targetHeightmap->setHeight(glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)),
-                                       own[static_cast<size_t>(i) * ownRows + static_cast<size_t>(j)]);
+            targetHeightmap->setHeight(
+                glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)),
+                own[static_cast<size_t>(i) * ownRows + static_cast<size_t>(j)]);
     }
 }
 

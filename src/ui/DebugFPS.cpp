@@ -36,13 +36,14 @@ int FrameRateFigures::refreshPeriodMs(float tickRate) {
     return static_cast<int>(ms);
 }
 
-bool FrameRateFigures::refreshDue(float tickRate) const { return accumulatedTime >= refreshPeriodMs(tickRate); }
+bool FrameRateFigures::refreshDue(float tickRate) const {
+    return accumulatedTime >= refreshPeriodMs(tickRate);
+}
 
 void FrameRateFigures::takeAverages(std::string (&texts)[4]) {
     for (int k = 0; k < 4; ++k) {
-        const float average = nbFramesAccumulated > 0
-                                  ? accumulatedValues[k] / static_cast<float>(nbFramesAccumulated)
-                                  : 0.0f;
+        const float average =
+            nbFramesAccumulated > 0 ? accumulatedValues[k] / static_cast<float>(nbFramesAccumulated) : 0.0f;
         char text[64];
         std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(average));
         texts[k] = text;

@@ -56,7 +56,8 @@ public:
     // averages laid out at screenPosition: each value right-aligned on
     // screenPosition.x on its own line, the labels `labelGap` x `zoom`
     // pixels further left. `textWidth` measures a text in pixels.
-    void update(const SimulationTiming& timing, float zoom, const std::function<float(const std::string&)>& textWidth);
+    void update(const SimulationTiming& timing, float zoom,
+                const std::function<float(const std::string&)>& textWidth);
 
     // The five entries of a refresh: the four value texts, then the labels.
     static std::vector<TextEntry> layout(const std::string (&values)[4], glm::ivec2 screenPosition, float zoom,

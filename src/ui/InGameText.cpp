@@ -12,7 +12,9 @@ InGameText::InGameText(std::shared_ptr<UIManager> uiManager) : UIElement(std::mo
 
 InGameText::~InGameText() = default;
 
-std::string InGameText::windowName(size_t entry) const { return "##" + id + "." + std::to_string(entry); }
+std::string InGameText::windowName(size_t entry) const {
+    return "##" + id + "." + std::to_string(entry);
+}
 
 void InGameText::buildFrame() {
     // Drawing needs the UI manager's open ImGui frame.

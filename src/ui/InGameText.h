@@ -14,7 +14,7 @@
 class InGameText : public UIElement {
 public:
     struct TextEntry {
-        std::string text;   // may hold newlines
+        std::string text;    // may hold newlines
         glm::ivec2 position; // screen pixel of the text's window
         glm::vec2 pivot;     // (0, 0) top-left of the window, (0.5, 1) middle of its bottom edge
     };

@@ -97,7 +97,7 @@ struct LinkSpan {
     const char* textEnd = nullptr;
     const char* linkBegin = nullptr;
     const char* linkEnd = nullptr;
-    const char* after = nullptr;  // first byte after the closing ')'
+    const char* after = nullptr; // first byte after the closing ')'
 };
 
 // Parses a link whose '[' is at p. The text may not hold another '[';
@@ -231,8 +231,8 @@ private:
     int blockDepth_ = 0;
     const char* blockBegin_ = nullptr;
     const char* blockEnd_ = nullptr;
-    bool blankBefore_ = false;         // a blank line came after the last text block
-    bool lastWasText_ = false;         // the last block was a paragraph or a list item
+    bool blankBefore_ = false; // a blank line came after the last text block
+    bool lastWasText_ = false; // the last block was a paragraph or a list item
 
     int listColumns_[kMaxListDepth] = {};
     int listSize_ = 0;
@@ -246,8 +246,8 @@ private:
     // Line state.
     float lineStartX_ = 0.0f;
     float rightX_ = 0.0f;
-    float x_ = 0.0f;         // x after everything drawn or pending on the line
-    bool lineEmpty_ = true;  // no item drawn on the current line yet
+    float x_ = 0.0f;        // x after everything drawn or pending on the line
+    bool lineEmpty_ = true; // no item drawn on the current line yet
 
     // Pending run of text in the current style.
     const char* runBegin_ = nullptr;
@@ -378,8 +378,7 @@ void Renderer::render(const char* text, std::size_t length) {
         }
 
         // List item: '*', '-' or '+' then a space (or nothing).
-        if ((*s == '*' || *s == '-' || *s == '+') &&
-            (s + 1 == contentEnd || s[1] == ' ' || s[1] == '\t')) {
+        if ((*s == '*' || *s == '-' || *s == '+') && (s + 1 == contentEnd || s[1] == ' ' || s[1] == '\t')) {
             flushBlock();
             const char* itemBegin = s + 1;
             while (itemBegin < contentEnd && isSpace(*itemBegin)) {
@@ -693,7 +692,7 @@ bool Renderer::findCloser(const char* from, const char* bound, char c, int count
 void Renderer::renderInline(const char* begin, const char* end) {
     const char* p = begin;
     const char* wordBegin = nullptr;
-    float wordWidth = 0.0f;  // unscaled advance of the word so far
+    float wordWidth = 0.0f; // unscaled advance of the word so far
     auto endWord = [&](const char* at) {
         if (wordBegin && at > wordBegin) {
             placeWord(wordBegin, at, wordWidth * scale_, pendingSpace_);
@@ -898,8 +897,8 @@ void Renderer::renderImage(const LinkSpan& span) {
         guarded([&] { image = config_.imageCallback(data); });
         refreshFont();
     }
-    const bool sizeOk = std::isfinite(image.size.x) && std::isfinite(image.size.y) &&
-                        image.size.x > 0.0f && image.size.y > 0.0f;
+    const bool sizeOk =
+        std::isfinite(image.size.x) && std::isfinite(image.size.y) && image.size.x > 0.0f && image.size.y > 0.0f;
     if (!image.isValid || !sizeOk) {
         plainText(span.textBegin, span.textEnd);
         return;
@@ -938,7 +937,7 @@ void Renderer::renderImage(const LinkSpan& span) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start) {
     switch (info.type) {
@@ -981,8 +980,7 @@ void Markdown(const char* text, std::size_t length, const MarkdownConfig& config
     // Only inside an open frame and window: ImGui would dereference a null
     // window otherwise.
     ImGuiContext* context = ImGui::GetCurrentContext();
-    if (!context || !context->WithinFrameScope || !context->CurrentWindow ||
-        context->CurrentWindow->SkipItems) {
+    if (!context || !context->WithinFrameScope || !context->CurrentWindow || context->CurrentWindow->SkipItems) {
         return;
     }
     Renderer renderer(config);
@@ -992,4 +990,4 @@ void Markdown(const char* text, std::size_t length, const MarkdownConfig& config
     }
 }
 
-}  // namespace md
+} // namespace md

@@ -52,8 +52,8 @@ struct MarkdownTooltipCallbackData {
 
 // What the image callback returns for ![text](link).
 struct MarkdownImageData {
-    bool isValid = false;           // false: the reference is drawn as plain text
-    bool useLinkCallback = false;   // clicking the image calls the link callback
+    bool isValid = false;         // false: the reference is drawn as plain text
+    bool useLinkCallback = false; // clicking the image calls the link callback
     ImTextureID user_texture_id = nullptr;
     ImVec2 size = ImVec2(100.0f, 100.0f);
     ImVec2 uv0 = ImVec2(0, 0);
@@ -63,8 +63,8 @@ struct MarkdownImageData {
 };
 
 struct MarkdownHeadingFormat {
-    ImFont* font = nullptr;   // none: the current default font
-    bool separator = true;    // a separator line under the heading
+    ImFont* font = nullptr; // none: the current default font
+    bool separator = true;  // a separator line under the heading
 };
 
 using MarkdownLinkCallback = void (*)(MarkdownLinkCallbackData data);
@@ -110,4 +110,4 @@ struct MarkdownConfig {
 // with every start of the format callback matched by its end.
 void Markdown(const char* text, std::size_t length, const MarkdownConfig& config);
 
-}  // namespace md
+} // namespace md

@@ -99,7 +99,8 @@ void Plot::buildFrame() {
     plot::SetNextPlotLimits(0.0, static_cast<double>(maxX), 0.0, static_cast<double>(maxY), ImGuiCond_Always);
     if (plot::BeginPlot(title.c_str(), xAxisTitle.empty() ? nullptr : xAxisTitle.c_str(),
                         yAxisTitle.empty() ? nullptr : yAxisTitle.c_str(), ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                        plot::AxisFlags_NoTickLabels, 0, plot::AxisFlags_NoGridLines, plot::AxisFlags_NoGridLines)) {
+                        plot::AxisFlags_NoTickLabels, 0, plot::AxisFlags_NoGridLines,
+                        plot::AxisFlags_NoGridLines)) {
         for (const Series& s : series) {
             const int count = static_cast<int>(s.xs.size());
             plot::PlotLine(s.name.c_str(), s.xs.data(), s.ys.data(), count, 0, static_cast<int>(sizeof(float)));

@@ -86,7 +86,8 @@ Context* currentContext = nullptr;
 
 Context& requireContext() {
     if (!currentContext)
-        throw std::runtime_error("No plot context: the UI manager makes it and it lives as long as the UI manager");
+        throw std::runtime_error(
+            "No plot context: the UI manager makes it and it lives as long as the UI manager");
     return *currentContext;
 }
 
@@ -159,7 +160,9 @@ Ticks makeTicks(double lo, double hi, float pixels, float spacing, bool withLabe
     return ticks;
 }
 
-ImU32 colorU32(const ImVec4& c) { return ImGui::GetColorU32(c); }
+ImU32 colorU32(const ImVec4& c) {
+    return ImGui::GetColorU32(c);
+}
 
 // Text rotated a quarter turn counter-clockwise, read from bottom to top:
 // `pos` is the bottom-left corner of the rotated text.
@@ -326,11 +329,17 @@ void DestroyContext(Context* ctx) {
     delete ctx;
 }
 
-Context* GetCurrentContext() { return currentContext; }
+Context* GetCurrentContext() {
+    return currentContext;
+}
 
-void SetCurrentContext(Context* ctx) { currentContext = ctx; }
+void SetCurrentContext(Context* ctx) {
+    currentContext = ctx;
+}
 
-Style& GetStyle() { return requireContext().style; }
+Style& GetStyle() {
+    return requireContext().style;
+}
 
 void PushStyleColor(int idx, const ImVec4& col) {
     Context& ctx = requireContext();
@@ -340,7 +349,9 @@ void PushStyleColor(int idx, const ImVec4& col) {
     ctx.style.Colors[idx] = col;
 }
 
-void PushStyleColor(int idx, ImU32 col) { PushStyleColor(idx, ImGui::ColorConvertU32ToFloat4(col)); }
+void PushStyleColor(int idx, ImU32 col) {
+    PushStyleColor(idx, ImGui::ColorConvertU32ToFloat4(col));
+}
 
 void PopStyleColor(int count) {
     Context& ctx = requireContext();
@@ -351,7 +362,9 @@ void PopStyleColor(int count) {
     }
 }
 
-int GetColormapSize() { return colormapSize; }
+int GetColormapSize() {
+    return colormapSize;
+}
 
 ImVec4 GetColormapColor(int index) {
     index %= colormapSize;
@@ -480,8 +493,8 @@ bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, cons
     }
     if (showTitle) {
         const float w = ImGui::CalcTextSize(title.c_str()).x;
-        drawList->AddText(ImVec2(frame.GetCenter().x - w * 0.5f, inner.Min.y), colorU32(style.Colors[Col_TitleText]),
-                          title.c_str());
+        drawList->AddText(ImVec2(frame.GetCenter().x - w * 0.5f, inner.Min.y),
+                          colorU32(style.Colors[Col_TitleText]), title.c_str());
     }
     if (!xText.empty()) {
         const float w = ImGui::CalcTextSize(xText.c_str()).x;
@@ -519,8 +532,14 @@ void PlotLine(const char* labelId, const float* xs, const float* ys, int count, 
     t.columns = static_cast<int>(std::max(1.0f, std::min(area.Max.x - area.Min.x, 65536.0f)));
 
     const double margin = style.LineWeight + 2.0;
-    LineSink sink{drawList, ctx.polyline, color32, style.LineWeight,
-                  area.Min.x - margin, area.Min.y - margin, area.Max.x + margin, area.Max.y + margin};
+    LineSink sink{drawList,
+                  ctx.polyline,
+                  color32,
+                  style.LineWeight,
+                  area.Min.x - margin,
+                  area.Min.y - margin,
+                  area.Max.x + margin,
+                  area.Max.y + margin};
     ctx.polyline.clear();
     const int before = drawList->VtxBuffer.Size;
     detail::reduceSeries(xs, ys, count, offset, stride, t, sink);

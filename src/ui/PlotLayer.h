@@ -67,10 +67,10 @@ enum Col_ {
 const ImVec4 AutoColor = ImVec4(0.0f, 0.0f, 0.0f, -1.0f);
 
 struct Style {
-    float LineWeight = 1.0f;                 // line thickness in pixels
-    ImVec2 PlotPadding = ImVec2(8, 8);       // between the frame and its contents
-    ImVec2 LabelPadding = ImVec2(4, 4);      // around title, labels and tick labels
-    ImVec2 LegendPadding = ImVec2(8, 8);     // between the plot area's corner and the legend
+    float LineWeight = 1.0f;             // line thickness in pixels
+    ImVec2 PlotPadding = ImVec2(8, 8);   // between the frame and its contents
+    ImVec2 LabelPadding = ImVec2(4, 4);  // around title, labels and tick labels
+    ImVec2 LegendPadding = ImVec2(8, 8); // between the plot area's corner and the legend
     ImVec2 LegendInnerPadding = ImVec2(4, 4);
     ImVec2 AnnotationPadding = ImVec2(2, 1); // around an annotation's text
     float TickLength = 6.0f;
@@ -137,9 +137,9 @@ struct PlotInfo {
     ImVec2 frameMin, frameMax; // the whole item
     ImVec2 areaMin, areaMax;   // the plot area, where data are drawn
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
-    int itemCount = 0;     // series plotted
-    int pathPoints = 0;    // points of the lines after reduction and clipping
-    int lineVertices = 0;  // draw-list vertices the lines added
+    int itemCount = 0;    // series plotted
+    int pathPoints = 0;   // points of the lines after reduction and clipping
+    int lineVertices = 0; // draw-list vertices the lines added
     int annotations = 0;
 };
 const PlotInfo* GetLastPlotInfo();
@@ -240,9 +240,9 @@ void reduceSeries(const float* xs, const float* ys, int count, int offset, int s
             // columns reach to infinity.
             const double lo = col < 0 ? -HUGE_VAL : (t.left + col - t.ox) / t.sx;
             const double hi = col >= t.columns ? HUGE_VAL : (t.left + col + 1 - t.ox) / t.sx;
-            const double margin = (std::isfinite(lo) && std::isfinite(hi) ? (hi - lo) : 1.0) * 1e-6 +
-                                  1e-12 * (std::fabs(std::isfinite(lo) ? lo : 0.0) +
-                                           std::fabs(std::isfinite(hi) ? hi : 0.0));
+            const double margin =
+                (std::isfinite(lo) && std::isfinite(hi) ? (hi - lo) : 1.0) * 1e-6 +
+                1e-12 * (std::fabs(std::isfinite(lo) ? lo : 0.0) + std::fabs(std::isfinite(hi) ? hi : 0.0));
             sureLo = lo + margin;
             sureHi = hi - margin;
         } else {

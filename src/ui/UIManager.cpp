@@ -1,7 +1,7 @@
 #include "ui/UIManager.h"
 
-#include "core/Window.h"
 #include "base/EngineGlobals.h"
+#include "core/Window.h"
 #include "opengl/GLContext.h"
 #include "ui/PlotLayer.h"
 
@@ -64,7 +64,8 @@ float fontPixelSize(float sizePx) {
 
 UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
     if (activeUIManager)
-        throw std::runtime_error("A UIManager already exists: there is one UI layer per process; delete the other first");
+        throw std::runtime_error(
+            "A UIManager already exists: there is one UI layer per process; delete the other first");
     if (!window || !window->getSDLWindow())
         throw std::runtime_error("A UIManager needs an open window");
     if (!glContext)
@@ -152,8 +153,8 @@ void UIManager::requireOpenFrame(const char* what) {
 void UIManager::refuseWhileFrameOpen(const char* what) const {
     if (ImGuiContext* g = ImGui::GetCurrentContext()) {
         if (g->WithinFrameScope)
-            throw std::runtime_error(std::string(what) +
-                                     " cannot be called while the UI builds its frame (from a buildFrame); call it before or between frames");
+            throw std::runtime_error(std::string(what) + " cannot be called while the UI builds its frame (from a "
+                                                         "buildFrame); call it before or between frames");
     }
 }
 
@@ -202,10 +203,10 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
                 const glm::vec2 p = element->getPosition();
                 const glm::vec2 pivot = element->getPivot();
                 if (!std::isnan(p.x) && !std::isnan(p.y)) {
-                    ImGui::SetNextWindowPos(ImVec2(std::clamp(p.x, -FLT_MAX, FLT_MAX), std::clamp(p.y, -FLT_MAX, FLT_MAX)),
-                                            ImGuiCond_Always,
-                                            ImVec2(std::isfinite(pivot.x) ? pivot.x : 0.0f,
-                                                   std::isfinite(pivot.y) ? pivot.y : 0.0f));
+                    ImGui::SetNextWindowPos(
+                        ImVec2(std::clamp(p.x, -FLT_MAX, FLT_MAX), std::clamp(p.y, -FLT_MAX, FLT_MAX)),
+                        ImGuiCond_Always,
+                        ImVec2(std::isfinite(pivot.x) ? pivot.x : 0.0f, std::isfinite(pivot.y) ? pivot.y : 0.0f));
                 }
             }
             element->buildFrame();

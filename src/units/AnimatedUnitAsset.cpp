@@ -4,7 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-
 namespace {
 template <typename T>
 void checkIndex(const char* operation, int i, const std::vector<T>& list, const char* what) {

@@ -27,17 +27,16 @@ public:
     // Duration of one frame of animation i in milliseconds; an animation
     // without frames counts as one frame (its whole duration).
     int getFrameDurationMs(int i) const;
-    int getReplayDelay(int i) const;     // milliseconds
-    float getAnimDuration(int i) const;  // seconds
+    int getReplayDelay(int i) const;    // milliseconds
+    float getAnimDuration(int i) const; // seconds
     // Direction index of a facing angle in degrees as seen from the camera:
     // (nbDir - round(angle / (360 / nbDir))) mod nbDir; 0 faces the camera.
     // Angles outside [0, 360) wrap; a NaN or infinite angle gives 0.
     int getDirectionIndex(float angle) const;
 
-    std::vector<float> animDurations; // seconds, one per animation once loaded
+    std::vector<float> animDurations;  // seconds, one per animation once loaded
     std::vector<int32_t> replayDelays; // milliseconds, one per asset path
 };
 
 // float to int32 truncated toward zero, saturating; NaN gives 0.
 int32_t truncateToInt32(float value);
-

@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 const char* const slpPaletteFiles[7] = {
-    "/res/palettes/Standard_Graphics.pal", "/res/palettes/AoE2-HD_Cliff.pal",
-    "/res/palettes/AoE2-HD_2_OakTree.pal", "/res/palettes/AoE2-HD_3_PalmTree.pal",
-    "/res/palettes/AoE2-HD_4_PineTree.pal", "/res/palettes/AoE2-HD_5_SnowPineTree.pal",
+    "/res/palettes/Standard_Graphics.pal",     "/res/palettes/AoE2-HD_Cliff.pal",
+    "/res/palettes/AoE2-HD_2_OakTree.pal",     "/res/palettes/AoE2-HD_3_PalmTree.pal",
+    "/res/palettes/AoE2-HD_4_PineTree.pal",    "/res/palettes/AoE2-HD_5_SnowPineTree.pal",
     "/res/palettes/AoE2-HD_6_FireEffects.pal",
 };
 
@@ -150,13 +150,20 @@ constexpr Command classify(uint8_t c) {
     if ((c & 0x03) == 1)
         return Command::Skip;
     switch (c & 0x0F) {
-    case 0x2: return Command::LongColorList;
-    case 0x3: return Command::LongSkip;
-    case 0x6: return Command::PlayerColorList;
-    case 0x7: return Command::Fill;
-    case 0xA: return Command::PlayerColorFill;
-    case 0xB: return Command::Shadow;
-    default: break; // 0xE: the extended commands
+    case 0x2:
+        return Command::LongColorList;
+    case 0x3:
+        return Command::LongSkip;
+    case 0x6:
+        return Command::PlayerColorList;
+    case 0x7:
+        return Command::Fill;
+    case 0xA:
+        return Command::PlayerColorFill;
+    case 0xB:
+        return Command::Shadow;
+    default:
+        break; // 0xE: the extended commands
     }
     if (c == 0x4E || c == 0x6E)
         return Command::OnePixelSkip;
@@ -195,8 +202,8 @@ SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface
         const uint8_t* indices = stream.take(available);
         bool inside;
         if (paletteCount == 256) { // every byte is a valid index
-            inside = out.run(static_cast<int64_t>(available),
-                             [&](Uint32* d, int64_t i) { *d = palette[indices[i]]; });
+            inside =
+                out.run(static_cast<int64_t>(available), [&](Uint32* d, int64_t i) { *d = palette[indices[i]]; });
         } else {
             inside = out.run(static_cast<int64_t>(available), [&](Uint32* d, int64_t i) {
                 const uint8_t index = indices[i];
@@ -285,7 +292,8 @@ SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface
             bool inside;
             if (index < paletteCount) {
                 const Uint32 value = palette[index];
-                inside = out.fill(static_cast<int64_t>(count), [&](Uint32* d, size_t n) { std::fill_n(d, n, value); });
+                inside =
+                    out.fill(static_cast<int64_t>(count), [&](Uint32* d, size_t n) { std::fill_n(d, n, value); });
             } else {
                 badIndex = badIndex || count > 0;
                 inside = out.fill(static_cast<int64_t>(count), [](Uint32*, size_t) {});
@@ -349,15 +357,31 @@ std::shared_ptr<SDL_Palette> getSLPPalette(uint32_t properties) {
     switch (properties) {
     case 0:
     case 0x10:
-    case 0x18: index = 0; break;
-    case 0x10000: index = 1; break;
-    case 0x20000: index = 2; break;
-    case 0x30000: index = 3; break;
-    case 0x40000: index = 4; break;
-    case 0x50000: index = 5; break;
-    case 0x60000: index = 6; break;
-    case 7: throw std::runtime_error("Error when processing SLP palette: raw 32-bits values not supported yet");
-    default: return nullptr;
+    case 0x18:
+        index = 0;
+        break;
+    case 0x10000:
+        index = 1;
+        break;
+    case 0x20000:
+        index = 2;
+        break;
+    case 0x30000:
+        index = 3;
+        break;
+    case 0x40000:
+        index = 4;
+        break;
+    case 0x50000:
+        index = 5;
+        break;
+    case 0x60000:
+        index = 6;
+        break;
+    case 7:
+        throw std::runtime_error("Error when processing SLP palette: raw 32-bits values not supported yet");
+    default:
+        return nullptr;
     }
     if (index >= slpPalettes.size())
         return nullptr;
@@ -426,8 +450,8 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
             tooLarge = true;
             break;
         }
-        layout.push_back({static_cast<int32_t>(x), static_cast<int32_t>(top), f.width, f.height, f.hotspotX,
-                          f.hotspotY});
+        layout.push_back(
+            {static_cast<int32_t>(x), static_cast<int32_t>(top), f.width, f.height, f.hotspotX, f.hotspotY});
         rowHeight = std::max<int64_t>(rowHeight, f.height);
         x += f.width;
         totalRows += f.height;
@@ -440,8 +464,8 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
              " pixels a side and " + std::to_string(limits.maxPixels) + " pixels in all)");
     sprites.insert(sprites.end(), layout.begin(), layout.end());
 
-    SDL_Surface* rawSheet = SDL_CreateRGBSurface(0, static_cast<int>(sheetWidth), static_cast<int>(sheetHeight), 32,
-                                                 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    SDL_Surface* rawSheet = SDL_CreateRGBSurface(0, static_cast<int>(sheetWidth), static_cast<int>(sheetHeight),
+                                                 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
     if (!rawSheet)
         fail(std::string("Unable to create the sprite sheet: ") + SDL_GetError());
     std::shared_ptr<SDL_Surface> sheet = ut::SDL_make_shared(rawSheet);
@@ -449,8 +473,8 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
     // Rows of well-formed files are decoded about once each; rows that point
     // into one another may be read again, but only up to this budget, so that
     // no file can make the decoder work without end.
-    const uint64_t budget = size + 4 * static_cast<uint64_t>(sheetWidth * sheetHeight) +
-                            8 * static_cast<uint64_t>(totalRows) + 65536;
+    const uint64_t budget =
+        size + 4 * static_cast<uint64_t>(sheetWidth * sheetHeight) + 8 * static_cast<uint64_t>(totalRows) + 65536;
     uint64_t decoded = 0;
     bool indexBeyondPalette = false;
     std::shared_ptr<SDL_Palette> mappedPalette;

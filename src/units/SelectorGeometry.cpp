@@ -19,7 +19,8 @@ glm::ivec4 positiveRect(const glm::ivec4& rect) {
 }
 
 glm::ivec2 scaledGaugeSize(glm::ivec2 size, float zoom) {
-    return glm::ivec2(toInt(static_cast<float>(size.x) * zoom + 0.5f), toInt(static_cast<float>(size.y) * zoom + 0.5f));
+    return glm::ivec2(toInt(static_cast<float>(size.x) * zoom + 0.5f),
+                      toInt(static_cast<float>(size.y) * zoom + 0.5f));
 }
 
 namespace {

@@ -54,12 +54,12 @@ struct CornerProjection {
             return false;
         }
         // VP × T(P) × MODEL × (o, 1) = VP × MODEL × (o, 1) + VP × (P, 0).
-        const glm::vec4 base = viewProjection[0] * P.x + viewProjection[1] * P.y + viewProjection[2] * P.z +
-                               viewProjectionModel[3];
+        const glm::vec4 base =
+            viewProjection[0] * P.x + viewProjection[1] * P.y + viewProjection[2] * P.z + viewProjectionModel[3];
         for (size_t k = 0; k < 4; ++k) {
             const glm::vec3& o = offsets[k];
-            const glm::vec4 c = base + viewProjectionModel[0] * o.x + viewProjectionModel[1] * o.y +
-                                viewProjectionModel[2] * o.z;
+            const glm::vec4 c =
+                base + viewProjectionModel[0] * o.x + viewProjectionModel[1] * o.y + viewProjectionModel[2] * o.z;
             out[k] = glm::vec3(c.x / c.w, c.y / c.w, c.z / c.w);
         }
         return true;

@@ -8,7 +8,6 @@
 #include "units/UnitAsset.h"
 #include "units/UnitManager.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -54,8 +53,7 @@ Unit::Unit(std::shared_ptr<UnitManager> owner, std::shared_ptr<UnitAsset> assetI
 Unit::~Unit() = default;
 
 std::shared_ptr<UnitManager> Unit::getUnitManager() const {
-    return std::static_pointer_cast<UnitManager>(
-        std::static_pointer_cast<Manager<Unit>>(getManager()));
+    return std::static_pointer_cast<UnitManager>(std::static_pointer_cast<Manager<Unit>>(getManager()));
 }
 
 void Unit::deleteElement() {
@@ -244,8 +242,9 @@ void Unit::setCurrentAnimFrame(int frame) {
     if (animatedAsset) {
         const int steps = animatedAsset->getNbSteps(getCurrentTexture());
         if (frame < 0 || frame >= std::max(steps, 1))
-            throw std::out_of_range("Animation frame " + std::to_string(frame) + " out of range: the animation has " +
-                                    std::to_string(steps) + " frames per direction");
+            throw std::out_of_range("Animation frame " + std::to_string(frame) +
+                                    " out of range: the animation has " + std::to_string(steps) +
+                                    " frames per direction");
     }
     currentAnimFrame = frame;
 }

@@ -148,4 +148,3 @@ class UnitVector : public std::vector<std::shared_ptr<Unit>> {
 public:
     using std::vector<std::shared_ptr<Unit>>::vector;
 };
-

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-
 namespace {
 
 std::shared_ptr<SDL_Surface> loadImage(const std::string& path) {

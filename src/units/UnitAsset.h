@@ -6,7 +6,6 @@
 #include "units/SpriteInfo.h"
 #include "values/Color.h"
 
-
 #include <SDL.h>
 #include <glm/glm.hpp>
 
@@ -42,11 +41,11 @@ public:
 
     std::vector<std::string> assetPaths;
     std::vector<std::vector<SpriteInfo>> sprites; // one list per layer
-    int32_t maxHotspotY = 0;                     // largest hotspotY ever loaded
-    uint32_t loadCount = 0;                      // loads started so far; sprite data changes with it
-    int32_t unitID = -1;                         // the script's tag, unused by the engine
+    int32_t maxHotspotY = 0;                      // largest hotspotY ever loaded
+    uint32_t loadCount = 0;                       // loads started so far; sprite data changes with it
+    int32_t unitID = -1;                          // the script's tag, unused by the engine
     Color color = Color(uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(255));
-    int32_t width = 20;                          // plain-colour sprite size
+    int32_t width = 20; // plain-colour sprite size
     int32_t height = 30;
     // One layer per path. Shared: the unit renderer holds the arrays it will
     // draw until the draw, whatever happens to the asset meanwhile.
@@ -60,4 +59,3 @@ protected:
 std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& imagePath,
                                                             const std::string& descriptionPath,
                                                             std::vector<SpriteInfo>& sprites);
-

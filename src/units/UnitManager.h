@@ -108,4 +108,3 @@ private:
     std::unordered_map<int, std::vector<TypeVisibility*>> observerEntries;
     float lastCameraAngle = 0.0f;
 };
-

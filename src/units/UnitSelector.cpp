@@ -82,9 +82,9 @@ glm::ivec2 UnitSelector::unitWindowSize() {
 void UnitSelector::updateUnitScreenCorners(Camera* camera) {
     if (!camera)
         return;
-    const selectorgeom::CornerProjection projection(camera->viewProjectionMatrix,
-                                                    UnitRenderer::computeBillboardModelMatrix(*camera),
-                                                    camera->currentPosition, unitManager->renderer.elementNearPlane);
+    const selectorgeom::CornerProjection projection(
+        camera->viewProjectionMatrix, UnitRenderer::computeBillboardModelMatrix(*camera), camera->currentPosition,
+        unitManager->renderer.elementNearPlane);
     // No script code runs below: the manager's own list is walked.
     const auto& units = unitManager->getConsolidatedUnits();
     for (size_t k = 0; k < units.size(); ++k) {
@@ -122,7 +122,8 @@ void UnitSelector::updateVisuals(int, Camera* camera) {
     if (selection.empty())
         return;
 
-    const glm::ivec2 gaugePixels = selectorgeom::scaledGaugeSize(gaugeSize, (dpiZoom ? dpiZoom : &Window::getDPIZoom)());
+    const glm::ivec2 gaugePixels =
+        selectorgeom::scaledGaugeSize(gaugeSize, (dpiZoom ? dpiZoom : &Window::getDPIZoom)());
     const glm::ivec2 windowSize = unitWindowSize();
     // Strong references for the walk: showing a text may run script code.
     std::vector<std::shared_ptr<Unit>> units;
@@ -178,7 +179,8 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
         const std::shared_ptr<Unit>& unit = units[k];
         if (!selectable(*unit))
             continue;
-        const float d = selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit->screenCorners, windowSize));
+        const float d =
+            selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit->screenCorners, windowSize));
         if (!(d <= maxDistance))
             continue;
         if (!best || d < bestDistance ||

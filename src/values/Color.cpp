@@ -2,7 +2,6 @@
 
 #include "base/Utilities.h"
 
-
 #include <cmath>
 #include <stdexcept>
 
@@ -41,8 +40,12 @@ uint8_t Color::fromFloat(float x) {
     return static_cast<uint8_t>(static_cast<int32_t>(product) & 0xFF);
 }
 
-void Color::setRgb(Bytes3 v) { std::tie(r, g, b) = v; }
-void Color::setRgba(Bytes4 v) { std::tie(r, g, b, a) = v; }
+void Color::setRgb(Bytes3 v) {
+    std::tie(r, g, b) = v;
+}
+void Color::setRgba(Bytes4 v) {
+    std::tie(r, g, b, a) = v;
+}
 void Color::setRgbf(Floats3 v) {
     r = fromFloat(std::get<0>(v));
     g = fromFloat(std::get<1>(v));

@@ -25,7 +25,9 @@ struct Color {
     // Channels from floats in [0, 1]; throws std::domain_error outside.
     Color(float r, float g, float b, float a = 1.0f);
 
-    bool operator==(const Color& other) const { return r == other.r && g == other.g && b == other.b && a == other.a; }
+    bool operator==(const Color& other) const {
+        return r == other.r && g == other.g && b == other.b && a == other.a;
+    }
     bool operator!=(const Color& other) const { return !(*this == other); }
 
     // Byte to float: channel / 255 in single precision.
@@ -38,10 +40,22 @@ struct Color {
     float gf() const { return toFloat(g); }
     float bf() const { return toFloat(b); }
     float af() const { return toFloat(a); }
-    float setRf(float x) { r = fromFloat(x); return toFloat(r); }
-    float setGf(float x) { g = fromFloat(x); return toFloat(g); }
-    float setBf(float x) { b = fromFloat(x); return toFloat(b); }
-    float setAf(float x) { a = fromFloat(x); return toFloat(a); }
+    float setRf(float x) {
+        r = fromFloat(x);
+        return toFloat(r);
+    }
+    float setGf(float x) {
+        g = fromFloat(x);
+        return toFloat(g);
+    }
+    float setBf(float x) {
+        b = fromFloat(x);
+        return toFloat(b);
+    }
+    float setAf(float x) {
+        a = fromFloat(x);
+        return toFloat(a);
+    }
 
     Bytes3 rgb() const { return {r, g, b}; }
     Bytes4 rgba() const { return {r, g, b, a}; }
@@ -59,4 +73,3 @@ inline void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, const C
     setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
 }
 } // namespace ut
-

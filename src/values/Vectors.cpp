@@ -22,9 +22,13 @@ void appendComponent(std::string& out, float c) {
     out += buffer;
 }
 
-void appendComponent(std::string& out, int32_t c) { out += std::to_string(c); }
+void appendComponent(std::string& out, int32_t c) {
+    out += std::to_string(c);
+}
 
-void appendComponent(std::string& out, uint32_t c) { out += std::to_string(c); }
+void appendComponent(std::string& out, uint32_t c) {
+    out += std::to_string(c);
+}
 
 } // namespace
 
@@ -64,9 +68,13 @@ ORVO_INSTANTIATE_VECTOR(glm::uvec4)
 
 namespace {
 
-float singleSqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+float singleSqrt(float x) {
+    return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
 
-float singleAcos(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
+float singleAcos(float x) {
+    return static_cast<float>(std::acos(static_cast<double>(x)));
+}
 
 // Clamp that lets NaN through.
 float clampUnit(float x) {
@@ -77,9 +85,15 @@ float clampUnit(float x) {
     return x;
 }
 
-float sum(const glm::vec2& p) { return p.x + p.y; }
-float sum(const glm::vec3& p) { return (p.x + p.y) + p.z; }
-float sum(const glm::vec4& p) { return (p.x + p.y) + (p.z + p.w); }
+float sum(const glm::vec2& p) {
+    return p.x + p.y;
+}
+float sum(const glm::vec3& p) {
+    return (p.x + p.y) + p.z;
+}
+float sum(const glm::vec4& p) {
+    return (p.x + p.y) + (p.z + p.w);
+}
 
 template <typename V>
 V product(const V& a, const V& b) {
@@ -93,25 +107,55 @@ V difference(const V& a, const V& b) {
 
 } // namespace
 
-float vectorDot(const glm::vec2& a, const glm::vec2& b) { return sum(product(a, b)); }
-float vectorDot(const glm::vec3& a, const glm::vec3& b) { return sum(product(a, b)); }
-float vectorDot(const glm::vec4& a, const glm::vec4& b) { return sum(product(a, b)); }
+float vectorDot(const glm::vec2& a, const glm::vec2& b) {
+    return sum(product(a, b));
+}
+float vectorDot(const glm::vec3& a, const glm::vec3& b) {
+    return sum(product(a, b));
+}
+float vectorDot(const glm::vec4& a, const glm::vec4& b) {
+    return sum(product(a, b));
+}
 
-float vectorLength2(const glm::vec2& v) { return vectorDot(v, v); }
-float vectorLength2(const glm::vec3& v) { return vectorDot(v, v); }
-float vectorLength2(const glm::vec4& v) { return vectorDot(v, v); }
+float vectorLength2(const glm::vec2& v) {
+    return vectorDot(v, v);
+}
+float vectorLength2(const glm::vec3& v) {
+    return vectorDot(v, v);
+}
+float vectorLength2(const glm::vec4& v) {
+    return vectorDot(v, v);
+}
 
-float vectorLength(const glm::vec2& v) { return singleSqrt(vectorLength2(v)); }
-float vectorLength(const glm::vec3& v) { return singleSqrt(vectorLength2(v)); }
-float vectorLength(const glm::vec4& v) { return singleSqrt(vectorLength2(v)); }
+float vectorLength(const glm::vec2& v) {
+    return singleSqrt(vectorLength2(v));
+}
+float vectorLength(const glm::vec3& v) {
+    return singleSqrt(vectorLength2(v));
+}
+float vectorLength(const glm::vec4& v) {
+    return singleSqrt(vectorLength2(v));
+}
 
-float vectorDistance2(const glm::vec2& a, const glm::vec2& b) { return vectorLength2(difference(a, b)); }
-float vectorDistance2(const glm::vec3& a, const glm::vec3& b) { return vectorLength2(difference(a, b)); }
-float vectorDistance2(const glm::vec4& a, const glm::vec4& b) { return vectorLength2(difference(a, b)); }
+float vectorDistance2(const glm::vec2& a, const glm::vec2& b) {
+    return vectorLength2(difference(a, b));
+}
+float vectorDistance2(const glm::vec3& a, const glm::vec3& b) {
+    return vectorLength2(difference(a, b));
+}
+float vectorDistance2(const glm::vec4& a, const glm::vec4& b) {
+    return vectorLength2(difference(a, b));
+}
 
-float vectorDistance(const glm::vec2& a, const glm::vec2& b) { return singleSqrt(vectorDistance2(a, b)); }
-float vectorDistance(const glm::vec3& a, const glm::vec3& b) { return singleSqrt(vectorDistance2(a, b)); }
-float vectorDistance(const glm::vec4& a, const glm::vec4& b) { return singleSqrt(vectorDistance2(a, b)); }
+float vectorDistance(const glm::vec2& a, const glm::vec2& b) {
+    return singleSqrt(vectorDistance2(a, b));
+}
+float vectorDistance(const glm::vec3& a, const glm::vec3& b) {
+    return singleSqrt(vectorDistance2(a, b));
+}
+float vectorDistance(const glm::vec4& a, const glm::vec4& b) {
+    return singleSqrt(vectorDistance2(a, b));
+}
 
 float vectorOrientedAngle(const glm::vec2& x, const glm::vec2& y) {
     const float angle = singleAcos(clampUnit(vectorDot(x, y)));

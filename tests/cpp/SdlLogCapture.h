@@ -17,8 +17,9 @@ public:
     SdlLogCapture& operator=(const SdlLogCapture&) = delete;
 
     size_t count(const std::string& text) const {
-        return static_cast<size_t>(std::count_if(messages.begin(), messages.end(),
-                                                 [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+        return static_cast<size_t>(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(text) != std::string::npos;
+        }));
     }
     std::vector<std::string> messages;
 

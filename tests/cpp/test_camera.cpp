@@ -1,8 +1,8 @@
 // Camera arithmetic that needs no GL context: interpolation, view and
 // projection matrices, copies, depth decoding, version comparison.
-#include "support/GlmExpectations.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
+#include "support/GlmExpectations.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -82,8 +82,10 @@ TEST(Context, VersionComparisonIsByteWise) {
         const char* version;
         bool tooOld;
     } cases[] = {
-        {"4.6.0 NVIDIA", false}, {"3.3.0", false}, {"3.3", false}, {"4.5 (Compatibility Profile) Mesa 22.3.6", false},
-        {"9.0", false},          {"3.2.0", true},  {"2.1", true},  {"10.0", true},
+        {"4.6.0 NVIDIA", false}, {"3.3.0", false},
+        {"3.3", false},          {"4.5 (Compatibility Profile) Mesa 22.3.6", false},
+        {"9.0", false},          {"3.2.0", true},
+        {"2.1", true},           {"10.0", true},
         {"1.4", true},           {"", true},
     };
     for (const auto& c : cases)

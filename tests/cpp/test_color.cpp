@@ -10,7 +10,9 @@
 
 namespace {
 
-Color::Bytes4 bytes(const Color& c) { return c.rgba(); }
+Color::Bytes4 bytes(const Color& c) {
+    return c.rgba();
+}
 
 TEST(Color, Constructors) {
     EXPECT_EQ(bytes(Color()), Color::Bytes4(0, 0, 0, 0));
@@ -75,8 +77,10 @@ TEST(Color, FloatChannels) {
 }
 
 TEST(Color, Equality) {
-    EXPECT_TRUE(Color(uint8_t(1), uint8_t(2), uint8_t(3)) == Color(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(255)));
-    EXPECT_FALSE(Color(uint8_t(1), uint8_t(2), uint8_t(3)) == Color(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(254)));
+    EXPECT_TRUE(Color(uint8_t(1), uint8_t(2), uint8_t(3)) ==
+                Color(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(255)));
+    EXPECT_FALSE(Color(uint8_t(1), uint8_t(2), uint8_t(3)) ==
+                 Color(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(254)));
     EXPECT_TRUE(Color(std::string("#ffffff")) == Color(1.0f, 1.0f, 1.0f));
 }
 

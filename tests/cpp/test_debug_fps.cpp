@@ -25,7 +25,8 @@ struct FakeLoop {
 
     void frame(uint32_t ms) {
         now += ms;
-        const int simEnd = t.advanceSimulation(frameStart, nbSteps, [this] { return now; }, [] {});
+        const int simEnd = t.advanceSimulation(
+            frameStart, nbSteps, [this] { return now; }, [] {});
         t.finishFrame(frameStart, simEnd, now);
         ++frames;
         figures.accumulate(t);
@@ -110,8 +111,8 @@ TEST(DebugFPSFigures, RefreshPeriodConversion) {
     struct Case {
         float tickRate;
         int ms;
-    } cases[] = {{0.2f, 200}, {0.0f, 0}, {1.0f, 1000}, {0.0159f, 15}, {-0.5f, -500},
-                 {NAN, 0},    {1e20f, 2147483647}, {-1e20f, -2147483647 - 1}};
+    } cases[] = {{0.2f, 200},   {0.0f, 0}, {1.0f, 1000},        {0.0159f, 15},
+                 {-0.5f, -500}, {NAN, 0},  {1e20f, 2147483647}, {-1e20f, -2147483647 - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(FrameRateFigures::refreshPeriodMs(c.tickRate), c.ms) << c.tickRate;
 }

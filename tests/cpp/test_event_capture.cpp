@@ -1,8 +1,8 @@
 // The UI capture step of the event manager: Dear ImGui's SDL2 back end is
 // given each event while a UI context exists, and the UI's capture flags
 // decide which events the listeners and the detector still see.
-#include "core/EventManager.h"
 #include "base/EngineGlobals.h"
+#include "core/EventManager.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -50,11 +50,11 @@ const Uint32 mouseTypes[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTT
 } // namespace
 
 TEST_F(UIContext, CaptureFollowsTheUIsWishesByEventType) {
-    const Uint32 mouseLike[] = {SDL_MOUSEMOTION,   SDL_MOUSEBUTTONDOWN,    SDL_MOUSEBUTTONUP,
-                                SDL_MOUSEWHEEL,    EVENT_CLICK,            EVENT_LONG_CLICK_BEGIN,
-                                EVENT_LONG_CLICK_MOTION, EVENT_DRAG_BEGIN, EVENT_DRAG_MOTION};
-    const Uint32 never[] = {SDL_QUIT, SDL_TEXTINPUT, SDL_WINDOWEVENT, EVENT_LONG_CLICK_END, EVENT_DRAG_END,
-                            SDL_USEREVENT + 1000};
+    const Uint32 mouseLike[] = {SDL_MOUSEMOTION,         SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                                SDL_MOUSEWHEEL,          EVENT_CLICK,         EVENT_LONG_CLICK_BEGIN,
+                                EVENT_LONG_CLICK_MOTION, EVENT_DRAG_BEGIN,    EVENT_DRAG_MOTION};
+    const Uint32 never[] = {SDL_QUIT,       SDL_TEXTINPUT,       SDL_WINDOWEVENT, EVENT_LONG_CLICK_END,
+                            EVENT_DRAG_END, SDL_USEREVENT + 1000};
     ImGuiIO& io = ImGui::GetIO();
     for (bool mouse : {false, true}) {
         for (bool keyboard : {false, true}) {

@@ -1,7 +1,7 @@
 // The click, long-click and drag detector as a state machine, driven by
 // synthetic events, a fake clock, a fake mouse and a fake event queue.
-#include "core/EventManager.h"
 #include "base/EngineGlobals.h"
+#include "core/EventManager.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +134,8 @@ SDL_Event motion(int x, int y, int xrel = 3, int yrel = 4) {
 // Every byte but the type is the same.
 void expectCopyWithType(const SDL_Event& copy, const SDL_Event& original, Uint32 type) {
     EXPECT_EQ(copy.type, type);
-    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(&copy) + 4, reinterpret_cast<const char*>(&original) + 4,
-                             sizeof(SDL_Event) - 4));
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(&copy) + 4,
+                             reinterpret_cast<const char*>(&original) + 4, sizeof(SDL_Event) - 4));
 }
 
 class Detector : public ::testing::Test {
@@ -387,7 +387,10 @@ TEST_F(Detector, ReleaseRules) {
              startLongClick();
              feed(press(100, 100));
          },
-         100, 100, 10, {EVENT_CLICK, EVENT_LONG_CLICK_END}},
+         100,
+         100,
+         10,
+         {EVENT_CLICK, EVENT_LONG_CLICK_END}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +461,7 @@ TEST_F(Detector, AFrameDeliversADragInOrder) {
     input->queue.push_back(motion(90, 55));
     manager->updateVisuals(16, nullptr);
     EXPECT_EQ(manager->processedTypes(), (Types{SDL_MOUSEBUTTONDOWN, SDL_MOUSEMOTION, SDL_MOUSEMOTION,
-                                               SDL_MOUSEMOTION, EVENT_DRAG_BEGIN, EVENT_DRAG_MOTION}));
+                                                SDL_MOUSEMOTION, EVENT_DRAG_BEGIN, EVENT_DRAG_MOTION}));
     EXPECT_EQ(manager->processed[4].motion.xrel, 30);
     EXPECT_EQ(manager->processed[4].motion.yrel, 5);
     EXPECT_EQ(manager->processed[5].motion.xrel, 3);
@@ -569,8 +572,8 @@ TEST(EventManagerSDL, ADetectedEventPushedThroughSDLsQueueKeepsEveryByte) {
     ASSERT_NE(release, nullptr);
     // SDL stamps the time of the push; every other byte is the release's.
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(release)[55], 0xAB);
-    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(received) + 8, reinterpret_cast<const char*>(release) + 8,
-                             sizeof(SDL_Event) - 8));
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(received) + 8,
+                             reinterpret_cast<const char*>(release) + 8, sizeof(SDL_Event) - 8));
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

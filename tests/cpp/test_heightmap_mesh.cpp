@@ -79,7 +79,8 @@ TEST(HeightmapNormals, SpanIsOneWhenANeighbourEqualsTheCentre) {
 TEST(HeightmapNormals, VertexNormalIsTheUnnormalisedCrossProduct) {
     // Central differences on both axes: spans 2, slopes 2 (x) and -4 (y).
     const glm::ivec2 nv(3, 3);
-    const auto h = grid(nv, [](int x, int y) { return (x == 1 && y == 1) ? 10.0f : float(x) * 1.0f - float(y) * 2.0f; });
+    const auto h =
+        grid(nv, [](int x, int y) { return (x == 1 && y == 1) ? 10.0f : float(x) * 1.0f - float(y) * 2.0f; });
     const glm::vec3 n = vertexNormals(nv, h)[4];
     const glm::vec3 p = glm::normalize(glm::vec3(2.0f, 0.0f, 2.0f));
     const glm::vec3 q = glm::normalize(glm::vec3(0.0f, 2.0f, -4.0f));
@@ -185,13 +186,14 @@ TEST(HeightmapIndexLists, OneListPerIdInCellOrder) {
     terrain::buildVertexIndices(ids.data(), ids.size(), lists);
     EXPECT_EQ(lists.size(), 3u);
     EXPECT_THAT(lists.at(-1), testing::ElementsAre(0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23));
-    EXPECT_THAT(lists.at(2), testing::ElementsAre(6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 30, 31, 32, 33, 34, 35));
+    EXPECT_THAT(lists.at(2),
+                testing::ElementsAre(6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 30, 31, 32, 33, 34, 35));
     EXPECT_THAT(lists.at(7), testing::ElementsAre(24, 25, 26, 27, 28, 29));
 }
 
 TEST(HeightmapSizes, NegativeAndOversizedGridsAreRefused) {
-    const glm::ivec2 bad[] = {{-1, 3}, {3, -1}, {INT32_MAX, 0}, {0, INT32_MAX}, {70000, 70000},
-                               {65535, 255}, {16385, 1}, {1, 16385}, {2049, 2048}, {4096, 65535}};
+    const glm::ivec2 bad[] = {{-1, 3},      {3, -1},    {INT32_MAX, 0}, {0, INT32_MAX}, {70000, 70000},
+                              {65535, 255}, {16385, 1}, {1, 16385},     {2049, 2048},   {4096, 65535}};
     for (const glm::ivec2& size : bad) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         EXPECT_THROW(terrain::checkGridSize(size), std::invalid_argument);

@@ -19,11 +19,13 @@ struct Loop {
     // `during` (which may move the clock). Returns the time the steps took.
     int frame(uint32_t ms, const std::function<void()>& during = {}) {
         now += ms;
-        return t.advanceSimulation(frameStart, nbSteps, [this] { return now; }, [&] {
-            ++steps;
-            if (during)
-                during();
-        });
+        return t.advanceSimulation(
+            frameStart, nbSteps, [this] { return now; },
+            [&] {
+                ++steps;
+                if (during)
+                    during();
+            });
     }
 };
 } // namespace

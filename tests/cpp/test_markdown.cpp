@@ -17,8 +17,8 @@ struct FormatCall {
     int level;
     bool start;
     bool hovered;
-    ImVec2 cursor;   // cursor position when the call was made
-    ImVec2 itemMin;  // last item rectangle (meaningful at an end call)
+    ImVec2 cursor;  // cursor position when the call was made
+    ImVec2 itemMin; // last item rectangle (meaningful at an end call)
     ImVec2 itemMax;
 };
 
@@ -35,7 +35,7 @@ struct Recorder {
     std::vector<LinkCall> links;
     std::vector<LinkCall> images;
     std::vector<LinkCall> tooltips;
-    md::MarkdownImageData image;  // what the image callback returns
+    md::MarkdownImageData image; // what the image callback returns
     ImFont* emphasisFont = nullptr;
     // Stack discipline of the format calls: false once an end did not match
     // the innermost open start.
@@ -43,7 +43,9 @@ struct Recorder {
     bool nestingOk = true;
 };
 
-Recorder* recorderOf(const md::MarkdownConfig* config) { return static_cast<Recorder*>(config->userData); }
+Recorder* recorderOf(const md::MarkdownConfig* config) {
+    return static_cast<Recorder*>(config->userData);
+}
 
 LinkCall linkCall(const md::MarkdownLinkCallbackData& d) {
     return LinkCall{std::string(d.text, static_cast<std::size_t>(d.textLength)),
@@ -184,7 +186,7 @@ protected:
     float rightEdge_ = 0.0f;
     float maxX_ = 0.0f;
     int separators_ = 0;
-    std::string drawn_;  // the characters drawn by the last frame, without spaces and line ends
+    std::string drawn_; // the characters drawn by the last frame, without spaces and line ends
 };
 
 using T = md::MarkdownFormatType;
@@ -206,15 +208,15 @@ TEST_F(MarkdownTest, FormatCallbackSeesEveryElementInOrder) {
         bool start;
     };
     const std::vector<Expected> expected = {
-        {T::Heading, 1, true},       {T::Heading, 1, false},      {T::Heading, 2, true},
-        {T::Heading, 2, false},      {T::Heading, 3, true},       {T::Heading, 3, false},
-        {T::Heading, 4, true},       {T::Heading, 4, false},      {T::NormalText, 0, true},
-        {T::Emphasis, 1, true},      {T::Emphasis, 1, false},     {T::Emphasis, 2, true},
-        {T::Emphasis, 2, false},     {T::Emphasis, 2, true},      {T::Emphasis, 2, false},
-        {T::Emphasis, 1, true},      {T::Emphasis, 1, false},     {T::Link, 0, true},
-        {T::Link, 0, false},         {T::NormalText, 0, false},   {T::UnorderedList, 1, true},
-        {T::UnorderedList, 1, false}, {T::UnorderedList, 2, true}, {T::Emphasis, 2, true},
-        {T::Emphasis, 2, false},     {T::UnorderedList, 2, false}, {T::UnorderedList, 1, true},
+        {T::Heading, 1, true},        {T::Heading, 1, false},       {T::Heading, 2, true},
+        {T::Heading, 2, false},       {T::Heading, 3, true},        {T::Heading, 3, false},
+        {T::Heading, 4, true},        {T::Heading, 4, false},       {T::NormalText, 0, true},
+        {T::Emphasis, 1, true},       {T::Emphasis, 1, false},      {T::Emphasis, 2, true},
+        {T::Emphasis, 2, false},      {T::Emphasis, 2, true},       {T::Emphasis, 2, false},
+        {T::Emphasis, 1, true},       {T::Emphasis, 1, false},      {T::Link, 0, true},
+        {T::Link, 0, false},          {T::NormalText, 0, false},    {T::UnorderedList, 1, true},
+        {T::UnorderedList, 1, false}, {T::UnorderedList, 2, true},  {T::Emphasis, 2, true},
+        {T::Emphasis, 2, false},      {T::UnorderedList, 2, false}, {T::UnorderedList, 1, true},
         {T::UnorderedList, 1, false},
     };
     ASSERT_EQ(recorder_.calls.size(), expected.size());
@@ -267,7 +269,7 @@ TEST_F(MarkdownTest, ParagraphsWrapAtTheWindowWidth) {
     const std::vector<FormatCall> em = calls(T::Emphasis);
     ASSERT_EQ(em.size(), 2u);
     const float space = ImGui::GetFont()->GetCharAdvance(' ');
-    EXPECT_NEAR(em[1].itemMin.x - em[0].itemMax.x, space, 0.01f);  // "left" .. "middle"
+    EXPECT_NEAR(em[1].itemMin.x - em[0].itemMax.x, space, 0.01f); // "left" .. "middle"
     EXPECT_FLOAT_EQ(em[1].itemMin.y, em[0].itemMin.y);
     EXPECT_NEAR(lines(), 1.0f, 0.01f);
 
@@ -295,8 +297,8 @@ TEST_F(MarkdownTest, ParagraphsWrapAtTheWindowWidth) {
         const char* text;
         float lines;
     };
-    for (Case c : {Case{"one\ntwo\nthree", 1}, Case{"one\n\ntwo", 3}, Case{"one  \ntwo", 2},
-                   Case{"one\\\ntwo", 2}, Case{"one\r\ntwo\r\n", 1}}) {
+    for (Case c : {Case{"one\ntwo\nthree", 1}, Case{"one\n\ntwo", 3}, Case{"one  \ntwo", 2}, Case{"one\\\ntwo", 2},
+                   Case{"one\r\ntwo\r\n", 1}}) {
         SCOPED_TRACE(c.text);
         frame(c.text);
         EXPECT_NEAR(lines(), c.lines, 0.01f);
@@ -307,7 +309,7 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
     config_.tooltipCallback = recordingTooltip;
     const std::string text = "Go [to the docs](https://example.org/docs) now.";
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(700.0f, 500.0f);  // outside the window
+    io.MousePos = ImVec2(700.0f, 500.0f); // outside the window
     frame(text);
     const std::vector<FormatCall> link = calls(T::Link);
     ASSERT_EQ(link.size(), 2u);
@@ -324,7 +326,7 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
 
     io.MouseDown[0] = true;
     frame(text);
-    frame(text);  // held down: no second click
+    frame(text); // held down: no second click
     io.MouseDown[0] = false;
     frame(text);
     ASSERT_EQ(recorder_.links.size(), 1u);
@@ -431,7 +433,7 @@ TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
     config_.headingFormats[0].separator = false;
     struct Case {
         std::string text;
-        std::string drawn;  // without spaces and line ends
+        std::string drawn; // without spaces and line ends
     };
     const std::vector<Case> cases = {
         {"left *middle* right", "leftmiddleright"},
@@ -448,7 +450,10 @@ TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
         {"# Head #\n####### x", "Head#######x"},
         {"* item\n  - sub\n+ third", "itemsubthird"},
         {"one\\\ntwo  \nthree", "onetwothree"},
-        {std::string("a\0b\x01" "c\x7f", 6), "abc"},
+        {std::string("a\0b\x01"
+                     "c\x7f",
+                     6),
+         "abc"},
         {"\xff\xc3(", "\xff\xc3("},
     };
     for (const Case& c : cases) {
@@ -479,13 +484,68 @@ TEST_F(MarkdownTest, HorizontalRulesBecomeSeparators) {
 TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
     const std::string nul("a\0b\0\0*c\0*", 10);
     const std::vector<std::string> cases = {
-        "*", "**", "***", "****", "*a", "a*", "**a*", "*a**", "**a", "_a_b", "a_b_", "* *", "*\n*",
-        "**a *b** c*", "*a [b*](c)*", "**[x](y)**", "*_a_*", "__a_", "[", "[a", "[a]", "[a](", "[a](b",
-        "[a](b \"t", "[a](b \"t\")", "[](x)", "[a]()", "[[a](b)](c)", "![", "![a", "![a](", "![](b)", "!",
-        "#", "# ", "#######", "####### x", "#a", "# **x", "-", "- ", "+", "\t\t\t* x", "\\", "a\\", "\\*a*",
-        "a  ", "  \n  \n", "\n\n\n", "\r", "\r\n\r\n", "\xff\xfe\xfd", "\xe2\x82", "a\xf0\x9f", "\xc3",
-        nul, std::string(1, '\0'), std::string(5000, '*'), std::string(5000, '_'), std::string(3000, '['),
-        std::string(2000, '#') + " x", std::string(4000, 'x'),
+        "*",
+        "**",
+        "***",
+        "****",
+        "*a",
+        "a*",
+        "**a*",
+        "*a**",
+        "**a",
+        "_a_b",
+        "a_b_",
+        "* *",
+        "*\n*",
+        "**a *b** c*",
+        "*a [b*](c)*",
+        "**[x](y)**",
+        "*_a_*",
+        "__a_",
+        "[",
+        "[a",
+        "[a]",
+        "[a](",
+        "[a](b",
+        "[a](b \"t",
+        "[a](b \"t\")",
+        "[](x)",
+        "[a]()",
+        "[[a](b)](c)",
+        "![",
+        "![a",
+        "![a](",
+        "![](b)",
+        "!",
+        "#",
+        "# ",
+        "#######",
+        "####### x",
+        "#a",
+        "# **x",
+        "-",
+        "- ",
+        "+",
+        "\t\t\t* x",
+        "\\",
+        "a\\",
+        "\\*a*",
+        "a  ",
+        "  \n  \n",
+        "\n\n\n",
+        "\r",
+        "\r\n\r\n",
+        "\xff\xfe\xfd",
+        "\xe2\x82",
+        "a\xf0\x9f",
+        "\xc3",
+        nul,
+        std::string(1, '\0'),
+        std::string(5000, '*'),
+        std::string(5000, '_'),
+        std::string(3000, '['),
+        std::string(2000, '#') + " x",
+        std::string(4000, 'x'),
     };
     std::string deep;
     for (int i = 0; i < 40; ++i) {
@@ -517,7 +577,7 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         EXPECT_TRUE(recorder_.open.empty());
         formatCalls += recorder_.calls.size();
     }
-    EXPECT_GT(formatCalls, 2 * cases.size());  // the texts were really drawn
+    EXPECT_GT(formatCalls, 2 * cases.size()); // the texts were really drawn
 
     // Random texts over markdown's special characters and broken UTF-8,
     // in windows down to no width at all.
@@ -571,4 +631,4 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
     context_ = ImGui::CreateContext();
 }
 
-}  // namespace
+} // namespace

@@ -90,9 +90,9 @@ TEST_F(PlotLayer, MisuseNeverAssertsAndStyleStackIsBalanced) {
     frame([&] {
         ASSERT_TRUE(begin(1, 1));
         EXPECT_FALSE(begin(1, 1, "nested")) << "a plot inside a plot is refused";
-        plot::PlotLine("a", nullptr, xs, 2);        // null data
-        plot::PlotLine("b", xs, xs, -3);            // negative count
-        plot::PlotLine("c", xs, xs, 2, 7, 0);       // zero stride
+        plot::PlotLine("a", nullptr, xs, 2);  // null data
+        plot::PlotLine("b", xs, xs, -3);      // negative count
+        plot::PlotLine("c", xs, xs, 2, 7, 0); // zero stride
         plot::EndPlot();
         plot::EndPlot(); // a second end is ignored
         EXPECT_FALSE(plot::BeginPlot(""));
@@ -123,8 +123,8 @@ TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
         double ex0, ex1, ey0, ey1;
     } cases[] = {
         {0, 3, 0, 5, 0, 3, 0, 5},
-        {0, 0, 0, 0, 0, 1, 0, 1},       // nothing received yet: one unit wide
-        {2, -1, 0, NAN, 2, 3, 0, 1},    // inverted and NaN
+        {0, 0, 0, 0, 0, 1, 0, 1},    // nothing received yet: one unit wide
+        {2, -1, 0, NAN, 2, 3, 0, 1}, // inverted and NaN
         {0, INFINITY, -4, -4, 0, 1, -4, -3},
     };
     for (const Case& c : cases) {

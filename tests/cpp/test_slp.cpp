@@ -1,8 +1,8 @@
 // SLP decoding: every row command, the sheet layout, palettes, and malformed
 // files. File fixtures come from tools/slp_fixtures.py (through the embedded
 // interpreter), so the decoder is checked against the grids they encode.
-#include "support/TestHelpers.h"
 #include "SdlLogCapture.h"
+#include "support/TestHelpers.h"
 #include "units/SLP.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +100,12 @@ std::vector<RowCase> rowCases() {
         {"data ends before an outline skip", {0x5E}, 0, {}, E::EndOfData, 1},
         {"no end-of-row command", {0x04, 1}, 0, {P(1)}, E::EndOfData, 2},
         {"no data", {}, 0, {}, E::EndOfData, 0},
-        {"past the right edge ends the row", {0x07, 20, 5, 0x04, 1, 0x0F}, 0, std::vector<Uint32>(12, P(5)),
-         E::PastSurface, 3},
+        {"past the right edge ends the row",
+         {0x07, 20, 5, 0x04, 1, 0x0F},
+         0,
+         std::vector<Uint32>(12, P(5)),
+         E::PastSurface,
+         3},
         {"skip past the edge, then a pixel", {0x03, 30, 0x04, 1, 0x0F}, 0, {}, E::PastSurface, 4},
     };
 }
@@ -172,7 +176,8 @@ TEST(SLPRow, EveryCommand) {
         EXPECT_EQ(stream.position(), c.consumed);
         EXPECT_FALSE(r.indexBeyondPalette);
         for (int x = 0; x < 12; ++x) {
-            const Uint32 want = static_cast<size_t>(x) < c.expected.size() ? c.expected[static_cast<size_t>(x)] : 0;
+            const Uint32 want =
+                static_cast<size_t>(x) < c.expected.size() ? c.expected[static_cast<size_t>(x)] : 0;
             EXPECT_EQ(pixelAt(surface.get(), x, 0), want) << "x = " << x;
             EXPECT_EQ(pixelAt(surface.get(), x, 1), 0u) << "next row touched at x = " << x;
         }
@@ -365,8 +370,7 @@ TEST_F(SLPFiles, OutlineLeftPlacesTheFirstPixel) {
 TEST_F(SLPFiles, PropertiesSelectThePalette) {
     for (uint32_t properties : {0u, 0x10u, 0x18u, 0x10000u, 0x30000u, 0x60000u}) {
         SCOPED_TRACE(properties);
-        const std::string data =
-            fixtures.fx.attr("slp_bytes")("edges_mixed", properties).cast<std::string>();
+        const std::string data = fixtures.fx.attr("slp_bytes")("edges_mixed", properties).cast<std::string>();
         std::vector<SpriteInfo> sprites;
         auto sheet = decode(Bytes(data.begin(), data.end()), sprites);
         int w, h;
@@ -420,7 +424,8 @@ TEST_F(SLPFiles, PalettesAreReadOncePerProcess) {
 }
 
 TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
-    EXPECT_NE(errorOf([] { loadSLPPaletteFiles(nullptr); }).find("ORVO_SOURCE_PATH is not set"), std::string::npos);
+    EXPECT_NE(errorOf([] { loadSLPPaletteFiles(nullptr); }).find("ORVO_SOURCE_PATH is not set"),
+              std::string::npos);
     EXPECT_EQ(errorOf([] { loadSLPPaletteFiles("/nonexistent-orvo"); }),
               "Unable to open SLP palette file /nonexistent-orvo/res/palettes/Standard_Graphics.pal");
     EXPECT_THROW(loadSLPPaletteFiles(nullptr), std::runtime_error);
@@ -455,8 +460,8 @@ TEST_F(SLPFiles, LoadsFromAFileAndReportsMissingOnes) {
     fs::create_directories(dir);
     const Bytes bytes = fixtures.bytes("demo_mixed");
     const std::string path = (dir / "demo.slp").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::vector<SpriteInfo> fromFile, fromMemory;
     auto a = loadSLP(path, fromFile);
     auto b = decode(bytes, fromMemory);

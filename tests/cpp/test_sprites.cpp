@@ -130,8 +130,8 @@ TEST(AnimatedAsset, DirectionIndexOfAngles) {
     const auto pa = assetWithLayers({64});
     const AnimatedUnitAsset& a = *pa;
     ASSERT_EQ(a.getNbDirections(), 8);
-    const std::pair<float, int> table[] = {{0, 0},    {45, 7},   {90, 6},     {135, 5},  {180, 4},
-                                           {225, 3},  {270, 2},  {315, 1},    {22.4f, 0}, {22.5f, 7},
+    const std::pair<float, int> table[] = {{0, 0},      {45, 7},     {90, 6},     {135, 5},   {180, 4},
+                                           {225, 3},    {270, 2},    {315, 1},    {22.4f, 0}, {22.5f, 7},
                                            {337.5f, 0}, {337.4f, 1}, {359.9f, 0}, {67.4f, 7}, {67.5f, 6}};
     for (auto [angle, index] : table)
         EXPECT_EQ(a.getDirectionIndex(angle), index) << angle;

@@ -1,17 +1,17 @@
 // Whole-file reading, the palette text reader and pixel writes.
-#include "support/TestHelpers.h"
 #include "SdlLogCapture.h"
 #include "base/Utilities.h"
+#include "support/TestHelpers.h"
 #include "values/Color.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <vector>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 

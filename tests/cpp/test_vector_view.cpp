@@ -1,7 +1,7 @@
 // Live-view vector properties (python/VectorView.h) on a small owner class
 // registered in an embedded module.
-#include "python/VectorView.h"
 #include "python/BindValues.h"
+#include "python/VectorView.h"
 
 #include <gtest/gtest.h>
 #include <pybind11/embed.h>
@@ -95,7 +95,7 @@ TEST_F(VectorViewTest, AssignmentCopiesTheVectorIn) {
 TEST_F(VectorViewTest, WrongValuesAreRefusedAndLeaveTheField) {
     run("o = Owner()\n");
     const char* refused[] = {"o.size = iVec4(1, 2, 3, 4)", "o.size = (1, 2)", "o.size = None",
-                             "o.rect = Vec2(1, 2)", "o.size.x = 'a'", "o.rect.x = 1.5"};
+                             "o.rect = Vec2(1, 2)",        "o.size.x = 'a'",  "o.rect.x = 1.5"};
     for (const char* statement : refused) {
         SCOPED_TRACE(statement);
         py::dict locals;

@@ -53,8 +53,8 @@ void fuzzSLPFile(const uint8_t* data, size_t size) {
 void fuzzSLPRow(const uint8_t* data, size_t size) {
     if (size < 3)
         return;
-    static std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(
-        SDL_CreateRGBSurface(0, 48, 4, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
+    static std::shared_ptr<SDL_Surface> surface =
+        ut::SDL_make_shared(SDL_CreateRGBSurface(0, 48, 4, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000));
     SLPColorTable colors;
     colors.count = data[2];
     for (int i = 0; i < 256; ++i)

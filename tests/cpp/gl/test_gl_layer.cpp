@@ -26,8 +26,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char* noContext = "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
-
+const char* noContext =
+    "Trying to access OpenGL functions without having a valid gl context. Please create a Window.";
 
 // A temporary shader folder: ORVO_SOURCE_PATH points at it while the object
 // lives, and is restored afterwards.
@@ -131,7 +131,8 @@ fs::path writeImage(const std::string& name, Uint32 format, bool png) {
         SDL_SetPaletteColors(s->format->palette, colors, 0, 2);
     }
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-    const fs::path path = fs::temp_directory_path() / (name + std::to_string(::getpid()) + (png ? ".png" : ".bmp"));
+    const fs::path path =
+        fs::temp_directory_path() / (name + std::to_string(::getpid()) + (png ? ".png" : ".bmp"));
     if (png)
         IMG_SavePNG(s, path.c_str());
     else
@@ -335,9 +336,8 @@ TEST(ContextChange, StaleTexturesRefuseAndCamerasRebuild) {
     Camera camera;
     camera.setViewportSize({40, 30});
     auto scene = camera.sceneFbo;
-    std::vector<std::shared_ptr<SDL_Surface>> layers{
-        std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888),
-                                     SDL_FreeSurface)};
+    std::vector<std::shared_ptr<SDL_Surface>> layers{std::shared_ptr<SDL_Surface>(
+        SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888), SDL_FreeSurface)};
     TextureArray array(layers);
 
     // As if this context had ended and the next window had made another.

@@ -58,7 +58,8 @@ TEST_F(HeightmapCameraTest, OrbitArithmeticInSinglePrecisionAngles) {
     const double p = static_cast<double>(40.0f * 0.0174533f);
     const float sp = static_cast<float>(std::sin(p)), cp = static_cast<float>(std::cos(p));
     const float st = static_cast<float>(std::sin(t)), ct = static_cast<float>(std::cos(t));
-    EXPECT_EQ(camera.targetPosition, glm::vec3(32.0f + 10.0f * sp * ct, 32.0f + 10.0f * sp * st, 2.0f + 10.0f * cp));
+    EXPECT_EQ(camera.targetPosition,
+              glm::vec3(32.0f + 10.0f * sp * ct, 32.0f + 10.0f * sp * st, 2.0f + 10.0f * cp));
     const glm::vec3 look(32.0f, 32.0f, 2.0f);
     expectVec3Near(camera.targetDirection, glm::normalize(look - camera.targetPosition), 1e-6f);
     const float e = static_cast<float>(std::sin(static_cast<double>((22.5f + 40.0f - 90.0f) * 0.0174533f)));
@@ -87,11 +88,8 @@ TEST_F(HeightmapCameraTest, AimPointIsClampedToTheMap) {
     struct Case {
         glm::vec2 given, stored;
     } cases[] = {
-        {{-3.0f, 1000.0f}, {0.0f, 64.0f}},
-        {{64.0f, 0.0f}, {64.0f, 0.0f}},
-        {{10.5f, 20.25f}, {10.5f, 20.25f}},
-        {{inf, -inf}, {64.0f, 0.0f}},
-        {{nan, 7.0f}, {64.0f, 7.0f}}, // NaN keeps the previous coordinate
+        {{-3.0f, 1000.0f}, {0.0f, 64.0f}}, {{64.0f, 0.0f}, {64.0f, 0.0f}}, {{10.5f, 20.25f}, {10.5f, 20.25f}},
+        {{inf, -inf}, {64.0f, 0.0f}},      {{nan, 7.0f}, {64.0f, 7.0f}}, // NaN keeps the previous coordinate
         {{nan, nan}, {64.0f, 7.0f}},
     };
     for (const Case& c : cases) {

@@ -186,8 +186,7 @@ TEST_F(HeightmapGL, ConstructorRefusesBadArguments) {
         {"negative y", [] { Heightmap(glm::ivec2(2, -3), std::vector<float>(3), window); }, "cannot be negative"},
         {"short heights", [] { Heightmap(glm::ivec2(10, 10), std::vector<float>(120), window); },
          "Wrong size of heights, expected size 121, got 120"},
-        {"long ids",
-         [] { Heightmap(glm::ivec2(2, 2), std::vector<float>(9), std::vector<int>(5, 0), window); },
+        {"long ids", [] { Heightmap(glm::ivec2(2, 2), std::vector<float>(9), std::vector<int>(5, 0), window); },
          "Wrong size of texture IDs, expected size 4, got 5"},
     };
     for (const Case& c : cases) {
@@ -227,7 +226,7 @@ TEST_F(HeightmapGL, PositionsOutsideTheCellGridGiveTheDefaults) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const glm::vec2 outside[] = {{4.0f, 1.0f}, {1.0f, 3.0f}, {-0.5f, 1.0f}, {1.0f, -0.01f}, {nan, 1.0f},
-                                 {1.0f, nan},  {inf, 1.0f}, {-inf, 1.0f}, {1e30f, 1e30f}};
+                                 {1.0f, nan},  {inf, 1.0f},  {-inf, 1.0f},  {1e30f, 1e30f}};
     for (const glm::vec2& p : outside) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
         EXPECT_TRUE(map.isOutsideBounds(p));
@@ -287,8 +286,16 @@ TEST_F(HeightmapGL, EditsSetOnlyTheirFlagAndOutsideWritesAreIgnored) {
         {"setColors", [c](Heightmap& m) { m.setColors(std::vector<Color>(9, c)); }, true, false},
         {"setTextureID", [](Heightmap& m) { m.setTextureID(glm::ivec2(1, 1), 3); }, false, true},
         {"setTextureID outside", [](Heightmap& m) { m.setTextureID(glm::ivec2(2, 0), 3); }, false, false},
-        {"setTextureIDs", [](Heightmap& m) { m.setTextureIDs({0, 0, 0, 0}); }, false, true},
-        {"setNavigation", [](Heightmap& m) { m.setNavigation({true, false, true, false}); }, false, false},
+        {"setTextureIDs",
+         [](Heightmap& m) {
+             m.setTextureIDs({0, 0, 0, 0});
+         },
+         false, true},
+        {"setNavigation",
+         [](Heightmap& m) {
+             m.setNavigation({true, false, true, false});
+         },
+         false, false},
         {"setIsNavigable", [](Heightmap& m) { m.setIsNavigable(glm::ivec2(0, 0), false); }, false, false},
         {"smoothNormals unchanged", [](Heightmap& m) { m.setSmoothNormals(true); }, false, false},
         {"smoothNormals changed", [](Heightmap& m) { m.setSmoothNormals(false); }, true, false},
@@ -556,7 +563,8 @@ TEST_F(HeightmapGL, TexturesTileOncePerCell) {
     Heightmap map(glm::ivec2(4, 4), std::vector<float>(25, 0.0f), std::vector<int>(16, 0), window);
     map.setTextureID(glm::ivec2(3, 3), -1);
     // Top image row is texture row 0 (t = 0): red, blue / green, white.
-    const int id = map.loadTexture(writePNG("quad.png", 2, 2, {0xff0000ffu, 0x0000ffffu, 0x00ff00ffu, 0xffffffffu}));
+    const int id =
+        map.loadTexture(writePNG("quad.png", 2, 2, {0xff0000ffu, 0x0000ffffu, 0x00ff00ffu, 0xffffffffu}));
     ASSERT_EQ(id, 0);
     lookDownAt(2.0f, 2.0f, 10.0f);
     renderFrame(map);
@@ -586,8 +594,8 @@ TEST_F(HeightmapGL, SlopesAreShadedUnlessNoNormal) {
     // facing the sun (falling towards +x) is a little darker, the side facing
     // away (rising) much darker, down to the ambient part.
     const glm::ivec2 cells(6, 2);
-    Heightmap map(cells, heightsOf(cells, [](int x, int) { return x <= 2 ? float(x) : float(std::max(4 - x, 0)); }),
-                  window);
+    Heightmap map(
+        cells, heightsOf(cells, [](int x, int) { return x <= 2 ? float(x) : float(std::max(4 - x, 0)); }), window);
     map.setColors(std::vector<Color>(21, Color(uint8_t(150), uint8_t(150), uint8_t(150), uint8_t(255))));
     map.setSmoothNormals(false);
     lookDownAt(3.0f, 1.0f, 14.0f);
@@ -657,7 +665,8 @@ TEST_F(HeightmapGL, EditsShowAtTheNextUpdate) {
     map.render(&camera());
     unsigned char before[4];
     const glm::vec4 clip = camera().viewProjectionMatrix * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f);
-    const int px = int((clip.x / clip.w * 0.5f + 0.5f) * kViewSize), py = int((clip.y / clip.w * 0.5f + 0.5f) * kViewSize);
+    const int px = int((clip.x / clip.w * 0.5f + 0.5f) * kViewSize),
+              py = int((clip.y / clip.w * 0.5f + 0.5f) * kViewSize);
     glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, before);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(before[0], 64);

@@ -146,7 +146,8 @@ TEST_F(UIManagerGLTest, PositionAndPivotPlaceTheFirstWindowOfAnElement) {
     element->setEnabled(true);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (glm::vec2 p : {glm::vec2(nan, 10), glm::vec2(inf, -inf), glm::vec2(FLT_MAX, FLT_MAX), glm::vec2(-FLT_MAX, 0)}) {
+    for (glm::vec2 p :
+         {glm::vec2(nan, 10), glm::vec2(inf, -inf), glm::vec2(FLT_MAX, FLT_MAX), glm::vec2(-FLT_MAX, 0)}) {
         element->setPosition(p);
         element->setPivot(glm::vec2(nan, inf));
         ui->frame();
@@ -338,7 +339,8 @@ TEST_F(UIManagerGLTest, StyleScalesByWholeStepsOfThirteenPixels) {
     EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->ConfigData.back().SizePixels, 12.0f);
     // A bold file of its own is used as it is.
     EXPECT_EQ(ImGui::GetIO().Fonts->ConfigData.back().FontBuilderFlags, 0u);
-    EXPECT_NE(std::string(ImGui::GetIO().Fonts->ConfigData.back().Name).find("DejaVuSans-Bold"), std::string::npos);
+    EXPECT_NE(std::string(ImGui::GetIO().Fonts->ConfigData.back().Name).find("DejaVuSans-Bold"),
+              std::string::npos);
     // The frames still run with every size at 0.
     addElement([] { redWindow("small"); });
     ui->updateVisuals(16, nullptr);
@@ -360,7 +362,8 @@ TEST_F(UIManagerGLTest, FontsAreRefusedWhileAFrameIsBuiltAndCheckedBeforeUse) {
     addElement([&] { during = errorOf([&] { ui->setDefaultFont(sans, 13); }); });
     ui->updateVisuals(16, nullptr);
     EXPECT_NE(during.find("buildFrame"), std::string::npos) << during;
-    EXPECT_NE(errorOf([&] { ui->setH1Font("/no/such/font.ttf", 13); }).find("/no/such/font.ttf"), std::string::npos);
+    EXPECT_NE(errorOf([&] { ui->setH1Font("/no/such/font.ttf", 13); }).find("/no/such/font.ttf"),
+              std::string::npos);
     EXPECT_NE(errorOf([&] { ui->setH1Font("/etc/hostname", 13); }).find("/etc/hostname"), std::string::npos);
     EXPECT_NE(errorOf([&] { ui->setH1Font(sans, 0); }), "<no error>");
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
@@ -398,13 +401,15 @@ TEST_F(UIManagerGLTest, AFrameAfterAFailedOneStartsCleanly) {
 
 TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
     Texture texture;
-    EXPECT_NE(errorOf([&] { image(texture, glm::vec2(4, 4), glm::vec2(0), glm::vec2(1), Color(), Color()); })
-                  .find("buildFrame"),
+    EXPECT_NE(errorOf([&] {
+                  image(texture, glm::vec2(4, 4), glm::vec2(0), glm::vec2(1), Color(), Color());
+              }).find("buildFrame"),
               std::string::npos);
     EXPECT_NE(errorOf([&] { ui->markdown("text"); }).find("buildFrame"), std::string::npos);
     ui->updateVisuals(16, nullptr);
-    EXPECT_NE(errorOf([&] { imageButton(texture, glm::vec2(4, 4), glm::vec2(0), glm::vec2(1), -1, Color(), Color()); }),
-              "<no error>");
+    EXPECT_NE(
+        errorOf([&] { imageButton(texture, glm::vec2(4, 4), glm::vec2(0), glm::vec2(1), -1, Color(), Color()); }),
+        "<no error>");
 }
 
 } // namespace

@@ -12,11 +12,11 @@
 #include "python/BindUIWidgets.h"
 #include "python/BindValues.h"
 #include "ui/DebugFPS.h"
-#include "values/Color.h"
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
 #include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
+#include "values/Color.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

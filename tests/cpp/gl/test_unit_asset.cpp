@@ -1,8 +1,8 @@
 // Unit assets on a real GL context: the four path forms, sprite lists, the
 // texture array's layers, texture coordinates, errors, and the animated
 // asset's mirroring and durations.
-#include "support/TestHelpers.h"
 #include "support/GLTestContext.h"
+#include "support/TestHelpers.h"
 
 #include "../SdlLogCapture.h"
 #include "opengl/Texture.h"
@@ -49,7 +49,8 @@ public:
         return path(name);
     }
     std::string slp(const std::string& name, const std::string& fixture) const {
-        const std::string bytes = py::module_::import("slp_fixtures").attr("slp_bytes")(fixture).cast<std::string>();
+        const std::string bytes =
+            py::module_::import("slp_fixtures").attr("slp_bytes")(fixture).cast<std::string>();
         std::ofstream(path(name), std::ios::binary) << bytes;
         return path(name);
     }
@@ -137,7 +138,8 @@ TEST_F(UnitAssetGL, ImageWithADescription) {
         folder.text("sheet.txt", "# x y w h hotspotX hotspotY\n0, 0, 32, 32, 16, 30\n\n32 0 32 32\n");
     UnitAsset a(image + ";" + description);
     a.load();
-    EXPECT_EQ(a.sprites[0], std::vector<SpriteInfo>({{0, 0, 32, 32, 16, 30}, {0, 0, 0, 0, 0, 0}, {32, 0, 32, 32, 0, 0}}));
+    EXPECT_EQ(a.sprites[0],
+              std::vector<SpriteInfo>({{0, 0, 32, 32, 16, 30}, {0, 0, 0, 0, 0, 0}, {32, 0, 32, 32, 0, 0}}));
     expectTexCoords(a.getTexCoords(0, 2), 0.5f, 0, 0.5f, 1);
 
     // Only the first ";" splits; a missing description gives no sprites.
@@ -296,7 +298,8 @@ TEST_F(UnitAssetGL, OneSpriteInLayerZeroMeansOneDirection) {
 TEST(UnitSprites, ExampleWalkerHasFiveDirectionsWithPlayerColourAndShadow) {
     Folder folder;
     py::module_::import("make_unit_sprites").attr("write_sprites")(folder.root.string());
-    for (const auto& [name, frames] : {std::pair<const char*, size_t>{"walker_walk.slp", 40}, {"walker_idle.slp", 20}}) {
+    for (const auto& [name, frames] :
+         {std::pair<const char*, size_t>{"walker_walk.slp", 40}, {"walker_idle.slp", 20}}) {
         SCOPED_TRACE(name);
         std::vector<SpriteInfo> sprites;
         auto sheet = loadSLP(folder.path(name), sprites);

@@ -144,7 +144,7 @@ TEST(UnitRenderer, BatchesFollowRunsOfTextureArrays) {
     ASSERT_EQ(r.vertexData.size(), 3 * 48u);
     // Blocks: offsets, positions, texture coordinates, layers, normals.
     const size_t n = 3;
-    EXPECT_EQ(r.vertexData[12 * n + 12 * 2 + 0], 3.0f); // unit 2, corner 0, position x
+    EXPECT_EQ(r.vertexData[12 * n + 12 * 2 + 0], 3.0f);          // unit 2, corner 0, position x
     EXPECT_NEAR(r.vertexData[36 * n + 12 * 1 + 2], 1.0f, 1e-6f); // unit 1, corner 0, normal z (flat ground)
     EXPECT_EQ(UnitRenderer::blockOffsets(3), (std::array<size_t, 5>{0, 144, 288, 384, 432}));
 

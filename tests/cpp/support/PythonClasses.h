@@ -20,7 +20,8 @@ bool registered() {
 // puts them into `m`.
 template <typename T, typename Bind>
 void ensureClass(pybind11::module_& m, const char* name, Bind bind) {
-    if constexpr (std::is_base_of<pybind11::detail::type_caster_generic, pybind11::detail::make_caster<T>>::value) {
+    if constexpr (std::is_base_of<pybind11::detail::type_caster_generic,
+                                  pybind11::detail::make_caster<T>>::value) {
         if (registered<T>()) {
             m.attr(name) = pybind11::type::of<T>();
             return;
