@@ -715,15 +715,7 @@ bool addVectorNormalize() {
     template PyObject* newVectorView<V>(V*, PyObject*);                                                           \
     template PyObject* readyVectorClass<V>();
 
-ORVO_INSTANTIATE_VECTOR(glm::vec2)
-ORVO_INSTANTIATE_VECTOR(glm::vec3)
-ORVO_INSTANTIATE_VECTOR(glm::vec4)
-ORVO_INSTANTIATE_VECTOR(glm::ivec2)
-ORVO_INSTANTIATE_VECTOR(glm::ivec3)
-ORVO_INSTANTIATE_VECTOR(glm::ivec4)
-ORVO_INSTANTIATE_VECTOR(glm::uvec2)
-ORVO_INSTANTIATE_VECTOR(glm::uvec3)
-ORVO_INSTANTIATE_VECTOR(glm::uvec4)
+ORVO_FOR_EACH_VECTOR_TYPE(ORVO_INSTANTIATE_VECTOR)
 
 template bool addVectorNormalize<glm::vec2>();
 template bool addVectorNormalize<glm::vec3>();

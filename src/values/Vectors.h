@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Applies M to each of the nine vector types, for explicit instantiations.
+#define ORVO_FOR_EACH_VECTOR_TYPE(M)                                                                              \
+    M(glm::vec2)                                                                                                  \
+    M(glm::vec3) M(glm::vec4) M(glm::ivec2) M(glm::ivec3) M(glm::ivec4) M(glm::uvec2) M(glm::uvec3) M(glm::uvec4)
+
 // The text form of a vector: "vec2(1.000000, 2.000000)", "ivec3(1, -2, 3)",
 // "uvec4(1, 2, 3, 4294967295)".
 template <typename V>
