@@ -4,6 +4,7 @@
 #include "support/GLTestContext.h"
 #include "support/PythonClasses.h"
 #include "support/TestHelpers.h"
+#include "support/UIClasses.h"
 
 #include "opengl/Texture.h"
 #include "python/BindCore.h"
@@ -417,13 +418,7 @@ TEST_F(UIManagerGLTest, ImageCallsNeedAnOpenFrame) {
 // The classes a window needs to make a UI manager through its create.
 PYBIND11_EMBEDDED_MODULE(ui_gl_test, m) {
     // Other test modules of this binary may have registered some already.
-    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
-    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
-    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
-    testpy::ensureClass<Component>(m, "Component", bindComponent);
-    testpy::ensureClass<Window>(m, "Window_", bindWindow);
-    testpy::ensureClass<Color>(m, "Color", bindColor);
-    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureUIBaseClasses(m);
     testpy::ensureClass<UIManager>(m, "UIManager_", bindUIManager);
 }
 

@@ -3,6 +3,7 @@
 // from the scene frame buffer.
 #include "support/GLTestContext.h"
 #include "support/PythonClasses.h"
+#include "support/UIClasses.h"
 
 #include "core/Component.h"
 #include "opengl/Camera.h"
@@ -32,13 +33,7 @@ namespace py = pybind11;
 
 PYBIND11_EMBEDDED_MODULE(orvo_ui_widgets_fixture, m) {
     // Other test modules of this binary may have registered some already.
-    testpy::ensureClass<glm::vec2>(m, "Vec2", bindVectorClasses);
-    testpy::ensureClass<ManagedElement>(m, "ManagedElement", bindManagedElement);
-    testpy::ensureClass<ManagerBase>(m, "Manager", bindManager);
-    testpy::ensureClass<Component>(m, "Component", bindComponent);
-    testpy::ensureClass<Window>(m, "Window_", bindWindow);
-    testpy::ensureClass<Color>(m, "Color", bindColor);
-    testpy::ensureClass<UIElement>(m, "UIElement", bindUIElement);
+    testpy::ensureUIBaseClasses(m);
     testpy::ensureClass<Plot>(m, "Plot", bindPlot);
     testpy::ensureClass<InGameText>(m, "InGameText", bindInGameText);
     testpy::ensureClass<DebugFPS>(m, "DebugFPS", bindDebugFPS);

@@ -4,6 +4,7 @@
 #include "support/GLTestContext.h"
 #include "support/GlmExpectations.h"
 #include "support/TestHelpers.h"
+#include "support/TestUnitManager.h"
 
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -22,15 +23,6 @@
 #include <cmath>
 
 namespace {
-
-class TestUnitManager : public UnitManager {
-public:
-    using UnitManager::UnitManager;
-    void registerUnit(const std::shared_ptr<Unit>& unit) {
-        unit->setIndex(static_cast<int>(pendingElements.size()));
-        pendingElements.push_back(unit);
-    }
-};
 
 constexpr glm::ivec2 windowSize{320, 240};
 

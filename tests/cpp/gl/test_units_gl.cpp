@@ -3,6 +3,7 @@
 // the two drawing passes.
 #include "support/GLTestContext.h"
 #include "support/GlmExpectations.h"
+#include "support/TestUnitManager.h"
 
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -20,17 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// A unit manager that takes units made in C++ (scripts go through create,
-// which needs a Python class).
-class TestUnitManager : public UnitManager {
-public:
-    using UnitManager::UnitManager;
-    void registerUnit(const std::shared_ptr<Unit>& unit) {
-        unit->setIndex(static_cast<int>(pendingElements.size()));
-        pendingElements.push_back(unit);
-    }
-};
 
 struct World {
     std::shared_ptr<Heightmap> heightmap;
