@@ -12,10 +12,13 @@ set(ORVO_TEST_ENV
 # In a sanitizer build (ORVO_SANITIZE) every test runs with the sanitizers'
 # options; the Python interpreter is not instrumented, so it gets the gcc
 # runtimes that match the compiler preloaded (ORVO_PY_LAUNCH) and allocates
-# with malloc, so that LeakSanitizer sees through Python objects. The
-# suppressions (tools/lsan.supp) cover the interpreter's, pybind11's and the
-# system libraries' own leaks, not the engine's.
+# with malloc, so that LeakSanitizer sees through Python objects. A failed
+# allocation returns null as it would without the sanitizers (the engine turns
+# it into MemoryError). The suppressions (tools/lsan.supp) cover the
+# interpreter's, pybind11's and the system libraries' own leaks, not the
+# engine's.
 set(ORVO_PY_LAUNCH)
+set(ORVO_CPP_LAUNCH)
 set(ORVO_TEST_TIMEOUT 300)
 if(ORVO_SANITIZE)
   set(ORVO_TEST_TIMEOUT 900)
@@ -24,13 +27,24 @@ if(ORVO_SANITIZE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
                   OUTPUT_VARIABLE _orvo_libubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
   list(APPEND ORVO_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:strict_init_order=1"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:strict_init_order=1:allocator_may_return_null=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
     "PYTHONMALLOC=malloc"
+    # Tests that cannot hold under the sanitizers' allocator read it.
+    "ORVO_SANITIZED=1"
     # Everything runs a few times slower under the sanitizers.
     "ORVO_HANG_SECONDS=720")
-  set(ORVO_PY_LAUNCH env "LD_PRELOAD=${_orvo_libasan}:${_orvo_libubsan}")
+  # Mesa's driver is loaded and unloaded with each GL context; preloaded, it
+  # stays mapped until the leak check at exit, so the suppressions can match
+  # its frames by library name (an unloaded library's frames have no name).
+  find_file(ORVO_MESA_DRIVER swrast_dri.so
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri /usr/lib64/dri NO_DEFAULT_PATH)
+  if(NOT ORVO_MESA_DRIVER)
+    message(FATAL_ERROR "ORVO_SANITIZE: Mesa's swrast_dri.so was not found (package libgl1-mesa-dri)")
+  endif()
+  set(ORVO_PY_LAUNCH env "LD_PRELOAD=${_orvo_libasan}:${_orvo_libubsan}:${ORVO_MESA_DRIVER}")
+  set(ORVO_CPP_LAUNCH env "LD_PRELOAD=${_orvo_libasan}:${ORVO_MESA_DRIVER}")
 endif()
 
 file(GLOB ORVO_CPP_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/cpp/support/*.cpp")
@@ -46,7 +60,7 @@ function(orvo_cpp_test_binary name glob_dir)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/cpp")
   target_link_libraries(${name} PRIVATE orvo_engine pybind11::embed GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND "${ORVO_WITH_DISPLAY}" $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND "${ORVO_WITH_DISPLAY}" ${ORVO_CPP_LAUNCH} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT ${ORVO_TEST_TIMEOUT})
 endfunction()
 

@@ -1,7 +1,16 @@
 # The random-call fuzz of the Python API runs alone: it keeps a display and a
 # core busy for a minute, and its hang limit must not be hit because other
 # tests starve it. Its children have their own hang limit.
+#
+# In the sanitizer build it looks for memory errors and undefined behaviour
+# only: its random scripts tie objects into reference cycles through engine
+# objects (a delegate bound to a function that holds the delegate), which
+# Python cannot collect, so the leak check at exit would report them.
 if(TEST py_test_api_fuzz)
+  set(_orvo_api_fuzz_env ${ORVO_TEST_ENV} ORVO_HANG_SECONDS=880)
+  if(ORVO_SANITIZE)
+    list(TRANSFORM _orvo_api_fuzz_env REPLACE "^ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   set_tests_properties(py_test_api_fuzz PROPERTIES
-    RUN_SERIAL TRUE TIMEOUT 900 ENVIRONMENT "${ORVO_TEST_ENV};ORVO_HANG_SECONDS=880")
+    RUN_SERIAL TRUE TIMEOUT 900 ENVIRONMENT "${_orvo_api_fuzz_env}")
 endif()

@@ -2,36 +2,48 @@
 # Builds the engine and runs every test (GoogleTest and Python unittest, all
 # under private Xvfb displays). Exits non-zero when any test fails.
 #
-# Two builds: build/ (warnings are errors) runs the whole suite, and
-# build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer) runs it again without the long fuzzing entries.
-# The sanitizer pass is opt-in (ORVO_SANITIZE=1) until its leak suppressions
-# cover the GL driver's leaks, which are reported from the unloaded driver. Arguments go to both ctest runs
+# Two builds, both with warnings as errors:
+#  - build/ runs the whole suite;
+#  - build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer and
+#    LeakSanitizer) runs it again without the asset fuzzer, which has
+#    sanitizers of its own. ORVO_SANITIZE=0 leaves this pass out.
+# The sanitizer build compiles while the first suite runs (that suite spends
+# two minutes on its two fuzzers, which run alone), then its suite runs
+# beside what is left of the first. Arguments go to both ctest runs
 # (e.g. -R name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+sanitize=${ORVO_SANITIZE:-1}
+asan_dir="$root/build-asan"
+
 "$root/tools/build.sh" -DORVO_WERROR=ON
-sanitize=${ORVO_SANITIZE:-0}
-if [ "$sanitize" != 0 ]; then
-  ORVO_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DORVO_WERROR=ON -DORVO_SANITIZE=ON
+
+status=0
+if [ "$sanitize" = 0 ]; then
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" "$@" || status=1
+  exit "$status"
 fi
 
-# Both runs share the machine: the sanitizer run starts first (its tests are
-# the slower ones) and each takes half of the cores; alone, the normal run
-# takes them all.
-half=$(( (jobs + 1) / 2 ))
-[ "$sanitize" != 0 ] || half=$jobs
-status=0
-if [ "$sanitize" != 0 ]; then
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$half" -E '^(fuzz_assets|py_test_api_fuzz)$' "$@" \
-    >"$root/build-asan/ctest.log" 2>&1 &
-  asan_pid=$!
+mkdir -p "$asan_dir"
+ctest --test-dir "$root/build" --output-on-failure -j"$jobs" "$@" >"$root/build/ctest.log" 2>&1 &
+normal_pid=$!
+
+asan_status=0
+if ORVO_BUILD_DIR="$asan_dir" "$root/tools/build.sh" -DORVO_WERROR=ON -DORVO_SANITIZE=ON \
+  >"$asan_dir/build.log" 2>&1; then
+  ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^fuzz_assets$' "$@" \
+    >"$asan_dir/ctest.log" 2>&1 || asan_status=1
+else
+  asan_status=1
+  echo "sanitizer build failed: see $asan_dir/build.log" >"$asan_dir/ctest.log"
+  tail -n 60 "$asan_dir/build.log" >>"$asan_dir/ctest.log"
 fi
-ctest --test-dir "$root/build" --output-on-failure -j"$half" "$@" || status=1
-if [ "$sanitize" != 0 ]; then
-  wait "$asan_pid" || status=1
-  echo "---- sanitizer build (build-asan/) ----"
-  cat "$root/build-asan/ctest.log"
-fi
+
+wait "$normal_pid" || status=1
+echo "---- build/ ----"
+cat "$root/build/ctest.log"
+echo "---- sanitizer build (build-asan/) ----"
+cat "$asan_dir/ctest.log"
+[ "$asan_status" = 0 ] || status=1
 exit "$status"

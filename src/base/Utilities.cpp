@@ -137,7 +137,7 @@ std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& na
     return palette;
 }
 
-void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel) {
+void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, Uint32 pixel) {
     setPixelRaw(surface.get(), x, y, pixel);
 }
 

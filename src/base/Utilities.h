@@ -54,7 +54,7 @@ std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& na
 
 // Writes one pixel of a surface; a position outside it is logged and skipped.
 // (values/Color.h adds the overload that takes a Color.)
-void setPixel(std::shared_ptr<SDL_Surface> surface, int x, int y, Uint32 pixel);
+void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, Uint32 pixel);
 
 // The same for callers that already hold the surface (one pixel at a time in
 // tight loops, without touching a reference count).

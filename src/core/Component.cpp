@@ -2,7 +2,7 @@
 
 #include "core/Window.h"
 
-Component::Component(std::shared_ptr<Window> window)
+Component::Component(const std::shared_ptr<Window>& window)
     : ManagedElement(std::static_pointer_cast<ManagerBase>(window)) {}
 
 Component::~Component() = default;

@@ -7,7 +7,7 @@ class Camera;
 
 class Component : public ManagedElement {
 public:
-    explicit Component(std::shared_ptr<Window> window);
+    explicit Component(const std::shared_ptr<Window>& window);
     ~Component() override;
 
     // The window this component was made with; empty once it is gone.

@@ -37,7 +37,8 @@ void Delegate::unbindAll() {
 }
 
 void Delegate::broadcast(py::args args) {
-    for (size_t i = 0; i < callbacks.size(); ++i) {
+    // By index, not by iterator: a callable may bind or unbind meanwhile.
+    for (size_t i = 0; i < callbacks.size(); ++i) { // NOLINT(modernize-loop-convert)
         // Held for the call: the callable may unbind itself meanwhile.
         py::function callable = callbacks[i];
         try {

@@ -5,7 +5,7 @@
 
 static_assert(sizeof(SDL_Event) == 56, "SDL_Event is handed to Python as 56 bytes");
 
-EventListener::EventListener(std::shared_ptr<EventManager> eventManager)
+EventListener::EventListener(const std::shared_ptr<EventManager>& eventManager)
     : ManagedElement(eventManager ? std::static_pointer_cast<ManagerBase>(
                                         std::static_pointer_cast<Manager<EventListener>>(eventManager))
                                   : std::shared_ptr<ManagerBase>()) {}
@@ -18,7 +18,7 @@ void EventListener::deleteElement() {
     ManagedElement::deleteElement();
 }
 
-bool EventListener::handleEvent(std::shared_ptr<Window>, SDL_Event&) {
+bool EventListener::handleEvent(const std::shared_ptr<Window>&, SDL_Event&) {
     return false;
 }
 
@@ -34,10 +34,10 @@ bool callEventHook(const py::function& hook, const std::shared_ptr<Window>& wind
     return result.cast<bool>();
 }
 
-bool PyEventListener::handleEvent(std::shared_ptr<Window> window, SDL_Event& event) {
+bool PyEventListener::handleEvent(const std::shared_ptr<Window>& window, SDL_Event& event) {
     py::gil_scoped_acquire gil;
     py::function hook = py::get_override(static_cast<const EventListener*>(this), "handleEvent_");
     if (hook)
         return callEventHook(hook, window, event);
-    return EventListener::handleEvent(std::move(window), event);
+    return EventListener::handleEvent(window, event);
 }

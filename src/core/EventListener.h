@@ -14,13 +14,13 @@ class EventManager;
 
 class EventListener : public ManagedElement {
 public:
-    explicit EventListener(std::shared_ptr<EventManager> eventManager);
+    explicit EventListener(const std::shared_ptr<EventManager>& eventManager);
     ~EventListener() override;
 
     // Closes onSetActive, then the base deletion.
     void deleteElement() override;
     // True when the listener handled the event; the base handles nothing.
-    virtual bool handleEvent(std::shared_ptr<Window> window, SDL_Event& event);
+    virtual bool handleEvent(const std::shared_ptr<Window>& window, SDL_Event& event);
 
     bool isActive() const { return active; }
     // Broadcasts onSetActive (no arguments) on every call, changed or not.
@@ -36,7 +36,7 @@ protected:
 class PyEventListener : public EventListener {
 public:
     using EventListener::EventListener;
-    bool handleEvent(std::shared_ptr<Window> window, SDL_Event& event) override;
+    bool handleEvent(const std::shared_ptr<Window>& window, SDL_Event& event) override;
 };
 
 // Calls a Python hook with the window's object (None when it is gone) and a

@@ -88,10 +88,10 @@ SDL_Event withType(const SDL_Event& event, Uint32 type) {
 
 const glm::ivec2 EventManager::noPressPosition(EventManager::noPressCoordinate, EventManager::noPressCoordinate);
 
-EventManager::EventManager(std::shared_ptr<Window> window) : EventManager(std::move(window), nullptr) {}
+EventManager::EventManager(const std::shared_ptr<Window>& window) : EventManager(window, nullptr) {}
 
-EventManager::EventManager(std::shared_ptr<Window> window, std::shared_ptr<EventInput> eventInput)
-    : Component(std::move(window)), input(eventInput ? std::move(eventInput) : EventInput::sdl()) {
+EventManager::EventManager(const std::shared_ptr<Window>& window, std::shared_ptr<EventInput> eventInput)
+    : Component(window), input(eventInput ? std::move(eventInput) : EventInput::sdl()) {
     pressTime = input->getTicks();
 }
 
@@ -148,7 +148,7 @@ void EventManager::testLongClickStart() {
     longClicking = true;
 }
 
-bool EventManager::processEvent(std::shared_ptr<Window> window, SDL_Event& event) {
+bool EventManager::processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) {
     bool handled = false;
     if (ImGui::GetCurrentContext())
         handled = imguiCapturesEvent(event);
@@ -267,7 +267,11 @@ void handToBackend(const SDL_Event& event) {
     if (!sdlBackendReady())
         return;
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-        const int scancode = event.key.keysym.scancode;
+        // Events pushed by scripts may carry any number here: read the raw
+        // bits, since a number outside SDL_Scancode is no value of the enum.
+        std::int32_t scancode = 0;
+        static_assert(sizeof(scancode) == sizeof(event.key.keysym.scancode), "SDL_Scancode is 32 bits");
+        std::memcpy(&scancode, &event.key.keysym.scancode, sizeof(scancode));
         if (scancode < 0 || scancode >= IM_ARRAYSIZE(ImGui::GetIO().KeysDown))
             return;
     }
@@ -311,10 +315,10 @@ bool EventManager::imguiCapturesEvent(const SDL_Event& event) {
 // ---------------------------------------------------------------------------
 // Trampoline and binding
 
-bool PyEventManager::processEvent(std::shared_ptr<Window> window, SDL_Event& event) {
+bool PyEventManager::processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) {
     py::gil_scoped_acquire gil;
     py::function hook = py::get_override(static_cast<const EventManager*>(this), "_processEvent");
     if (hook)
         return callEventHook(hook, window, event);
-    return EventManager::processEvent(std::move(window), event);
+    return EventManager::processEvent(window, event);
 }

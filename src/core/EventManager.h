@@ -41,8 +41,8 @@ public:
     static constexpr int noPressCoordinate = INT_MIN + 1;
     static const glm::ivec2 noPressPosition;
 
-    explicit EventManager(std::shared_ptr<Window> window);
-    EventManager(std::shared_ptr<Window> window, std::shared_ptr<EventInput> input);
+    explicit EventManager(const std::shared_ptr<Window>& window);
+    EventManager(const std::shared_ptr<Window>& window, std::shared_ptr<EventInput> input);
     ~EventManager() override;
 
     // Deletes the manager's elements first, then the manager itself.
@@ -53,7 +53,7 @@ public:
     void updateVisuals(int frameMs, Camera* camera) override;
     // Processes one event; true when the UI captured it or a listener
     // handled it.
-    virtual bool processEvent(std::shared_ptr<Window> window, SDL_Event& event);
+    virtual bool processEvent(const std::shared_ptr<Window>& window, SDL_Event& event);
 
     void detectClicksAndDrags(SDL_Event& event, bool handled);
     bool isWithinClickDistance(int x, int y) const;
@@ -91,5 +91,5 @@ private:
 class PyEventManager : public EventManager {
 public:
     using EventManager::EventManager;
-    bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override;
+    bool processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) override;
 };

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-ManagedElement::ManagedElement(std::shared_ptr<ManagerBase> owner) : manager(std::move(owner)) {}
+ManagedElement::ManagedElement(const std::shared_ptr<ManagerBase>& owner) : manager(owner) {}
 
 ManagedElement::~ManagedElement() = default;
 

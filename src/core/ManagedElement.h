@@ -22,7 +22,7 @@ class Window;
 
 class ManagedElement {
 public:
-    explicit ManagedElement(std::shared_ptr<ManagerBase> manager);
+    explicit ManagedElement(const std::shared_ptr<ManagerBase>& manager);
     // An element is one entry of one list with one Python object: never copied.
     ManagedElement(const ManagedElement&) = delete;
     ManagedElement& operator=(const ManagedElement&) = delete;

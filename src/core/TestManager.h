@@ -5,7 +5,7 @@
 
 class TestManagedElement : public ManagedElement {
 public:
-    explicit TestManagedElement(std::shared_ptr<ManagerBase> owner) : ManagedElement(std::move(owner)) {}
+    explicit TestManagedElement(const std::shared_ptr<ManagerBase>& owner) : ManagedElement(owner) {}
 };
 
 class TestManager : public Manager<TestManagedElement> {

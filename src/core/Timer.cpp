@@ -27,7 +27,7 @@ void Timer::cancel() {
     callback = py::function();
 }
 
-TimerManager::TimerManager(std::shared_ptr<Window> window) : Component(std::move(window)) {}
+TimerManager::TimerManager(const std::shared_ptr<Window>& window) : Component(window) {}
 
 TimerManager::~TimerManager() = default;
 

@@ -34,7 +34,7 @@ public:
     using Schedule = std::multimap<int, std::shared_ptr<Timer>>;
     using EveryUpdateList = std::vector<std::shared_ptr<Timer>>;
 
-    explicit TimerManager(std::shared_ptr<Window> window);
+    explicit TimerManager(const std::shared_ptr<Window>& window);
     ~TimerManager() override;
 
     // Schedules `timer` and returns it; an inactive timer schedules nothing

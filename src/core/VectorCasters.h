@@ -93,8 +93,7 @@ ORVO_VECTOR_NAMES(glm::uvec4, "uVec4", "glm::vec<4, unsigned int, (glm::qualifie
 
 #undef ORVO_VECTOR_NAMES
 
-namespace pybind11 {
-namespace detail {
+namespace pybind11::detail {
 
 // A glm vector in an engine signature: accepts an instance of exactly the
 // vector class (or of a Python subclass of it) in both passes, nothing else;
@@ -135,5 +134,4 @@ struct type_caster<glm::uvec3> : glm_vector_caster<glm::uvec3> {};
 template <>
 struct type_caster<glm::uvec4> : glm_vector_caster<glm::uvec4> {};
 
-} // namespace detail
-} // namespace pybind11
+} // namespace pybind11::detail

@@ -117,8 +117,10 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     const int H = depthFbo->size.y;
     // GL rows count from the bottom; clamp into the buffer so that the top
     // row (pixel.y 0) and positions outside the window read a real pixel.
+    // (In 64 bits: a script may pass any int.)
+    const long long flipped = static_cast<long long>(H) - pixel.y;
     const int column = std::clamp(pixel.x, 0, W - 1);
-    const int row = std::clamp(H - pixel.y, 0, H - 1);
+    const int row = static_cast<int>(std::clamp(flipped, 0LL, static_cast<long long>(H - 1)));
     unsigned char rgba[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_FRAMEBUFFER, depthFbo->id);
     try {
@@ -134,7 +136,7 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const float d = decodeDepth(rgba);
     const glm::vec3 world =
-        glm::unProject(glm::vec3(static_cast<float>(pixel.x), static_cast<float>(H - pixel.y), d), glm::mat4(1.0f),
+        glm::unProject(glm::vec3(static_cast<float>(pixel.x), static_cast<float>(flipped), d), glm::mat4(1.0f),
                        viewProjectionMatrix, glm::vec4(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H)));
     return glm::vec2(world.x, world.y);
 }

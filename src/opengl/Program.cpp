@@ -86,6 +86,14 @@ Program::~Program() {
     geometryShader.reset();
 }
 
+void Program::forgetNames() {
+    id = 0;
+    vertexShader.id = 0;
+    fragmentShader.id = 0;
+    if (geometryShader)
+        geometryShader->id = 0;
+}
+
 void Program::lookUpUniforms() {
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);

@@ -39,6 +39,10 @@ public:
     void setUniform(const std::string& uniformName, const glm::vec4& value) const;
     void setUniform(const std::string& uniformName, const glm::mat4& value) const;
 
+    // Drops the program's and its shaders' names without deleting them (for
+    // a program outliving its context, whose names went with it).
+    void forgetNames();
+
 private:
     // The program name is released last, after the shaders (members are
     // destroyed before the base), also when a shader constructor throws.
@@ -47,7 +51,7 @@ private:
         unsigned madeInContext = glContextGeneration;
         explicit Name(GLuint& target) : id(target) { id = glCreateProgram(); }
         ~Name() {
-            if (glContextIsLive(madeInContext))
+            if (id != 0 && glContextIsLive(madeInContext))
                 glDeleteProgram(id);
         }
     };

@@ -61,10 +61,12 @@ std::vector<float> ColoredRectangles::computeVertices(const std::vector<glm::ive
     const float H = static_cast<float>(screenSize.y);
     for (size_t i = 0; i < rectangles.size(); ++i) {
         const glm::ivec4& r = rectangles[i];
-        const float left = static_cast<float>(2 * r.x) / W - 1.0f;
-        const float bottom = 1.0f - static_cast<float>(2 * (r.y + r.w)) / H;
-        const float right = left + static_cast<float>(2 * r.z) / W;
-        const float top = bottom + static_cast<float>(2 * r.w) / H;
+        // Doubled in 64 bits: a rectangle may hold any int.
+        const auto twice = [](long long v) { return static_cast<float>(2 * v); };
+        const float left = twice(r.x) / W - 1.0f;
+        const float bottom = 1.0f - twice(static_cast<long long>(r.y) + r.w) / H;
+        const float right = left + twice(r.z) / W;
+        const float top = bottom + twice(r.w) / H;
         if (filled) {
             const float v[12] = {left, bottom, right, top, left, top, left, bottom, right, bottom, right, top};
             copyFloats(data, static_cast<int>(i * k), 12, v);

@@ -7,9 +7,9 @@ SharedProgram::SharedProgram(std::string vertexPath, std::string fragmentPath)
 
 SharedProgram::~SharedProgram() {
     // Static programs die at process exit, possibly after their context:
-    // their names go with the context, so nothing is deleted here.
+    // their names go with the context, so only the objects are freed here.
     for (auto& entry : programs)
-        entry.second.release();
+        entry.second->forgetNames();
 }
 
 Program& SharedProgram::get() {

@@ -26,6 +26,7 @@ public:
 private:
     std::string vertexFile;
     std::string fragmentFile;
-    // One program per context number, never deleted here (see ~SharedProgram).
+    // One program per context number; their GL names are never deleted here
+    // (see ~SharedProgram).
     std::vector<std::pair<unsigned, std::unique_ptr<Program>>> programs;
 };

@@ -144,8 +144,8 @@ void bindEventManager(py::module_& m) {
     py::class_<EventManager, PyEventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
         m, "EventManager_")
         .def(py::init<std::shared_ptr<Window>>())
-        .def("_processEvent", [](EventManager& self, std::shared_ptr<Window> window,
-                                 SDL_Event& event) { return self.processEvent(std::move(window), event); })
+        .def("_processEvent", [](EventManager& self, const std::shared_ptr<Window>& window,
+                                 SDL_Event& event) { return self.processEvent(window, event); })
         .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick)
         .def_readwrite("longClickTimeout", &EventManager::longClickTimeout);
 

@@ -36,12 +36,13 @@ void bindHeightmapCamera(py::module_& m) {
 
 void bindHeightmapSelector(py::module_& m) {
     py::class_<HeightmapSelector, Component, std::shared_ptr<HeightmapSelector>>(m, "HeightmapSelector")
-        .def(py::init([](std::shared_ptr<Window> window, std::shared_ptr<Heightmap> target) {
-            return std::make_shared<HeightmapSelector>(glm::ivec2(1, 1), std::move(window), std::move(target));
+        .def(py::init([](const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target) {
+            return std::make_shared<HeightmapSelector>(glm::ivec2(1, 1), window, std::move(target));
         }))
-        .def(py::init([](std::shared_ptr<Window> window, std::shared_ptr<Heightmap> target, glm::ivec2 size) {
-            return std::make_shared<HeightmapSelector>(size, std::move(window), std::move(target));
-        }))
+        .def(py::init(
+            [](const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target, glm::ivec2 size) {
+                return std::make_shared<HeightmapSelector>(size, window, std::move(target));
+            }))
         .def_readwrite("autoUpdatePointedPos", &HeightmapSelector::autoUpdatePointedPos)
         .def_property("pointedPos", &HeightmapSelector::getPointedPos, &HeightmapSelector::setPointedPos)
         .def("getHeights", &HeightmapSelector::getHeights)

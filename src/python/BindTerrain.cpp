@@ -13,16 +13,15 @@
 
 void bindHeightmap(py::module_& m) {
     py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(m, "Heightmap")
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells) {
-            return std::make_shared<Heightmap>(nbCells, std::move(window));
+        .def(py::init([](const std::shared_ptr<Window>& window, glm::ivec2 nbCells) {
+            return std::make_shared<Heightmap>(nbCells, window);
         }))
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights) {
-            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(window));
+        .def(py::init([](const std::shared_ptr<Window>& window, glm::ivec2 nbCells, std::vector<float> heights) {
+            return std::make_shared<Heightmap>(nbCells, std::move(heights), window);
         }))
-        .def(py::init([](std::shared_ptr<Window> window, glm::ivec2 nbCells, std::vector<float> heights,
+        .def(py::init([](const std::shared_ptr<Window>& window, glm::ivec2 nbCells, std::vector<float> heights,
                          std::vector<int> textureIDs) {
-            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(textureIDs),
-                                               std::move(window));
+            return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(textureIDs), window);
         }))
         .def("loadTexture", &Heightmap::loadTexture)
         .def_readwrite("wireframe", &Heightmap::wireframe)

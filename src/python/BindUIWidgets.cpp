@@ -12,11 +12,11 @@ namespace py = pybind11;
 
 void bindPlot(py::module_& m) {
     py::class_<Plot, UIElement, std::shared_ptr<Plot>> cls(m, "Plot");
-    cls.def(py::init([](std::shared_ptr<UIManager> uiManager, const std::string& title) {
-           return std::make_shared<Plot>(title, 0, std::move(uiManager));
+    cls.def(py::init([](const std::shared_ptr<UIManager>& uiManager, const std::string& title) {
+           return std::make_shared<Plot>(title, 0, uiManager);
        }))
-        .def(py::init([](std::shared_ptr<UIManager> uiManager, const std::string& title, int flags) {
-            return std::make_shared<Plot>(title, flags, std::move(uiManager));
+        .def(py::init([](const std::shared_ptr<UIManager>& uiManager, const std::string& title, int flags) {
+            return std::make_shared<Plot>(title, flags, uiManager);
         }))
         .def("addPoints", &Plot::addPoints)
         .def("clear", &Plot::clear)

@@ -19,8 +19,8 @@ void bindUnitSelector(py::module_& m) {
         .def("select",
              [](UnitSelector& self, const glm::ivec4& rect, bool add, py::function filter) {
                  // The filter's result counts by its truth value, None as false.
-                 self.select(rect, add, [&filter](std::shared_ptr<Unit> unit) {
-                     py::object result = filter(std::move(unit));
+                 self.select(rect, add, [&filter](const std::shared_ptr<Unit>& unit) {
+                     py::object result = filter(unit);
                      return !result.is_none() && static_cast<bool>(py::bool_(result));
                  });
              })

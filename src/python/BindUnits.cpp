@@ -35,7 +35,7 @@ void bindUnit(py::module_& m) {
         .def("getVisibleUnits", &Unit::getVisibleUnits)
         .def("getTargetPosition", &Unit::getTargetPosition)
         .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
-        .def("setTarget", [](Unit& u, std::shared_ptr<Unit> other) { u.setTarget(std::move(other)); })
+        .def("setTarget", [](Unit& u, const std::shared_ptr<Unit>& other) { u.setTarget(other); })
         .def("hasReachedTarget", &Unit::hasReachedTarget)
         .def("stopMoving", &Unit::stopMoving)
         .def_property(

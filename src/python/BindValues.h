@@ -17,8 +17,7 @@ struct VectorArg {
     const V& get() const { return *pointer; }
 };
 
-namespace pybind11 {
-namespace detail {
+namespace pybind11::detail {
 template <typename V>
 struct type_caster<VectorArg<V>> {
     PYBIND11_TYPE_CASTER(VectorArg<V>, VectorNames<V>::engine);
@@ -32,8 +31,7 @@ struct type_caster<VectorArg<V>> {
         return newVectorObject<V>(src.get());
     }
 };
-} // namespace detail
-} // namespace pybind11
+} // namespace pybind11::detail
 
 // Registers the Python class `name` for the glm vector type V in the module:
 // its constructors, components x, y, z, w, "__repr__" and the arithmetic and

@@ -139,7 +139,8 @@ bool isUnconstructedInstance(PyObject* object) {
     auto* instance = reinterpret_cast<py::detail::instance*>(object);
     if (instance->simple_layout)
         return instance->simple_value_holder[0] == nullptr;
-    for (auto valueAndHolder : py::detail::values_and_holders(instance))
+    // A loop, not std::any_of: pybind11's iterator has no iterator traits.
+    for (auto valueAndHolder : py::detail::values_and_holders(instance)) // NOLINT(readability-use-anyofallof)
         if (!valueAndHolder.value_ptr())
             return true;
     return false;

@@ -26,8 +26,7 @@ struct ScalarArg {
     operator T() const { return value; }
 };
 
-namespace pybind11 {
-namespace detail {
+namespace pybind11::detail {
 
 template <>
 struct type_caster<ScalarArg<float>> {
@@ -115,5 +114,4 @@ struct type_caster<ScalarArg<uint32_t>> : integer_scalar_caster<uint32_t, true> 
 template <>
 struct type_caster<ScalarArg<uint8_t>> : integer_scalar_caster<uint8_t, false> {};
 
-} // namespace detail
-} // namespace pybind11
+} // namespace pybind11::detail

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,21 @@ bool guardSlotMethod(PyObject* dict, const char* name, PyObject* slot) {
         Py_DECREF(text);
     }
     PyErr_Clear();
-    auto* definition =
-        new PyMethodDef{(new std::string(name))->c_str(),
-                        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSlotCall)),
-                        METH_FASTCALL, doc.empty() ? nullptr : (new std::string(doc))->c_str()};
-    PyObject* function = PyCFunction_New(definition, slot);
+    // Kept in static storage: a deque never moves what it holds, and the
+    // functions point into it for the rest of the process.
+    struct GuardedSlot {
+        std::string name;
+        std::string doc;
+        PyMethodDef definition{};
+    };
+    static std::deque<GuardedSlot> guardedSlots;
+    GuardedSlot& kept = guardedSlots.emplace_back();
+    kept.name = name;
+    kept.doc = std::move(doc);
+    kept.definition = PyMethodDef{kept.name.c_str(),
+                                  reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guardedSlotCall)),
+                                  METH_FASTCALL, kept.doc.empty() ? nullptr : kept.doc.c_str()};
+    PyObject* function = PyCFunction_New(&kept.definition, slot);
     if (!function)
         return false;
     PyObject* method = PyInstanceMethod_New(function);
@@ -712,7 +723,7 @@ bool addVectorNormalize() {
 #define ORVO_INSTANTIATE_VECTOR(V)                                                                                \
     template PyTypeObject* vectorType<V>();                                                                       \
     template PyObject* newVectorObject<V>(const V&);                                                              \
-    template PyObject* newVectorView<V>(V*, PyObject*);                                                           \
+    template PyObject* newVectorView<V>(V*, PyObject*); /* NOLINT(bugprone-macro-parentheses): V is a type */     \
     template PyObject* readyVectorClass<V>();
 
 ORVO_FOR_EACH_VECTOR_TYPE(ORVO_INSTANTIATE_VECTOR)

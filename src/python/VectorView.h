@@ -31,8 +31,7 @@ struct VectorViewResult {
     PyObject* view = nullptr;
 };
 
-namespace pybind11 {
-namespace detail {
+namespace pybind11::detail {
 template <typename Owner>
 struct type_caster<VectorViewOwner<Owner>> {
     PYBIND11_TYPE_CASTER(VectorViewOwner<Owner>, make_caster<Owner>::name);
@@ -59,8 +58,7 @@ struct type_caster<VectorViewResult<Vector>> {
 
     static handle cast(const VectorViewResult<Vector>& src, return_value_policy, handle) { return src.view; }
 };
-} // namespace detail
-} // namespace pybind11
+} // namespace pybind11::detail
 
 template <typename Class, typename Owner, typename Vector, typename... Extra>
 Class& defVectorView(Class& cls, const char* name, Vector Owner::*field, const Extra&... extra) {

@@ -35,14 +35,14 @@ std::vector<int> untexturedCells(glm::ivec2 nbCells) {
 }
 } // namespace
 
-Heightmap::Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window)
-    : Heightmap(nbCells, flatHeights(nbCells), untexturedCells(nbCells), std::move(window)) {}
+Heightmap::Heightmap(glm::ivec2 nbCells, const std::shared_ptr<Window>& window)
+    : Heightmap(nbCells, flatHeights(nbCells), untexturedCells(nbCells), window) {}
 
-Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::shared_ptr<Window> window)
-    : Heightmap(nbCells, std::move(heightsIn), untexturedCells(nbCells), std::move(window)) {}
+Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, const std::shared_ptr<Window>& window)
+    : Heightmap(nbCells, std::move(heightsIn), untexturedCells(nbCells), window) {}
 
 Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
-                     std::shared_ptr<Window> window)
+                     const std::shared_ptr<Window>& window)
     : Component(checkedWindow(window, nbCells, heightsIn, textureIDsIn)),
       program("heightmap.vert", "heightmap.frag", ""), nbVertices(nbCells + glm::ivec2(1, 1)),
       colors(heightsIn.size(), defaultColor()), navigation(textureIDsIn.size(), true) {

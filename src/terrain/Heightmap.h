@@ -31,14 +31,14 @@ public:
     static Color defaultColor() { return Color(uint8_t(64), uint8_t(135), uint8_t(45), uint8_t(255)); }
 
     // Flat map (heights 0), every cell without texture (id -1).
-    Heightmap(glm::ivec2 nbCells, std::shared_ptr<Window> window);
+    Heightmap(glm::ivec2 nbCells, const std::shared_ptr<Window>& window);
     // Given heights, every cell without texture.
-    Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::shared_ptr<Window> window);
+    Heightmap(glm::ivec2 nbCells, std::vector<float> heights, const std::shared_ptr<Window>& window);
     // Full form. Throws std::invalid_argument for a null window, a negative
     // (or unmanageably large) size, or arrays whose lengths do not match the
     // grid; std::runtime_error without a GL context or when the shaders fail.
     Heightmap(glm::ivec2 nbCells, std::vector<float> heights, std::vector<int> textureIDs,
-              std::shared_ptr<Window> window);
+              const std::shared_ptr<Window>& window);
     ~Heightmap() override;
 
     Heightmap(const Heightmap&) = delete;

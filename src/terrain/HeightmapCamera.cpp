@@ -33,7 +33,7 @@ bool stillInWorld(const TargetInterface& target) {
 }
 } // namespace
 
-HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> map) : Camera() {
+HeightmapCamera::HeightmapCamera(std::shared_ptr<Heightmap> map) {
     if (!map)
         throw std::invalid_argument("Invalid Heightmap object");
     heightmap = std::move(map);

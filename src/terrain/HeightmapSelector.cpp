@@ -14,7 +14,8 @@
 #include <string>
 
 namespace {
-std::shared_ptr<Window> checkedWindow(std::shared_ptr<Window> window, const std::shared_ptr<Heightmap>& target) {
+std::shared_ptr<Window> checkedWindow(const std::shared_ptr<Window>& window,
+                                      const std::shared_ptr<Heightmap>& target) {
     if (!target)
         throw std::invalid_argument("Invalid Heightmap object: a HeightmapSelector needs a target heightmap");
     return window;
@@ -29,7 +30,7 @@ bool uiWantsMouse() {
 }
 } // namespace
 
-HeightmapSelector::HeightmapSelector(glm::ivec2 size, std::shared_ptr<Window> window,
+HeightmapSelector::HeightmapSelector(glm::ivec2 size, const std::shared_ptr<Window>& window,
                                      std::shared_ptr<Heightmap> target)
     : Component(checkedWindow(window, target)), selectionHeightmap(size, window),
       targetHeightmap(std::move(target)) {
@@ -44,7 +45,9 @@ HeightmapSelector::~HeightmapSelector() = default;
 glm::vec2 HeightmapSelector::getPointedPos() const {
     const glm::ivec2 cells = selectionHeightmap.getNbCells();
     const glm::vec3 origin = selectionHeightmap.getOriginOffset();
-    return glm::vec2(static_cast<float>(cells.x / 2) + origin.x, static_cast<float>(cells.y / 2) + origin.y);
+    // The corner of the middle cell (rounded down on odd sizes).
+    const glm::ivec2 middle = cells / 2;
+    return glm::vec2(static_cast<float>(middle.x) + origin.x, static_cast<float>(middle.y) + origin.y);
 }
 
 void HeightmapSelector::setPointedPos(const glm::vec2& p) {

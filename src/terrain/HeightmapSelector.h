@@ -29,7 +29,7 @@ public:
 
     // Throws std::invalid_argument for a null target, a null window or a
     // negative size; std::runtime_error without a GL context.
-    HeightmapSelector(glm::ivec2 size, std::shared_ptr<Window> window, std::shared_ptr<Heightmap> target);
+    HeightmapSelector(glm::ivec2 size, const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target);
     ~HeightmapSelector() override;
 
     // Follows the mouse (unless ImGui wants it), takes the terrain's heights

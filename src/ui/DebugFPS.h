@@ -47,7 +47,7 @@ public:
     // The default screen position comes from the size of the UI manager's
     // window: (width - 40, height / 3). Throws std::runtime_error when the
     // UI manager is gone or is not a component of a window.
-    explicit DebugFPS(std::shared_ptr<UIManager> uiManager);
+    explicit DebugFPS(const std::shared_ptr<UIManager>& uiManager);
     ~DebugFPS() override;
 
     void buildFrame() override;

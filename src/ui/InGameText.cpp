@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-InGameText::InGameText(std::shared_ptr<UIManager> uiManager) : UIElement(std::move(uiManager)) {
+InGameText::InGameText(const std::shared_ptr<UIManager>& uiManager) : UIElement(uiManager) {
     requireUIManager();
 }
 

@@ -23,7 +23,7 @@ public:
     // NoMouseInputs, NoFocusOnAppearing, NoNavInputs, NoNavFocus.
     static constexpr int windowFlags = 0xC1347;
 
-    explicit InGameText(std::shared_ptr<UIManager> uiManager);
+    explicit InGameText(const std::shared_ptr<UIManager>& uiManager);
     ~InGameText() override;
 
     // One window per entry, named from the element's id and the entry's

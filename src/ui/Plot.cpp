@@ -30,8 +30,8 @@ float windowLength(float v) {
 }
 } // namespace
 
-Plot::Plot(const std::string& titleValue, int flagsValue, std::shared_ptr<UIManager> uiManager)
-    : UIElement(std::move(uiManager)), title(titleValue), flags(flagsValue) {
+Plot::Plot(const std::string& titleValue, int flagsValue, const std::shared_ptr<UIManager>& uiManager)
+    : UIElement(uiManager), title(titleValue), flags(flagsValue) {
     requireTitle(title);
     requireFlags(flags);
     requireUIManager();

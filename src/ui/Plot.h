@@ -21,7 +21,7 @@ public:
     // Throws std::invalid_argument for an empty title or flags outside
     // allowedWindowFlags, and
     // std::runtime_error without a UI manager (or its plot context).
-    Plot(const std::string& title, int flags, std::shared_ptr<UIManager> uiManager);
+    Plot(const std::string& title, int flags, const std::shared_ptr<UIManager>& uiManager);
     ~Plot() override;
 
     void addPoints(const std::string& name, float x, float y);

@@ -234,7 +234,7 @@ struct LineSink {
             poly.push_back(back);
         }
         // Pixel centres, as ImGui's own lines (and this plot's grid) take them.
-        poly.push_back(ImVec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+        poly.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     }
 
     void point(double x, double y, int) {

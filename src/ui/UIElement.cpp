@@ -15,7 +15,7 @@ std::shared_ptr<ManagerBase> asManager(const std::shared_ptr<UIManager>& uiManag
 }
 } // namespace
 
-UIElement::UIElement(std::shared_ptr<UIManager> uiManager)
+UIElement::UIElement(const std::shared_ptr<UIManager>& uiManager)
     : ManagedElement(asManager(uiManager)), id(std::to_string(idCounter)) {
     ++idCounter;
 }

@@ -19,7 +19,7 @@ public:
     // the element's window itself.
     static constexpr float unsetCoordinate = -FLT_MAX;
 
-    explicit UIElement(std::shared_ptr<UIManager> uiManager);
+    explicit UIElement(const std::shared_ptr<UIManager>& uiManager);
     ~UIElement() override;
 
     // Adds the element's ImGui windows to the frame being built; the base

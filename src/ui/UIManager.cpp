@@ -62,7 +62,7 @@ float fontPixelSize(float sizePx) {
 
 } // namespace
 
-UIManager::UIManager(std::shared_ptr<Window> window) : Component(window) {
+UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) {
     if (activeUIManager)
         throw std::runtime_error(
             "A UIManager already exists: there is one UI layer per process; delete the other first");

@@ -22,7 +22,7 @@ struct ImFont;
 
 class UIManager : public Component, public Manager<UIElement> {
 public:
-    explicit UIManager(std::shared_ptr<Window> window);
+    explicit UIManager(const std::shared_ptr<Window>& window);
     ~UIManager() override;
 
     // Deletes the manager's elements first, then the manager itself.

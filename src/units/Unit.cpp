@@ -35,7 +35,7 @@ float randomFraction() {
 }
 } // namespace
 
-Unit::Unit(std::shared_ptr<UnitManager> owner, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
+Unit::Unit(const std::shared_ptr<UnitManager>& owner, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
     : ManagedElement(requireManager(owner)), asset(requireLoadedAsset(std::move(assetIn))) {
     sizeFactor = owner->baseUnitSizeFactor;
     _orientation = randomFraction() * 360.0f;
@@ -99,8 +99,9 @@ void Unit::setCurrentSprite(int i) {
     const glm::vec4 uv = asset->getTexCoords(layer, i);
     const SpriteInfo s = spriteRecord(layer, i);
     const float f = sizeFactor;
-    const float w = static_cast<float>(std::abs(s.w));
-    const float h = static_cast<float>(std::abs(s.h));
+    // (A record from a script may hold any int, the most negative one too.)
+    const float w = std::fabs(static_cast<float>(s.w));
+    const float h = std::fabs(static_cast<float>(s.h));
     const float left = -static_cast<float>(s.hotspotX) * f;
     const float right = left + w * f;
     const float bottom = (static_cast<float>(s.hotspotY) - h) * f;
@@ -174,7 +175,7 @@ void Unit::setTarget(glm::vec2 point) {
         onTargetOrDirectionSet.broadcast();
 }
 
-void Unit::setTarget(std::shared_ptr<Unit> unit) {
+void Unit::setTarget(const std::shared_ptr<Unit>& unit) {
     target = std::static_pointer_cast<TargetInterface>(unit);
     stopOnReachTarget = false;
     if (target)

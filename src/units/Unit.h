@@ -34,7 +34,7 @@ public:
 
 class Unit : public ManagedElement, public TargetInterface {
 public:
-    Unit(std::shared_ptr<UnitManager> manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
+    Unit(const std::shared_ptr<UnitManager>& manager, std::shared_ptr<UnitAsset> asset, glm::vec2 position);
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
     ~Unit() override;
@@ -58,7 +58,7 @@ public:
     void setType(int t);
     void setOrientation(float degrees);
     void applyDirection(glm::vec2 v);
-    void setTarget(std::shared_ptr<Unit> unit);
+    void setTarget(const std::shared_ptr<Unit>& unit);
     void stopMoving();
     bool hasReachedTarget() const;
     glm::vec2 getTargetPosition() const;

@@ -62,8 +62,8 @@ inline void prefetchUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t
 constexpr size_t maxKeptFillColours = 32;
 } // namespace
 
-UnitSelector::UnitSelector(std::shared_ptr<Window> window, std::shared_ptr<UnitManager> unitManagerIn)
-    : Component(std::move(window)), unitManager(requireUnitManager(std::move(unitManagerIn))), gaugeFills(8),
+UnitSelector::UnitSelector(const std::shared_ptr<Window>& window, std::shared_ptr<UnitManager> unitManagerIn)
+    : Component(window), unitManager(requireUnitManager(std::move(unitManagerIn))), gaugeFills(8),
       dpiZoom(&Window::getDPIZoom) {
     gaugeFills.max_load_factor(1.0f);
 }
@@ -237,11 +237,11 @@ bool UnitSelector::isSelectionEmpty() {
     return selection.empty();
 }
 
-void UnitSelector::addToSelection(std::shared_ptr<Unit> unit) {
+void UnitSelector::addToSelection(const std::shared_ptr<Unit>& unit) {
     selection.push_back(unit);
 }
 
-void UnitSelector::removeFromSelection(std::shared_ptr<Unit> unit) {
+void UnitSelector::removeFromSelection(const std::shared_ptr<Unit>& unit) {
     const Unit* target = unit.get();
     selection.erase(std::remove_if(selection.begin(), selection.end(),
                                    [target](const std::weak_ptr<Unit>& entry) {

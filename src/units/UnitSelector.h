@@ -26,7 +26,7 @@ public:
     using Filter = std::function<bool(std::shared_ptr<Unit>)>;
 
     // Throws std::invalid_argument for a null unit manager.
-    UnitSelector(std::shared_ptr<Window> window, std::shared_ptr<UnitManager> unitManager);
+    UnitSelector(const std::shared_ptr<Window>& window, std::shared_ptr<UnitManager> unitManager);
     ~UnitSelector() override;
 
     void updateVisuals(int frameMs, Camera* camera) override;
@@ -46,8 +46,8 @@ public:
 
     void clearSelection();
     bool isSelectionEmpty();
-    void addToSelection(std::shared_ptr<Unit> unit);
-    void removeFromSelection(std::shared_ptr<Unit> unit);
+    void addToSelection(const std::shared_ptr<Unit>& unit);
+    void removeFromSelection(const std::shared_ptr<Unit>& unit);
     // Deletes the first selected unit; its entry goes at the next pruning.
     void deleteOneInSelection();
     std::vector<std::shared_ptr<Unit>> getSelection();

@@ -77,7 +77,7 @@ public:
     std::function<bool(const SDL_Event&)> handles;
     std::function<void(const SDL_Event&)> onEvent;
 
-    bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override {
+    bool processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) override {
         processed.push_back(event);
         if (onEvent)
             onEvent(event);
@@ -547,7 +547,7 @@ TEST(EventManagerSDL, ADetectedEventPushedThroughSDLsQueueKeepsEveryByte) {
     struct Recorder : EventManager {
         Recorder() : EventManager(nullptr) {}
         std::vector<SDL_Event> events;
-        bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override {
+        bool processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) override {
             events.push_back(event);
             return EventManager::processEvent(std::move(window), event);
         }
@@ -583,7 +583,7 @@ TEST(EventManagerSDL, TheDefaultInputPollsAndPushesThroughSDL) {
     struct Recorder : EventManager {
         Recorder() : EventManager(nullptr) {}
         std::vector<Uint32> types;
-        bool processEvent(std::shared_ptr<Window> window, SDL_Event& event) override {
+        bool processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) override {
             types.push_back(event.type);
             return EventManager::processEvent(std::move(window), event);
         }

@@ -154,6 +154,9 @@ print("ran")
 
 
 class FailedEditTest(unittest.TestCase):
+    # AddressSanitizer's operator new stops the process when memory runs out instead of throwing
+    # std::bad_alloc, so the engine never sees the failure there.
+    @unittest.skipIf(os.environ.get("ORVO_SANITIZED") == "1", "operator new cannot fail softly under ASan")
     def test_a_resize_that_runs_out_of_memory_leaves_the_map_as_it_was(self):
         import subprocess
         import sys

@@ -4,11 +4,15 @@
 
 namespace gltest {
 
+// The tests' context is kept until the process ends (never shut down under
+// a live window); a global pointer keeps it reachable for the leak checker.
+Context* keptContext = nullptr;
+
 std::shared_ptr<Window> window() {
-    static Context* context = new Context(); // kept until the process ends
+    if (!keptContext)
+        keptContext = new Context();
     static std::shared_ptr<Window> testWindow =
         std::make_shared<Window>(glm::ivec2(320, 240), static_cast<Uint32>(SDL_WINDOW_HIDDEN));
-    (void)context;
     return testWindow;
 }
 
