@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using ::testing::ElementsAreArray;
 using ::testing::FloatEq;
 using ::testing::Pointwise;
@@ -39,6 +41,25 @@ TEST(ColoredRectangles, SeveralRectanglesAreLaidOutInOrder) {
     const float expected[12] = {0, -1, 1, 0, 0, 0, 0, -1, 1, -1, 1, 0};
     EXPECT_THAT(std::vector<float>(v.begin() + 12, v.end()), Pointwise(FloatEq(), expected));
     EXPECT_TRUE(ColoredRectangles::computeVertices({}, {100, 100}, false, 1e-5f).empty());
+}
+
+// Any int may come from a script: the doubling and the sum of y and height
+// are done in 64 bits, so the largest and smallest ints map to the far
+// positions they stand for instead of wrapping round.
+TEST(ColoredRectangles, ExtremeIntsDoNotWrapRound) {
+    constexpr int big = std::numeric_limits<int>::max();
+    constexpr int small = std::numeric_limits<int>::min();
+    const auto v = ColoredRectangles::computeVertices({{big, big, big, big}, {small, small, 1, big}}, {100, 100},
+                                                      true, 1e-5f);
+    ASSERT_EQ(v.size(), 24u);
+    const float far = 2.0f * static_cast<float>(big) / 100.0f;
+    // First: left and right far to the right, bottom and top far below.
+    EXPECT_FLOAT_EQ(v[0], far - 1.0f);
+    EXPECT_FLOAT_EQ(v[1], 1.0f - 2.0f * far);
+    EXPECT_FLOAT_EQ(v[2], 2.0f * far - 1.0f);
+    // Second: y + height is -1, so the bottom sits just above the top edge.
+    EXPECT_FLOAT_EQ(v[12], -far - 1.0f);
+    EXPECT_FLOAT_EQ(v[13], 1.02f);
 }
 
 TEST(TexturedRectangle, StripVerticesPutTextureRowZeroAtTheBottom) {

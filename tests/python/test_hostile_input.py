@@ -122,6 +122,23 @@ class ExtremeNumberTest(HostileCase):
                 gc.collect()
 
 
+class ExtremeSpriteSizeTest(HostileCase):
+    def test_a_plain_asset_of_any_int_size_makes_a_unit(self):
+        for size in ((-2**31, -2**31), (2**31 - 1, 1), (0, 0)):
+            with self.subTest(size=size):
+                window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+                asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(*size))
+                terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+                units = window.create(oe.UnitManager, terrain)
+                unit = units.create(oe.Unit, asset, oe.Vec2(4, 4))
+                window.run(2)
+                self.assertEqual(units.getElements(), [unit])
+                for element in window.getElements():
+                    element.delete()
+                del window, terrain, units, unit
+                gc.collect()
+
+
 # In a child interpreter: its address space is capped just above what it uses, so that the new
 # grid's arrays fit but its mesh does not.
 RESIZE_OUT_OF_MEMORY = r"""

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,12 @@ TEST(Camera, ScreenToWorldPosReadsTheSceneDepth) {
     EXPECT_TRUE(std::isfinite(topRow.x));
     const glm::vec2 outside = camera.screenToWorldPos({-50, 500});
     EXPECT_TRUE(std::isfinite(outside.x));
+    // So do the most extreme ints (the row is flipped in 64 bits).
+    for (glm::ivec2 pixel : {glm::ivec2(0, std::numeric_limits<int>::min()),
+                             glm::ivec2(std::numeric_limits<int>::max(), std::numeric_limits<int>::max())}) {
+        const glm::vec2 far = camera.screenToWorldPos(pixel);
+        EXPECT_FALSE(std::isnan(far.x));
+    }
 }
 
 // Names made while another context number was recorded stand for a context
