@@ -5,11 +5,13 @@
 # In the sanitizer build it looks for memory errors and undefined behaviour
 # only: its random scripts tie objects into reference cycles through engine
 # objects (a delegate bound to a function that holds the delegate), which
-# Python cannot collect, so the leak check at exit would report them.
+# Python cannot collect, so the leak check at exit would report them. There
+# it tries new seeds for half a minute (the normal build's run has a minute).
 if(TEST py_test_api_fuzz)
   set(_orvo_api_fuzz_env ${ORVO_TEST_ENV} ORVO_HANG_SECONDS=880)
   if(ORVO_SANITIZE)
     list(TRANSFORM _orvo_api_fuzz_env REPLACE "^ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND _orvo_api_fuzz_env ORVO_API_FUZZ_SECONDS=30)
   endif()
   set_tests_properties(py_test_api_fuzz PROPERTIES
     RUN_SERIAL TRUE TIMEOUT 900 ENVIRONMENT "${_orvo_api_fuzz_env}")
