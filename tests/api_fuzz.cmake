@@ -6,13 +6,18 @@
 # only: its random scripts tie objects into reference cycles through engine
 # objects (a delegate bound to a function that holds the delegate), which
 # Python cannot collect, so the leak check at exit would report them. There
-# it tries new seeds for half a minute (the normal build's run has a minute).
+# it tries new seeds of 1500 calls for half a minute (the normal build's run
+# has a minute) beside the other tests: its unoptimised children are slow,
+# not hung, when a seed converts a few million cells to Python objects, so
+# each child may take ten minutes.
 if(TEST py_test_api_fuzz)
   set(_orvo_api_fuzz_env ${ORVO_TEST_ENV} ORVO_HANG_SECONDS=880)
+  set(_orvo_api_fuzz_serial TRUE)
   if(ORVO_SANITIZE)
     list(TRANSFORM _orvo_api_fuzz_env REPLACE "^ASAN_OPTIONS=detect_leaks=1" "ASAN_OPTIONS=detect_leaks=0")
-    list(APPEND _orvo_api_fuzz_env ORVO_API_FUZZ_SECONDS=30)
+    list(APPEND _orvo_api_fuzz_env ORVO_API_FUZZ_SECONDS=30 ORVO_API_FUZZ_CALLS=1500 ORVO_API_FUZZ_CHILD_SECONDS=600)
+    set(_orvo_api_fuzz_serial FALSE)
   endif()
   set_tests_properties(py_test_api_fuzz PROPERTIES
-    RUN_SERIAL TRUE TIMEOUT 900 ENVIRONMENT "${_orvo_api_fuzz_env}")
+    RUN_SERIAL ${_orvo_api_fuzz_serial} TIMEOUT 900 ENVIRONMENT "${_orvo_api_fuzz_env}")
 endif()
