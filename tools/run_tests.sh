@@ -3,13 +3,14 @@
 # under private Xvfb displays). Exits non-zero when any test fails.
 #
 # Two builds, both with warnings as errors:
-#  - build/ runs the whole suite;
+#  - build/ runs the whole suite but the asset fuzzer;
 #  - build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer and
-#    LeakSanitizer) runs it again without the asset fuzzer, which has
-#    sanitizers of its own. ORVO_SANITIZE=0 leaves this pass out.
+#    LeakSanitizer) runs it again, and the asset fuzzer, which builds its
+#    own sanitized fuzzing binaries: it runs alone for a minute, and here
+#    it balances the two runs. ORVO_SANITIZE=0 leaves this pass out, and
+#    build/ then runs everything.
 # The two builds compile side by side; each suite starts when its build is
-# done, and the two suites run side by side (the first spends two minutes on
-# its two fuzzers, which run alone). Arguments go to both ctest runs
+# done, and the two suites run side by side. Arguments go to both ctest runs
 # (e.g. -R name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +33,7 @@ mkdir -p "$asan_dir"
 (
   if ORVO_BUILD_DIR="$asan_dir" "$root/tools/build.sh" -DORVO_WERROR=ON -DORVO_SANITIZE=ON \
     >"$asan_dir/build.log" 2>&1; then
-    ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^fuzz_assets$' "$@" >"$asan_dir/ctest.log" 2>&1
+    ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" "$@" >"$asan_dir/ctest.log" 2>&1
   else
     echo "sanitizer build failed: see $asan_dir/build.log" >"$asan_dir/ctest.log"
     tail -n 60 "$asan_dir/build.log" >>"$asan_dir/ctest.log"
@@ -43,7 +44,8 @@ asan_pid=$!
 
 normal_status=0
 if "$root/tools/build.sh" -DORVO_WERROR=ON; then
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" "$@" >"$root/build/ctest.log" 2>&1 || normal_status=1
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" -E '^fuzz_assets$' "$@" >"$root/build/ctest.log" 2>&1 ||
+    normal_status=1
 else
   normal_status=1
   echo "build failed" >"$root/build/ctest.log"
