@@ -29,7 +29,7 @@ if [ "$sanitize" = 0 ]; then
   exit "$status"
 fi
 
-mkdir -p "$asan_dir"
+mkdir -p "$asan_dir" "$root/build"
 (
   if ORVO_BUILD_DIR="$asan_dir" "$root/tools/build.sh" -DORVO_WERROR=ON -DORVO_SANITIZE=ON \
     >"$asan_dir/build.log" 2>&1; then

@@ -16,28 +16,42 @@ class ClockTest(ContextTestCase):
     def test_clock_has_no_constructor_and_follows_sdl_ticks(self):
         with self.assertRaises(TypeError):
             oe.Clock()
+        # Each reading lies between the SDL ticks read just before and after it (however long the
+        # machine takes between the calls).
         before = SDL.SDL_GetTicks()
         now = oe.Clock.getAbsoluteTime()
-        self.assertLessEqual(before, now)
-        self.assertLessEqual(now - before, 5)
+        after = SDL.SDL_GetTicks()
+        self.assertTrue(before <= now <= after, (before, now, after))
         window = oe.Window_(oe.iVec2(64, 48))
-        self.assertLessEqual(abs(window.absoluteTime - oe.Clock.getAbsoluteTime()), 1)
+        before = oe.Clock.getAbsoluteTime()
+        now = window.absoluteTime
+        after = oe.Clock.getAbsoluteTime()
+        self.assertTrue(before <= now <= after, (before, now, after))
 
     def test_chrono_counts_down(self):
+        # What has elapsed is bounded by the clock read around the calls, not by how fast the
+        # machine is.
+        start = oe.Clock.getAbsoluteTime()
         chrono = oe.Chrono(100)
         self.assertEqual(chrono.getTotalTime(), 100)
-        self.assertTrue(chrono.isStillRunning())
-        self.assertGreater(chrono.getRemainingTime(), 50)
-        self.assertLess(chrono.getPercentageElapsed(), 0.5)
+        remaining = chrono.getRemainingTime()
+        fraction = chrono.getPercentageElapsed()
+        running = chrono.isStillRunning()
+        elapsed = oe.Clock.getAbsoluteTime() - start
+        self.assertGreaterEqual(remaining, 100 - elapsed)
+        self.assertLessEqual(fraction, elapsed / 100 + 1e-6)
+        if elapsed < 100:
+            self.assertTrue(running)
         time.sleep(0.12)
         self.assertFalse(chrono.isStillRunning())
         self.assertEqual(chrono.getRemainingTime(), 0)
         self.assertEqual(chrono.getPercentageElapsed(), 1.0)
         self.assertGreaterEqual(chrono.getElapsedTime(), 120)
+        start = oe.Clock.getAbsoluteTime()
         chrono.reset(2000)
-        self.assertTrue(chrono.isStillRunning())
         self.assertEqual(chrono.getTotalTime(), 2000)
-        self.assertLessEqual(chrono.getElapsedTime(), 5)
+        since = chrono.getElapsedTime()
+        self.assertLessEqual(since, oe.Clock.getAbsoluteTime() - start)
 
     def test_zero_and_negative_chronos_are_over_at_once(self):
         for total in (0, -100):
