@@ -3,12 +3,10 @@
 # under private Xvfb displays). Exits non-zero when any test fails.
 #
 # Two builds, both with warnings as errors:
-#  - build/ runs the whole suite but the asset fuzzer;
+#  - build/ runs the whole suite;
 #  - build-asan/ (AddressSanitizer, UndefinedBehaviorSanitizer and
-#    LeakSanitizer) runs it again, and the asset fuzzer, which builds its
-#    own sanitized fuzzing binaries: it runs alone for a minute, and here
-#    it balances the two runs. ORVO_SANITIZE=0 leaves this pass out, and
-#    build/ then runs everything.
+#    LeakSanitizer) runs it again without the asset fuzzer, which builds its
+#    own sanitized fuzzing binaries. ORVO_SANITIZE=0 leaves this pass out.
 # The two builds compile side by side; each suite starts when its build is
 # done, and the two suites run side by side. Arguments go to both ctest runs
 # (e.g. -R name).
@@ -33,7 +31,7 @@ mkdir -p "$asan_dir" "$root/build"
 (
   if ORVO_BUILD_DIR="$asan_dir" "$root/tools/build.sh" -DORVO_WERROR=ON -DORVO_SANITIZE=ON \
     >"$asan_dir/build.log" 2>&1; then
-    ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" "$@" >"$asan_dir/ctest.log" 2>&1
+    ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" -E '^fuzz_assets$' "$@" >"$asan_dir/ctest.log" 2>&1
   else
     echo "sanitizer build failed: see $asan_dir/build.log" >"$asan_dir/ctest.log"
     tail -n 60 "$asan_dir/build.log" >>"$asan_dir/ctest.log"
@@ -44,8 +42,7 @@ asan_pid=$!
 
 normal_status=0
 if "$root/tools/build.sh" -DORVO_WERROR=ON; then
-  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" -E '^fuzz_assets$' "$@" >"$root/build/ctest.log" 2>&1 ||
-    normal_status=1
+  ctest --test-dir "$root/build" --output-on-failure -j"$jobs" "$@" >"$root/build/ctest.log" 2>&1 || normal_status=1
 else
   normal_status=1
   echo "build failed" >"$root/build/ctest.log"
