@@ -9,8 +9,9 @@ Rules:
   3. Files of base/, values/ and opengl/ never include pybind11.
   4. The readers and the geometry that build without Python (PYTHON_FREE)
      reach no pybind11 header through any of their includes.
-  5. Only src/opengl/ calls OpenGL functions (gl* calls); other folders use
-     its wrapper classes and functions.
+  5. Only src/opengl/ calls OpenGL functions (gl* calls) and speaks to the
+     function loader (glew* calls and variables); other folders use its
+     wrapper classes and functions.
 
 Every breach is printed as "file:line: message"; the exit status is 1 if any.
 usage: check_layering.py SOURCE_DIR
@@ -53,7 +54,7 @@ PYTHON_FREE = [
 ]
 
 # The engine's own glContext* helpers (opengl/GLContext.h) are not GL calls.
-GL_CALL = re.compile(r"\bgl(?!Context)[A-Z]\w*\s*\(")
+GL_CALL = re.compile(r"\bgl(?!Context)[A-Z]\w*\s*\(|\bglew[A-Z]\w*")
 GL_FOLDERS = {"opengl"}
 
 
@@ -107,7 +108,7 @@ def main(source_dir):
         for number, line in code_lines(path):
             match = GL_CALL.search(line)
             if match:
-                errors.append(f"{path}:{number}: calls {match.group(0).rstrip('( ')} outside src/opengl/ "
+                errors.append(f"{path}:{number}: uses {match.group(0).rstrip('( ')} outside src/opengl/ "
                               "(use or add a wrapper in opengl/)")
 
     # Include closure of the Python-free files.

@@ -16,3 +16,8 @@ extern const Uint32 EVENT_DRAG_END;
 
 // GLSL version line put in front of every shader source.
 extern const std::string shaderVersionHeader;
+
+// The SDL window whose events the UI layer takes while it exists (null when
+// there is none): only that window's event manager hands events to the UI,
+// and only that window's selector leaves the mouse to it.
+extern SDL_Window* uiLayerWindow;

@@ -23,4 +23,8 @@ public:
     // a window. A component that is of no use without its window overrides
     // this to go whole.
     virtual void windowGone() { ManagedElement::deleteElement(); }
+    // Called for each component when its window's run ends, before the SDL
+    // window goes: what draws into that window lets go of it. Nothing by
+    // default.
+    virtual void runEnded() {}
 };

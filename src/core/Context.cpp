@@ -3,7 +3,6 @@
 #include "opengl/GLContext.h"
 #include "opengl/RenderState.h"
 
-#include <GL/glew.h>
 #include <SDL_image.h>
 
 #include <cstring>
@@ -68,11 +67,7 @@ void Context::setupGLContext(SDL_Window* window) {
         if (isVersionTooOld(version))
             throw std::runtime_error(std::string("\nThe requested OpenGL version is unavailable: Requested ") +
                                      "3.3" + " and got " + version + "\n" + "Please check your graphics drivers");
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK)
-            throw std::runtime_error("Failed to initialize GLEW");
-        // GLEW may leave a harmless GL error behind on core contexts.
-        render::clearErrors();
+        render::loadFunctions();
     } catch (...) {
         SDL_GL_DeleteContext(context);
         glContext = nullptr;

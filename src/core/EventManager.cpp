@@ -148,9 +148,17 @@ void EventManager::testLongClickStart() {
     longClicking = true;
 }
 
+bool EventManager::uiTakesEventsOf(const std::shared_ptr<Window>& window) {
+    if (!ImGui::GetCurrentContext())
+        return false;
+    // A UI layer of the engine takes the events of its own window only; a UI
+    // context made outside the engine (no window recorded) takes them all.
+    return !uiLayerWindow || (window && window->getSDLWindow() == uiLayerWindow);
+}
+
 bool EventManager::processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) {
     bool handled = false;
-    if (ImGui::GetCurrentContext())
+    if (uiTakesEventsOf(window))
         handled = imguiCapturesEvent(event);
     if (!handled) {
         // A copy made for this event: listeners created or deleted while it is

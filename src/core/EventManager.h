@@ -57,6 +57,8 @@ public:
 
     void detectClicksAndDrags(SDL_Event& event, bool handled);
     bool isWithinClickDistance(int x, int y) const;
+    // Whether a UI context exists that takes the events of `window`.
+    static bool uiTakesEventsOf(const std::shared_ptr<Window>& window);
     // Hands the event to Dear ImGui's SDL2 back end and tells whether the UI
     // wants it. Needs a current ImGui context.
     static bool imguiCapturesEvent(const SDL_Event& event);

@@ -6,6 +6,7 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
+#include <cstring>
 #include <stdexcept>
 
 ManagedElement::ManagedElement(const std::shared_ptr<ManagerBase>& owner) : manager(owner) {}
@@ -34,6 +35,42 @@ std::shared_ptr<Window> ManagedElement::getWindow() {
 
 void ManagedElement::setPythonObject(const std::shared_ptr<ManagedElement>& element, py::object object) {
     element->pythonObject = std::move(object);
+}
+
+namespace {
+// Scripts know the module's classes by their short names.
+std::string shortName(const char* name) {
+    if (const char* dot = std::strrchr(name, '.'))
+        name = dot + 1;
+    return name;
+}
+} // namespace
+
+std::string pythonTypeName(const py::handle& object) {
+    return shortName(Py_TYPE(object.ptr())->tp_name);
+}
+
+std::string describeObject(const py::handle& object) {
+    if (object.is_none())
+        return "None";
+    std::string text;
+    try {
+        text = py::repr(object).cast<std::string>();
+    } catch (const py::error_already_set&) {
+        text = "an object";
+    }
+    constexpr size_t longest = 60;
+    if (text.size() > longest)
+        text = text.substr(0, longest) + "...";
+    return text + " (" + pythonTypeName(object) + ")";
+}
+
+std::string pythonClassName(const std::type_info& type) {
+    if (py::detail::type_info* info = py::detail::get_type_info(type))
+        return shortName(info->type->tp_name);
+    std::string name = type.name();
+    py::detail::clean_type_id(name);
+    return name;
 }
 
 py::object ManagerBase::getElementsForScript(const ElementFilter& filter) {

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace py = pybind11;
@@ -48,15 +50,31 @@ public:
     void setRequestedPosition(int value) { requestedSlot = value; }
     bool isInPending() const { return inPending; }
     void setInPending(bool value) { inPending = value; }
+    // Whether a manager has listed the element (it stays so once deleted).
+    bool isListed() const { return listed; }
+    void markListed() { listed = true; }
 
 private:
     std::weak_ptr<ManagerBase> manager;
     int listIndex = 0;
     int requestedSlot = -1;
     bool inPending = true;
+    bool listed = false;
     bool deleted = false;
     py::object pythonObject;
 };
+
+// The Python name of an object's class ("UIManager_"), and a short account
+// of an object for messages ("5 (int)").
+std::string pythonTypeName(const py::handle& object);
+std::string describeObject(const py::handle& object);
+// The Python name of the class registered for T, or its C++ name when T has
+// none.
+std::string pythonClassName(const std::type_info& type);
+template <typename T>
+std::string pythonClassName() {
+    return pythonClassName(typeid(T));
+}
 
 class ManagerBase {
 public:

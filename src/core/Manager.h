@@ -88,19 +88,16 @@ public:
         (inPending ? pendingDirty : elementsDirty) = true;
     }
 
-    // Calls `cls(manager, *args)`, checks that the result is a T and appends
-    // it to the pending list. The new element keeps its Python object alive.
+    // Calls `cls(manager, *args)`, checks that the result is a new T made
+    // with this manager and appends it to the pending list. The new element
+    // keeps its Python object alive.
     virtual std::shared_ptr<T> create(py::object cls, py::args args) {
         py::object self = py::cast(static_cast<ManagerBase*>(this), py::return_value_policy::reference);
         py::object result = cls(self, *args);
-        if (result.is_none())
-            throw py::cast_error("Unable to cast Python instance of type NoneType to C++ type '" +
-                                 py::type_id<T>() + "'");
-        std::shared_ptr<T> element = result.cast<std::shared_ptr<T>>();
-        if (!element)
-            throw py::cast_error("Unable to cast Python instance to C++ type '" + py::type_id<T>() + "'");
+        std::shared_ptr<T> element = checkedNewElement(self, result);
         ManagedElement::setPythonObject(element, result);
         element->setIndex(static_cast<int>(pendingElements.size()));
+        element->markListed();
         pendingElements.push_back(element);
         return element;
     }
@@ -175,6 +172,36 @@ protected:
     bool pendingDirty = false;
 
 private:
+    // What a class or factory given to create returned, as an element of this
+    // manager: a T (TypeError otherwise) made with this manager, never listed
+    // before and not deleted (ValueError otherwise). An element is one entry
+    // of one list: listed twice, its deletion would empty one entry and leave
+    // it built, updated and drawn through the other.
+    std::shared_ptr<T> checkedNewElement(const py::object& self, const py::object& result) {
+        const std::string where = pythonTypeName(self) + ".create";
+        const std::string expected = pythonClassName<T>();
+        std::shared_ptr<T> element;
+        try {
+            element = result.cast<std::shared_ptr<T>>();
+        } catch (const py::cast_error&) {
+            element = nullptr;
+        }
+        if (!element)
+            throw py::type_error(where + ": the class or factory returned " + describeObject(result) +
+                                 ", expected a new " + expected + " made with this manager");
+        if (element->isDeleted())
+            throw py::value_error(where + ": the class or factory returned a " + expected +
+                                  " that was deleted; a deleted element cannot be listed again");
+        if (element->isListed())
+            throw py::value_error(where + ": the class or factory returned a " + expected +
+                                  " that is already listed; an element is listed once, by its own manager");
+        if (element->getManager().get() != static_cast<ManagerBase*>(this))
+            throw py::value_error(where + ": the class or factory returned a " + expected +
+                                  " of another manager (or of none); an element is listed by the manager it "
+                                  "was made with");
+        return element;
+    }
+
     static void compact(std::vector<std::shared_ptr<T>>& list) {
         size_t w = 0;
         for (size_t r = 0; r < list.size(); ++r) {

@@ -8,8 +8,6 @@
 #include "opengl/ScreenRectangles.h"
 #include "opengl/Texture.h"
 
-#include <GL/glew.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -185,6 +183,25 @@ void Window::shutdownAfterRun() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
+    // What the components release belongs to this window's context.
+    try {
+        if (sdlWindow && ownGLContext)
+            useOwnGLContext();
+    } catch (...) {
+        // The components then find the context gone and release no GL name.
+    }
+    for (auto* list : {&elements, &pendingElements}) {
+        const std::vector<std::shared_ptr<Component>> components = *list;
+        for (const auto& component : components) {
+            if (!component)
+                continue;
+            try {
+                component->runEnded();
+            } catch (...) {
+                // A component that cannot let go is left as it was.
+            }
+        }
+    }
     // The context outlives the window. Let the driver finish what is queued
     // while the window is still there: a software rasterizer torn down later
     // (at SDL_Quit) with a scene still in flight can wait forever.

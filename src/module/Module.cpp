@@ -11,6 +11,7 @@
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 #include "python/InitGuard.h"
+#include "python/SignatureNames.h"
 
 #include <pybind11/pybind11.h>
 
@@ -57,7 +58,9 @@ static void initModule(py::module_& m) {
 
     bindTexture(m);
 
-    // Last: every class and function exists now.
+    // Last: every class and function exists now. Signatures written before
+    // the classes they name were registered get the classes' Python names.
+    nameSignatureTypes(m);
     installInitGuard(m);
 }
 

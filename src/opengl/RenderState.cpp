@@ -2,6 +2,8 @@
 
 #include "opengl/GLObject.h"
 
+#include <stdexcept>
+
 namespace render {
 void setSceneDefaults(float lineWidth) {
     glDepthFunc(GL_LEQUAL);
@@ -65,5 +67,13 @@ const char* versionString() {
 void clearErrors() {
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+void loadFunctions() {
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK)
+        throw std::runtime_error("Failed to initialize GLEW");
+    // GLEW may leave a harmless GL error behind on core contexts.
+    clearErrors();
 }
 } // namespace render

@@ -30,4 +30,7 @@ void bindTexture2DArray(GLuint name);
 const char* versionString();
 // Drops every pending GL error.
 void clearErrors();
+// Loads the GL functions of the current context through GLEW (every entry
+// point, core profile included). Throws std::runtime_error when GLEW fails.
+void loadFunctions();
 } // namespace render

@@ -169,6 +169,14 @@ TextureArray::~TextureArray() {
         glDeleteTextures(1, &id);
 }
 
+int Texture::maxSide() {
+    throwIfNoGLContext();
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    // A driver that reports nothing sensible still gets a sane bound.
+    return side > 0 ? side : 4096;
+}
+
 int FrameBufferObject::maxSide() {
     throwIfNoGLContext();
     GLint texture = 0;

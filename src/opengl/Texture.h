@@ -27,6 +27,10 @@ public:
     uint32_t height = 0;
     std::string filePath;
 
+    // The largest side of a 2D texture in the current GL context
+    // (GL_MAX_TEXTURE_SIZE). Needs a GL context.
+    static int maxSide();
+
     // Mipmaps from the current image, trilinear filtering, repeated
     // coordinates (a terrain tile); leaves no 2D texture bound.
     void useMipmapsAndRepeat();

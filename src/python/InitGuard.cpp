@@ -1,11 +1,11 @@
 #include "python/InitGuard.h"
 
 #include "core/VectorCasters.h"
+#include "python/BoundFunctions.h"
 
 #include <pybind11/pybind11.h>
 
 #include <cstring>
-#include <unordered_set>
 
 namespace py = pybind11;
 
@@ -63,56 +63,17 @@ int guardedGetBuffer(PyObject* object, Py_buffer* view, int flags) {
     return originalGetBuffer(object, view, flags);
 }
 
-void guardFunction(PyObject* function) {
-    if (function && PyInstanceMethod_Check(function))
-        function = PyInstanceMethod_GET_FUNCTION(function);
-    if (!function || !PyCFunction_Check(function))
-        return;
-    auto* cfunction = reinterpret_cast<PyCFunctionObject*>(function);
+void guardFunction(PyCFunctionObject* cfunction, py::detail::function_record* record) {
     PyMethodDef* def = cfunction->m_ml;
-    if (!def || def->ml_meth != originalDispatcher)
-        return; // not a bound function, or guarded already
-    const char* capsuleName = py::detail::get_function_record_capsule_name();
-    if (!cfunction->m_self || !PyCapsule_IsValid(cfunction->m_self, capsuleName))
-        return;
-    auto* record = static_cast<py::detail::function_record*>(PyCapsule_GetPointer(cfunction->m_self, capsuleName));
-    PyCFunctionWithKeywords guard = record && record->is_constructor ? guardedConstructor : guardedCall;
+    if (def->ml_meth != originalDispatcher)
+        return; // guarded already
+    PyCFunctionWithKeywords guard = record->is_constructor ? guardedConstructor : guardedCall;
     def->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guard));
 }
 
-void guardMember(PyObject* member) {
-    if (PyCFunction_Check(member) || PyInstanceMethod_Check(member)) {
-        guardFunction(member);
-    } else if (PyObject_TypeCheck(member, &PyStaticMethod_Type) || PyObject_TypeCheck(member, &PyProperty_Type) ||
-               PyObject_TypeCheck(member, &PyClassMethod_Type)) {
-        for (const char* part : {"__func__", "fget", "fset", "fdel"}) {
-            if (!PyObject_HasAttrString(member, part))
-                continue;
-            PyObject* function = PyObject_GetAttrString(member, part);
-            if (!function) {
-                PyErr_Clear();
-                continue;
-            }
-            guardFunction(function);
-            Py_DECREF(function);
-        }
-    }
-}
-
-void guardClass(PyTypeObject* type, std::unordered_set<PyTypeObject*>& seen) {
-    if (!seen.insert(type).second)
-        return;
+void guardClass(PyTypeObject* type) {
     if (type->tp_as_buffer && type->tp_as_buffer->bf_getbuffer == originalGetBuffer)
         type->tp_as_buffer->bf_getbuffer = guardedGetBuffer;
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    Py_ssize_t position = 0;
-    while (PyDict_Next(type->tp_dict, &position, &key, &value)) {
-        if (PyType_Check(value) && Py_TYPE(value) == engineMetaclass)
-            guardClass(reinterpret_cast<PyTypeObject*>(value), seen);
-        else
-            guardMember(value);
-    }
     PyType_Modified(type);
 }
 
@@ -153,12 +114,5 @@ void installInitGuard(py::module_& m) {
         py::cpp_function probe([] {});
         originalDispatcher = PyCFunction_GET_FUNCTION(probe.ptr());
     }
-    std::unordered_set<PyTypeObject*> seen;
-    for (auto item : m.attr("__dict__").cast<py::dict>()) {
-        PyObject* value = item.second.ptr();
-        if (PyType_Check(value) && Py_TYPE(value) == engineMetaclass)
-            guardClass(reinterpret_cast<PyTypeObject*>(value), seen);
-        else
-            guardMember(value);
-    }
+    forEachBoundFunction(m, guardFunction, guardClass);
 }

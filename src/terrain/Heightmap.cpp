@@ -6,8 +6,6 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,6 @@
 #include "terrain/HeightmapSelector.h"
 
+#include "core/EventManager.h"
 #include "core/Window.h"
 #include "opengl/Blending.h"
 #include "opengl/Camera.h"
@@ -24,9 +25,10 @@ std::shared_ptr<Window> checkedWindow(const std::shared_ptr<Window>& window,
 // Origins this far out cover no terrain and must not be turned into integers.
 constexpr float kLargestOrigin = 1.0e15f;
 
-// While Dear ImGui exists and wants the mouse, the mouse is the UI's.
-bool uiWantsMouse() {
-    return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
+// While the UI takes this window's events and wants the mouse, the mouse is
+// the UI's.
+bool uiWantsMouse(const std::shared_ptr<Window>& window) {
+    return EventManager::uiTakesEventsOf(window) && ImGui::GetIO().WantCaptureMouse;
 }
 } // namespace
 
@@ -154,7 +156,7 @@ void HeightmapSelector::setPointedColor(const Color& color) {
 // Frame
 
 void HeightmapSelector::updateVisuals(int frameMs, Camera* camera) {
-    if (autoUpdatePointedPos && !uiWantsMouse() && camera && camera->hasViewport()) {
+    if (autoUpdatePointedPos && !uiWantsMouse(getWindow()) && camera && camera->hasViewport()) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         const glm::vec2 ground = camera->screenToWorldPos(glm::ivec2(x, y));

@@ -53,7 +53,7 @@ void FrameRateFigures::takeAverages(std::string (&texts)[4]) {
     nbFramesAccumulated = 0;
 }
 
-DebugFPS::DebugFPS(const std::shared_ptr<UIManager>& uiManager) : InGameText(uiManager) {
+DebugFPS::DebugFPS(const std::shared_ptr<UIManager>& uiManager) : InGameText(uiManager, "DebugFPS") {
     std::shared_ptr<Window> window = requireUIManager()->getWindow();
     if (!window)
         throw std::runtime_error("DebugFPS needs its UI manager to be a component of a window");

@@ -34,6 +34,7 @@ void requireFinite(const glm::vec2& v, const char* name) {
 void image(const Texture& texture, const glm::vec2& size, const glm::vec2& uv0, const glm::vec2& uv1,
            const Color& tintCol, const Color& borderCol) {
     UIManager::requireOpenFrame("image");
+    texture.requireUsable();
     requireFinite(size, "size");
     requireFinite(uv0, "uv0");
     requireFinite(uv1, "uv1");
@@ -44,6 +45,7 @@ void image(const Texture& texture, const glm::vec2& size, const glm::vec2& uv0, 
 bool imageButton(const Texture& texture, const glm::vec2& size, const glm::vec2& uv0, const glm::vec2& uv1,
                  int framePadding, const Color& bgCol, const Color& tintCol) {
     UIManager::requireOpenFrame("image_button");
+    texture.requireUsable();
     requireFinite(size, "size");
     requireFinite(uv0, "uv0");
     requireFinite(uv1, "uv1");
@@ -65,6 +67,7 @@ FixedRatioGeometry fixedRatioGeometry(const glm::vec2& textureSize, const glm::v
 bool imageButtonFixedRatio(const Texture& texture, const glm::vec2& size, int framePadding, const Color& bgCol,
                            const Color& tintCol) {
     UIManager::requireOpenFrame("image_button_fixed_ratio");
+    texture.requireUsable();
     requireFinite(size, "size");
     if (texture.height == 0)
         throw std::invalid_argument("image_button_fixed_ratio needs a texture of non-zero height");

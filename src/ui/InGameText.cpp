@@ -6,7 +6,10 @@
 
 #include <stdexcept>
 
-InGameText::InGameText(const std::shared_ptr<UIManager>& uiManager) : UIElement(uiManager) {
+InGameText::InGameText(const std::shared_ptr<UIManager>& uiManager) : InGameText(uiManager, "InGameText") {}
+
+InGameText::InGameText(const std::shared_ptr<UIManager>& uiManager, const char* what)
+    : UIElement(requireGiven(uiManager, what)) {
     requireUIManager();
 }
 

@@ -34,4 +34,8 @@ public:
     std::string windowName(size_t entry) const;
 
     std::vector<TextEntry> texts;
+
+protected:
+    // `what` names the class in the message refusing a None UI manager.
+    InGameText(const std::shared_ptr<UIManager>& uiManager, const char* what);
 };

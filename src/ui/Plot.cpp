@@ -2,6 +2,7 @@
 
 #include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
+#include "ui/WindowNames.h"
 
 #include <imgui.h>
 
@@ -12,9 +13,7 @@
 
 namespace {
 void requireTitle(const std::string& title) {
-    // ImGui reads the name up to its first NUL: "\0..." is empty there too.
-    if (title.empty() || title[0] == '\0')
-        throw std::invalid_argument("A plot's title must not be empty: it names the plot's window");
+    ui::requireScriptWindowName(title, "A plot's title");
 }
 void requireFlags(int flags) {
     if (flags & ~Plot::allowedWindowFlags)
@@ -31,10 +30,10 @@ float windowLength(float v) {
 } // namespace
 
 Plot::Plot(const std::string& titleValue, int flagsValue, const std::shared_ptr<UIManager>& uiManager)
-    : UIElement(uiManager), title(titleValue), flags(flagsValue) {
+    : UIElement(requireGiven(uiManager, "Plot")), title(titleValue), flags(flagsValue) {
     requireTitle(title);
     requireFlags(flags);
-    requireUIManager();
+    requireUIManager()->requireUILayer("Plot");
     // Every plot made sets these in the shared plot style.
     plot::Style& style = plot::GetStyle();
     style.Colors[plot::Col_FrameBg].w = 0.3f;
@@ -91,6 +90,7 @@ void Plot::buildFrame() {
     if (!plot::GetCurrentContext())
         throw std::runtime_error("Plot: no plot context exists");
 
+    ui::requireFreeWindowName(title.c_str(), "A plot's title");
     ImGui::SetNextWindowSize(ImVec2(windowLength(size.x), windowLength(size.y)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3.0f, 3.0f));
     ImGui::Begin(title.c_str(), nullptr, flags & allowedWindowFlags);
@@ -99,8 +99,7 @@ void Plot::buildFrame() {
     plot::SetNextPlotLimits(0.0, static_cast<double>(maxX), 0.0, static_cast<double>(maxY), ImGuiCond_Always);
     if (plot::BeginPlot(title.c_str(), xAxisTitle.empty() ? nullptr : xAxisTitle.c_str(),
                         yAxisTitle.empty() ? nullptr : yAxisTitle.c_str(), ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                        plot::AxisFlags_NoTickLabels, 0, plot::AxisFlags_NoGridLines,
-                        plot::AxisFlags_NoGridLines)) {
+                        plot::AxisFlags_NoTickLabels, 0)) {
         for (const Series& s : series) {
             const int count = static_cast<int>(s.xs.size());
             plot::PlotLine(s.name.c_str(), s.xs.data(), s.ys.data(), count, 0, static_cast<int>(sizeof(float)));

@@ -381,7 +381,7 @@ void SetNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGui
 }
 
 bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, const ImVec2& size, int flags,
-               int xFlags, int yFlags, int, int, const char*, const char*) {
+               int xFlags, int yFlags) {
     if (!currentContext)
         return false;
     Context& ctx = *currentContext;

@@ -109,12 +109,10 @@ void SetNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGui
 // component is pixels, 0 a default (400 x 300), a negative one the space left
 // in the window minus its magnitude. Empty or null labels show no label.
 // Returns false when nothing is to be drawn (then EndPlot is not called).
-// Secondary y axes are not drawn by this layer: their flags and labels are
-// accepted and have no effect.
+// A plot has one x and one y axis.
 bool BeginPlot(const char* titleId, const char* xLabel = nullptr, const char* yLabel = nullptr,
                const ImVec2& size = ImVec2(-1, 0), int flags = PlotFlags_None, int xFlags = AxisFlags_None,
-               int yFlags = AxisFlags_None, int y2Flags = AxisFlags_NoGridLines,
-               int y3Flags = AxisFlags_NoGridLines, const char* y2Label = nullptr, const char* y3Label = nullptr);
+               int yFlags = AxisFlags_None);
 
 // A line through `count` points read from `xs` and `ys`: point k is element
 // (offset + k) mod count, elements `stride` bytes apart. A label starting

@@ -3,6 +3,7 @@
 #include "ui/UIManager.h"
 
 #include <stdexcept>
+#include <string>
 
 int UIElement::idCounter = 0;
 
@@ -30,6 +31,13 @@ std::shared_ptr<UIManager> UIElement::requireUIManager() const {
     if (!ui)
         throw std::runtime_error("This UI element's UI manager no longer exists");
     return ui;
+}
+
+const std::shared_ptr<UIManager>& UIElement::requireGiven(const std::shared_ptr<UIManager>& uiManager,
+                                                          const char* what) {
+    if (!uiManager)
+        throw std::invalid_argument(std::string(what) + " needs a UI manager (a UIManager_), but None was given");
+    return uiManager;
 }
 
 void PyUIElement::buildFrame() {

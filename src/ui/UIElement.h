@@ -39,6 +39,10 @@ public:
     // The UI manager of this element; throws std::runtime_error when it is
     // gone (or was never given).
     std::shared_ptr<UIManager> requireUIManager() const;
+    // `uiManager` itself; throws std::invalid_argument, naming the element
+    // class `what`, when it is None (elements that draw need one).
+    static const std::shared_ptr<UIManager>& requireGiven(const std::shared_ptr<UIManager>& uiManager,
+                                                          const char* what);
 
     // Counts the UI elements made in this process; never reset, so
     // identifiers are never reused.

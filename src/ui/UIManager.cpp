@@ -1,8 +1,11 @@
 #include "ui/UIManager.h"
 
 #include "base/EngineGlobals.h"
+#include "base/Utilities.h"
 #include "core/Window.h"
 #include "opengl/GLContext.h"
+#include "opengl/Texture.h"
+#include "ui/FontAtlasCheck.h"
 #include "ui/PlotLayer.h"
 
 #include <imgui.h>
@@ -10,9 +13,6 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_internal.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -29,38 +29,45 @@ namespace {
 // The UI manager that owns the process's ImGui context, if any.
 UIManager* activeUIManager = nullptr;
 
-// Fonts larger than this would make an atlas texture beyond what GL drivers
-// take; smaller than one pixel cannot be rasterized.
-constexpr float maxFontSizePx = 512.0f;
-
-// Throws std::runtime_error unless FreeType can open a face in the file.
-void checkFontFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error("Unable to open font file: " + path);
-    std::fclose(file);
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        throw std::runtime_error("Unable to start FreeType to read font file: " + path);
-    FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face);
-    if (face)
-        FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    if (error != 0)
-        throw std::runtime_error("Unable to read font file: " + path);
-}
-
 // Whole pixel size of a font of sizePx at the DPI zoom: floor(z * sizePx + 0.1).
-float fontPixelSize(float sizePx) {
+int fontPixelSize(float sizePx) {
     const float s = Window::getDPIZoom() * sizePx;
     const float size = std::floor(s + 0.1f);
-    if (!(size >= 1.0f) || size > maxFontSizePx)
-        throw std::invalid_argument("Font size must give between 1 and 512 pixels, got " + std::to_string(sizePx));
-    return size;
+    if (!(size >= 1.0f) || size > static_cast<float>(fontcheck::maxPixelSize))
+        throw std::invalid_argument("Font size must give between 1 and " +
+                                    std::to_string(fontcheck::maxPixelSize) + " pixels after the DPI zoom, got " +
+                                    std::to_string(sizePx));
+    return static_cast<int>(size);
 }
 
+// The whole file, or std::runtime_error naming it.
+std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path) {
+    // Font files far beyond any real font are refused before they are read.
+    constexpr std::uintmax_t maxFontFileBytes = std::uintmax_t(256) << 20;
+    std::vector<uint8_t> bytes;
+    bool complete = true;
+    if (!ut::readFileBytes(path, bytes, &complete, maxFontFileBytes))
+        throw std::runtime_error("Unable to open font file: " + path);
+    if (!complete)
+        throw std::runtime_error("Unable to read font file: " + path + " (the read stopped early)");
+    if (bytes.empty())
+        throw std::runtime_error("Unable to read font file: " + path + " is empty");
+    return std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
+}
+
+enum FontRole { BuiltInFont, DefaultFont, ItalicFont, BoldFont, Heading1Font, Heading2Font, Heading3Font };
+
 } // namespace
+
+struct UIManager::FontSlot {
+    int role = DefaultFont;
+    std::string path;
+    std::shared_ptr<const std::vector<unsigned char>> data; // none for the built-in font
+    int pixelSize = 13;
+    unsigned builderFlags = 0;
+    bool withConfig = false;
+    std::shared_ptr<const fontcheck::FontMeasure> measure;
+};
 
 UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) {
     if (activeUIManager)
@@ -99,15 +106,40 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
     }
     markdownConfig.formatCallback = &UIManager::markdownFormatCallback;
     activeUIManager = this;
+    uiLayerWindow = backendWindow;
 }
 
 void UIManager::deleteElement() {
     if (!isDeleted())
         deleteAllElements();
+    releaseUILayer();
+    // Releases the Python object, which may hold the last reference to this
+    // manager: nothing may follow.
     Component::deleteElement();
 }
 
 UIManager::~UIManager() {
+    releaseNow();
+}
+
+void UIManager::runEnded() {
+    releaseUILayer();
+}
+
+void UIManager::releaseUILayer() {
+    if (released)
+        return;
+    if (inFrame) {
+        // Within this manager's own frame: the frame ends first.
+        releaseRequested = true;
+        return;
+    }
+    releaseNow();
+}
+
+void UIManager::releaseNow() {
+    released = true;
+    releaseRequested = false;
     if (activeUIManager != this)
         return;
     if (ImGuiContext* g = ImGui::GetCurrentContext()) {
@@ -132,11 +164,25 @@ UIManager::~UIManager() {
     plot::DestroyContext();
     ImGui::DestroyContext();
     // The fonts went with the context's atlas.
+    fontSlots.clear();
     italicFont = nullptr;
     boldFont = nullptr;
     for (auto& format : markdownConfig.headingFormats)
         format.font = nullptr;
     activeUIManager = nullptr;
+    uiLayerWindow = nullptr;
+}
+
+void UIManager::requireUILayer(const char* what) const {
+    if (released)
+        throw std::runtime_error(std::string(what) +
+                                 ": this UIManager_ has let go of the UI: it was deleted, or its window's run has "
+                                 "ended; make a new window and a new UIManager_ there");
+}
+
+std::shared_ptr<UIElement> UIManager::create(py::object cls, py::args args) {
+    requireUILayer("UIManager_.create");
+    return Manager<UIElement>::create(std::move(cls), std::move(args));
 }
 
 bool UIManager::isFrameOpen() {
@@ -151,6 +197,7 @@ void UIManager::requireOpenFrame(const char* what) {
 }
 
 void UIManager::refuseWhileFrameOpen(const char* what) const {
+    requireUILayer(what);
     if (ImGuiContext* g = ImGui::GetCurrentContext()) {
         if (g->WithinFrameScope)
             throw std::runtime_error(std::string(what) + " cannot be called while the UI builds its frame (from a "
@@ -162,17 +209,16 @@ void UIManager::refuseWhileFrameOpen(const char* what) const {
 // Frame
 
 void UIManager::buildFontsIfNeeded() {
-    ImGuiIO& io = ImGui::GetIO();
-    if (fontTextureBuilt && (fontsChanged || !io.Fonts->IsBuilt())) {
-        // Fonts were added after the atlas texture was made: rebuild it.
+    if (fontTextureBuilt && fontsChanged) {
+        // The atlas was rebuilt after its texture was made: make it again.
         ImGui_ImplOpenGL3_DestroyFontsTexture();
-        io.Fonts->ClearTexData();
         ImGui_ImplOpenGL3_CreateFontsTexture();
     }
     fontsChanged = false;
 }
 
 void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
+    requireUILayer("The UI's frame");
     std::shared_ptr<Window> window = getWindow();
     if (!window || !window->getSDLWindow() || window->getSDLWindow() != backendWindow)
         throw std::runtime_error("The UIManager's window is gone");
@@ -194,6 +240,7 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
         io.DeltaTime = 1e-6f;
     ImGui::NewFrame();
 
+    inFrame = true;
     try {
         const std::vector<std::shared_ptr<UIElement>> list = getElements();
         for (const auto& element : list) {
@@ -212,8 +259,18 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
             element->buildFrame();
         }
     } catch (...) {
+        inFrame = false;
         endFailedFrame();
+        if (releaseRequested)
+            releaseNow();
         throw;
+    }
+    inFrame = false;
+    if (releaseRequested) {
+        // Deleted during its own frame: nothing of it is drawn.
+        endFailedFrame();
+        releaseNow();
+        return;
     }
     ImGui::Render();
 }
@@ -244,7 +301,7 @@ void UIManager::endFailedFrame() {
 }
 
 void UIManager::render(Camera* /*camera*/) {
-    if (activeUIManager != this)
+    if (released || activeUIManager != this)
         return;
     if (ImDrawData* data = ImGui::GetDrawData())
         ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -253,32 +310,151 @@ void UIManager::render(Camera* /*camera*/) {
 // ---------------------------------------------------------------------------
 // Fonts
 
-ImFont* UIManager::addFont(const std::string& fontPath, float size, unsigned builderFlags, bool withConfig) {
-    checkFontFile(fontPath);
-    ImFont* font = nullptr;
-    if (withConfig) {
-        ImFontConfig config;
-        config.FontBuilderFlags = builderFlags;
-        font = ImGui::GetIO().Fonts->AddFontFromFileTTF(fontPath.c_str(), size, &config);
-    } else {
-        font = ImGui::GetIO().Fonts->AddFontFromFileTTF(fontPath.c_str(), size);
+UIManager::FontSlot UIManager::makeFontSlot(int role, const std::string& fontPath, int pixelSize,
+                                            unsigned builderFlags, bool withConfig) const {
+    FontSlot slot;
+    slot.role = role;
+    slot.path = fontPath;
+    slot.data = readFontFile(fontPath);
+    slot.pixelSize = pixelSize;
+    slot.builderFlags = builderFlags;
+    slot.withConfig = withConfig;
+    slot.measure = std::make_shared<fontcheck::FontMeasure>(fontcheck::measureFont(
+        *slot.data, pixelSize, builderFlags, ImGui::GetIO().Fonts->GetGlyphRangesDefault(), fontPath));
+    return slot;
+}
+
+void UIManager::requireGlyphsFit(const std::vector<FontSlot>& slots) const {
+    std::vector<fontcheck::FontVariant> variants;
+    std::vector<const fontcheck::FontMeasure*> measures;
+    for (const FontSlot& slot : slots) {
+        variants.push_back({slot.data.get(), slot.builderFlags, slot.path});
+        measures.push_back(slot.measure.get());
     }
-    if (!font)
-        throw std::runtime_error("Unable to load font file: " + fontPath);
+    if (!slots.empty())
+        fontcheck::requireGlyphsFit(variants, measures, slots.front().pixelSize,
+                                    ImGui::GetIO().Fonts->GetGlyphRangesDefault());
+}
+
+void UIManager::addToAtlas(const FontSlot& slot) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (slot.role == BuiltInFont) {
+        atlas->AddFontDefault();
+        return;
+    }
+    ImFontConfig config;
+    if (slot.withConfig)
+        config.FontBuilderFlags = slot.builderFlags;
+    // The name ImGui gives a font added from a file: its base name and size.
+    const std::string::size_type slash = slot.path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? slot.path : slot.path.substr(slash + 1);
+    std::snprintf(config.Name, sizeof(config.Name), "%s, %dpx", base.c_str(), slot.pixelSize);
+    // The atlas owns (and frees) its copy of the file.
+    void* copy = IM_ALLOC(slot.data->size());
+    std::memcpy(copy, slot.data->data(), slot.data->size());
+    atlas->AddFontFromMemoryTTF(copy, static_cast<int>(slot.data->size()), static_cast<float>(slot.pixelSize),
+                                &config);
+}
+
+bool UIManager::buildAtlas(const std::vector<FontSlot>& slots, size_t kept) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (kept != static_cast<size_t>(atlas->Fonts.Size)) {
+        atlas->Clear();
+        kept = 0;
+    }
+    for (size_t i = kept; i < slots.size(); ++i)
+        addToAtlas(slots[i]);
+    return atlas->Build();
+}
+
+void UIManager::replaceFonts(std::vector<FontSlot> slots) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    std::vector<FontSlot> current = fontSlots;
+    if (current.empty() && atlas->Fonts.Size > 0) {
+        // The atlas holds the built-in font, made for a frame before any font
+        // was set: it stays the first font.
+        FontSlot builtIn;
+        builtIn.role = BuiltInFont;
+        auto measure = std::make_shared<fontcheck::FontMeasure>();
+        for (const ImFontGlyph& glyph : atlas->Fonts[0]->Glyphs)
+            measure->glyphs.push_back({static_cast<int>(std::ceil(glyph.X1 - glyph.X0)),
+                                       static_cast<int>(std::ceil(glyph.Y1 - glyph.Y0))});
+        builtIn.measure = std::move(measure);
+        current.push_back(std::move(builtIn));
+    }
+    // A font set again takes the place of the one it replaces; the fonts of
+    // the atlas then all go in again. New ones are added after the others.
+    std::vector<FontSlot> next = current;
+    size_t kept = current.size();
+    for (FontSlot& slot : slots) {
+        auto same = std::find_if(next.begin(), next.end(), [&](const FontSlot& s) { return s.role == slot.role; });
+        if (same != next.end()) {
+            kept = std::min(kept, static_cast<size_t>(same - next.begin()));
+            *same = std::move(slot);
+        } else {
+            next.push_back(std::move(slot));
+        }
+    }
+
+    const int sideLimit = Texture::maxSide();
+    auto planFor = [&](const std::vector<FontSlot>& list) {
+        std::vector<const fontcheck::FontMeasure*> measures;
+        for (const FontSlot& slot : list)
+            measures.push_back(slot.measure.get());
+        return fontcheck::planAtlas(measures, sideLimit);
+    };
+    const fontcheck::AtlasPlan plan = planFor(next);
+    if (!plan.fits)
+        throw std::invalid_argument("These fonts do not fit in the UI's font atlas: their glyphs need more than " +
+                                    std::to_string(plan.width) + " x " + std::to_string(plan.heightLimit) +
+                                    " pixels (the atlas is at most " + std::to_string(fontcheck::maxAtlasWidth) +
+                                    " x " + std::to_string(fontcheck::maxAtlasHeight) + " pixels, and at most " +
+                                    std::to_string(sideLimit) +
+                                    " on a side in this OpenGL context); use smaller font sizes");
+
+    atlas->TexDesiredWidth = plan.width;
     fontsChanged = true;
-    return font;
+    const bool built = buildAtlas(next, kept);
+    if (built) {
+        fontSlots = std::move(next);
+    } else {
+        // Back to the fonts that were there.
+        atlas->TexDesiredWidth = planFor(current).width;
+        if (fontSlots.empty())
+            atlas->Clear();
+        else
+            buildAtlas(fontSlots, 0);
+    }
+    italicFont = fontOfRole(ItalicFont);
+    boldFont = fontOfRole(BoldFont);
+    for (int heading = 0; heading < md::MarkdownConfig::NUMHEADINGS; ++heading)
+        markdownConfig.headingFormats[heading].font = fontOfRole(Heading1Font + heading);
+    if (!built)
+        throw std::runtime_error("The UI's font atlas could not be built with these fonts");
+}
+
+ImFont* UIManager::fontOfRole(int role) const {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (size_t i = 0; i < fontSlots.size() && static_cast<int>(i) < atlas->Fonts.Size; ++i)
+        if (fontSlots[i].role == role)
+            return atlas->Fonts[static_cast<int>(i)];
+    return nullptr;
 }
 
 void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const std::string& italicPath,
                                const std::string& boldPath) {
     refuseWhileFrameOpen("setDefaultFont");
-    const float size = fontPixelSize(sizePx);
-    // Every file is checked before anything changes.
-    checkFontFile(fontPath);
-    if (!italicPath.empty())
-        checkFontFile(italicPath);
-    if (!boldPath.empty())
-        checkFontFile(boldPath);
+    const int size = fontPixelSize(sizePx);
+    // Every file is read and measured before anything changes.
+    std::vector<FontSlot> slots;
+    slots.push_back(makeFontSlot(DefaultFont, fontPath, size, 0, false));
+    slots.push_back(italicPath.empty()
+                        ? makeFontSlot(ItalicFont, fontPath, size, ImGuiFreeTypeBuilderFlags_Oblique, true)
+                        : makeFontSlot(ItalicFont, italicPath, size, 0, false));
+    slots.push_back(boldPath.empty() ? makeFontSlot(BoldFont, fontPath, size, ImGuiFreeTypeBuilderFlags_Bold, true)
+                                     : makeFontSlot(BoldFont, boldPath, size, 0, false));
+    requireGlyphsFit(slots);
+    replaceFonts(std::move(slots));
 
     const float s = Window::getDPIZoom() * sizePx;
     ImGuiStyle& style = ImGui::GetStyle();
@@ -287,19 +463,16 @@ void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const 
     // least one pixel for the next frame to start.
     style.WindowMinSize.x = std::max(style.WindowMinSize.x, 1.0f);
     style.WindowMinSize.y = std::max(style.WindowMinSize.y, 1.0f);
-
-    addFont(fontPath, size, 0, false);
-    const unsigned oblique = ImGuiFreeTypeBuilderFlags_Oblique;
-    const unsigned bold = ImGuiFreeTypeBuilderFlags_Bold;
-    italicFont = italicPath.empty() ? addFont(fontPath, size, oblique, true) : addFont(italicPath, size, 0, false);
-    boldFont = boldPath.empty() ? addFont(fontPath, size, bold, true) : addFont(boldPath, size, 0, false);
 }
 
 void UIManager::setHeadingFont(int heading, const std::string& fontPath, float sizePx, bool showSeparator) {
     refuseWhileFrameOpen(heading == 1 ? "setH1Font" : heading == 2 ? "setH2Font" : "setH3Font");
-    const float size = fontPixelSize(sizePx);
-    ImFont* font = addFont(fontPath, size, 0, false);
-    markdownConfig.headingFormats[heading - 1] = md::MarkdownHeadingFormat{font, showSeparator};
+    const int size = fontPixelSize(sizePx);
+    std::vector<FontSlot> slots;
+    slots.push_back(makeFontSlot(Heading1Font + heading - 1, fontPath, size, 0, false));
+    requireGlyphsFit(slots);
+    replaceFonts(std::move(slots));
+    markdownConfig.headingFormats[heading - 1].separator = showSeparator;
 }
 
 void UIManager::setH1Font(const std::string& fontPath, float sizePx, bool showSeparator) {
@@ -318,6 +491,7 @@ void UIManager::setH3Font(const std::string& fontPath, float sizePx, bool showSe
 // Markdown
 
 void UIManager::markdown(const std::string& text) {
+    requireUILayer("markdown");
     requireOpenFrame("markdown");
     md::Markdown(text.data(), text.size(), markdownConfig);
 }

@@ -6,8 +6,11 @@
 // enabled element build its windows and closes the frame; render draws the
 // result into the frame buffer the window is rendering into.
 //
-// The ImGui context is process-wide, so at most one UI manager exists at a
-// time.
+// The ImGui context is process-wide, so at most one UI manager holds it at a
+// time. A UI manager releases it (with the back ends and the fonts) when it
+// is deleted or when its window's run ends, whoever still holds the manager's
+// Python object; such a manager refuses further use, and a new one can be
+// made.
 #include "core/Component.h"
 #include "core/Manager.h"
 #include "ui/Markdown.h"
@@ -17,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ImFont;
 
@@ -30,6 +34,12 @@ public:
     // The UI layer draws in its window's frames only: it goes whole, elements
     // and all, with the window.
     void windowGone() override { deleteElement(); }
+    // The window's run is over and its SDL window gone: the UI layer is
+    // released; the elements stay listed.
+    void runEnded() override;
+
+    // Elements can only be made while the manager holds the UI layer.
+    std::shared_ptr<UIElement> create(py::object cls, py::args args) override;
 
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
@@ -61,10 +71,35 @@ public:
     // Throws std::runtime_error naming `what` unless isFrameOpen().
     static void requireOpenFrame(const char* what);
 
+    // Whether this manager still holds the process's UI layer.
+    bool holdsUILayer() const { return !released; }
+    // Throws std::runtime_error naming `what` once the UI layer is released.
+    void requireUILayer(const char* what) const;
+
 private:
+    struct FontSlot;
+
+    // Shuts the back ends down and destroys the ImGui and plot contexts, at
+    // once or, while this manager builds its frame, when the frame ends.
+    void releaseUILayer();
+    void releaseNow();
     void setHeadingFont(int heading, const std::string& fontPath, float sizePx, bool showSeparator);
-    // Adds a font file to the atlas at a whole size; checks the file first.
-    ImFont* addFont(const std::string& fontPath, float sizePx, unsigned builderFlags, bool withConfig);
+    // A font slot for a file at a whole pixel size, its glyphs measured.
+    FontSlot makeFontSlot(int role, const std::string& fontPath, int pixelSize, unsigned builderFlags,
+                          bool withConfig) const;
+    // Throws std::invalid_argument unless the glyphs of every slot (all of one
+    // size) fit the atlas, naming the largest size at which they all do.
+    void requireGlyphsFit(const std::vector<FontSlot>& slots) const;
+    // Puts the slots in place of those of their roles (new roles at the end),
+    // checks that the whole atlas fits and builds it; leaves the fonts as
+    // they were when anything fails.
+    void replaceFonts(std::vector<FontSlot> slots);
+    // Builds the atlas of `slots`: the atlas keeps its fonts when they are
+    // the first `kept` slots (the others are added after them); otherwise it
+    // is cleared and every slot added in order.
+    bool buildAtlas(const std::vector<FontSlot>& slots, size_t kept);
+    void addToAtlas(const FontSlot& slot);
+    ImFont* fontOfRole(int role) const;
     void refuseWhileFrameOpen(const char* what) const;
     void buildFontsIfNeeded();
     void endFailedFrame();
@@ -74,4 +109,10 @@ private:
     unsigned glGeneration = 0;
     bool fontTextureBuilt = false;
     bool fontsChanged = false;
+    // The fonts of the atlas, in the order they were first set; setting a
+    // font again replaces its slot.
+    std::vector<FontSlot> fontSlots;
+    bool inFrame = false;
+    bool releaseRequested = false;
+    bool released = false;
 };

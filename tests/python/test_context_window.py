@@ -282,7 +282,7 @@ class WindowTest(ContextTestCase):
 
     def test_elements_of_the_wrong_type_are_refused(self):
         window = oe.Window_(oe.iVec2(64, 48))
-        with self.assertRaises(RuntimeError):
+        with self.assertRaisesRegex(TypeError, r"returned .*\(TestManagedElement\), expected a new Component"):
             window.create(oe.TestManagedElement)
         self.assertEqual(window.getElements(), [])
 

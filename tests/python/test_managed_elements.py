@@ -100,9 +100,12 @@ class CreationTest(unittest.TestCase):
 
     def test_results_that_are_not_elements_are_refused(self):
         manager = oe.TestManager()
-        for maker in (lambda m: 5, lambda m: None, lambda m: object(), lambda m: oe.TestManager()):
-            with self.subTest(maker=maker):
-                with self.assertRaises(RuntimeError):
+        for maker, returned in ((lambda m: 5, r"5 \(int\)"), (lambda m: None, "None"),
+                                (lambda m: object(), r"<object object at .*> \(object\)"),
+                                (lambda m: oe.TestManager(), r"<orvoengine.TestManager object at .*> \(TestManager\)")):
+            with self.subTest(returned=returned):
+                with self.assertRaisesRegex(TypeError, "TestManager.create: the class or factory returned "
+                                            + returned + ", expected a new TestManagedElement"):
                     manager.create(maker)
         self.assertEqual(manager.getElements(), [])
 

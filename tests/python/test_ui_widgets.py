@@ -80,7 +80,7 @@ class TestPlot(UIWidgetsTestCase):
             with self.assertRaises(ValueError):
                 oe.Plot(self.ui, "q", flags)
         self.assertEqual(plot.flags, 0)
-        with self.assertRaises(RuntimeError):
+        with self.assertRaisesRegex(ValueError, "Plot needs a UI manager .*None was given"):
             oe.Plot(None, "no manager")
         with self.assertRaises(TypeError):
             plot.addPoints("a", "x", 1.0)
@@ -107,7 +107,7 @@ class TestInGameTextAndDebugFPS(UIWidgetsTestCase):
         text = self.ui.create(oe.InGameText)
         self.assertFalse(hasattr(text, "texts"))
         self.assertIsInstance(text, oe.UIElement)
-        with self.assertRaises(RuntimeError):
+        with self.assertRaisesRegex(ValueError, "InGameText needs a UI manager .*None was given"):
             oe.InGameText(None)
         self.window.run(3)
 
@@ -124,7 +124,7 @@ class TestInGameTextAndDebugFPS(UIWidgetsTestCase):
         self.assertEqual(fps.tickRate, 0.0)
         with self.assertRaises(TypeError):
             fps.screenPosition = oe.Vec2(1.5, 2.0)
-        with self.assertRaises(RuntimeError):
+        with self.assertRaisesRegex(ValueError, "DebugFPS needs a UI manager .*None was given"):
             oe.DebugFPS(None)
         self.window.run(10)
         # The window has run: it has no SDL window left to size a new display from.
