@@ -31,6 +31,23 @@ TimerManager::TimerManager(const std::shared_ptr<Window>& window) : Component(wi
 
 TimerManager::~TimerManager() = default;
 
+void TimerManager::deleteElement() {
+    if (!isDeleted() && processingDepth == 0)
+        releaseTimers();
+    Component::deleteElement();
+}
+
+void TimerManager::releaseTimers() noexcept {
+    // Releasing a callback may run script code that comes back here: the
+    // lists are emptied first, the timers released afterwards.
+    Schedule simulation, absolute;
+    EveryUpdateList everyStep, everyFrame;
+    simulation.swap(timersByDueTime);
+    absolute.swap(absoluteTimersByDueTime);
+    everyStep.swap(zeroRateTimers);
+    everyFrame.swap(zeroRateAbsoluteTimers);
+}
+
 // A due time: base + offset, saturated at the largest int. A time that far
 // away never comes (timers fire strictly after their due time), so a timer
 // whose period cannot elapse within the int range never fires instead of
@@ -47,21 +64,24 @@ static int dueTime(int64_t base, int64_t offset) {
 std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
     if (!timer || !timer->isActive())
         return nullptr;
+    std::shared_ptr<Window> window;
+    if (!timer->absolute && timer->tickRate != 0) {
+        window = getWindow();
+        if (!window)
+            throw std::runtime_error("Cannot add a simulation timer: the window of this TimerManager no "
+                                     "longer exists");
+    }
+    if (isDeleted())
+        return timer;
     if (timer->absolute) {
         if (timer->tickRate == 0)
             zeroRateAbsoluteTimers.push_back(timer);
         else
             absoluteTimersByDueTime.emplace(dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
+    } else if (timer->tickRate == 0) {
+        zeroRateTimers.push_back(timer);
     } else {
-        if (timer->tickRate == 0) {
-            zeroRateTimers.push_back(timer);
-        } else {
-            std::shared_ptr<Window> window = getWindow();
-            if (!window)
-                throw std::runtime_error("Cannot add a simulation timer: the window of this TimerManager no "
-                                         "longer exists");
-            timersByDueTime.emplace(dueTime(window->simulationTime, timer->tickRate), timer);
-        }
+        timersByDueTime.emplace(dueTime(window->simulationTime, timer->tickRate), timer);
     }
     return timer;
 }
@@ -78,11 +98,27 @@ void TimerManager::updateSimulation(int) {
     std::shared_ptr<Window> window = getWindow();
     if (!window)
         return;
-    processTimers(zeroRateTimers, timersByDueTime, window->simulationTime);
+    processOwnTimers(zeroRateTimers, timersByDueTime, window->simulationTime);
 }
 
 void TimerManager::updateVisuals(int, Camera*) {
-    processTimers(zeroRateAbsoluteTimers, absoluteTimersByDueTime, static_cast<int>(SDL_GetTicks()));
+    processOwnTimers(zeroRateAbsoluteTimers, absoluteTimersByDueTime, static_cast<int>(SDL_GetTicks()));
+}
+
+void TimerManager::processOwnTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now) {
+    // The lists stay in place while their timers run (a callback that
+    // deletes the manager does not pull them from under the walk).
+    struct Processing {
+        TimerManager& manager;
+        explicit Processing(TimerManager& m) : manager(m) { ++manager.processingDepth; }
+        Processing(const Processing&) = delete;
+        Processing& operator=(const Processing&) = delete;
+        ~Processing() {
+            if (--manager.processingDepth == 0 && manager.isDeleted())
+                manager.releaseTimers();
+        }
+    } processing(*this);
+    processTimers(everyUpdate, schedule, now);
 }
 
 // Calls the timer once; a one-shot timer cancels itself afterwards.

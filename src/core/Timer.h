@@ -37,8 +37,18 @@ public:
     explicit TimerManager(const std::shared_ptr<Window>& window);
     ~TimerManager() override;
 
+    // Lets go of every scheduled timer (a timer that nobody else holds goes,
+    // and its callback with it), then the base deletion. A timer is not
+    // cancelled: a script may still hold it, or have added it elsewhere too.
+    // Deleted by one of its own callbacks, the manager lets go of them once
+    // the update that runs them is over.
+    void deleteElement() override;
+    // Without its window no timer of the manager is run again: it goes whole.
+    void windowGone() override { deleteElement(); }
+
     // Schedules `timer` and returns it; an inactive timer schedules nothing
-    // and gives an empty pointer.
+    // and gives an empty pointer. A deleted manager, which runs no timer,
+    // keeps none: the timer is returned unscheduled.
     std::shared_ptr<Timer> addTimer(std::shared_ptr<Timer> timer);
     std::shared_ptr<Timer> addTimer(py::function callback, float tickRateSeconds, bool loop);
     std::shared_ptr<Timer> addAbsoluteTimer(py::function callback, float tickRateSeconds, bool loop);
@@ -57,6 +67,12 @@ public:
     static void processTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
 
 private:
+    // Runs processTimers, then lets go of the timers if a callback deleted
+    // the manager meanwhile.
+    void processOwnTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
+    void releaseTimers() noexcept;
+
+    int processingDepth = 0;
     Schedule timersByDueTime;
     EveryUpdateList zeroRateTimers;
     Schedule absoluteTimersByDueTime;

@@ -41,6 +41,17 @@ HeightmapSelector::HeightmapSelector(glm::ivec2 size, const std::shared_ptr<Wind
 
 HeightmapSelector::~HeightmapSelector() = default;
 
+void HeightmapSelector::deleteElement() {
+    // Released after the base deletion: the last reference may go with it.
+    std::shared_ptr<Heightmap> target;
+    if (!isDeleted()) {
+        releasedTarget = targetHeightmap;
+        target = std::move(targetHeightmap);
+        targetHeightmap.reset();
+    }
+    Component::deleteElement();
+}
+
 // ---------------------------------------------------------------------------
 // Placement
 
@@ -59,16 +70,21 @@ void HeightmapSelector::setPointedPos(const glm::vec2& p) {
     const glm::ivec2 cells = selectionHeightmap.getNbCells();
     const float x = std::trunc(p.x) - std::trunc(static_cast<float>(cells.x) * 0.5f);
     const float y = std::trunc(p.y) - std::trunc(static_cast<float>(cells.y) * 0.5f);
-    selectionHeightmap.setOriginOffset(glm::vec3(x, y, targetHeightmap->getOriginOffset().z + 0.01f));
+    // Over no terrain (a deleted selector's that is gone) the height stays.
+    const std::shared_ptr<Heightmap> target = getTargetHeightmap();
+    const float z = target ? target->getOriginOffset().z + 0.01f : selectionHeightmap.getOriginOffset().z;
+    selectionHeightmap.setOriginOffset(glm::vec3(x, y, z));
 }
 
-bool HeightmapSelector::overlap(glm::ivec2 count, Overlap& o) const {
+bool HeightmapSelector::overlap(const Heightmap* targetMap, glm::ivec2 count, Overlap& o) const {
+    if (!targetMap)
+        return false;
     const glm::vec3 origin = selectionHeightmap.getOriginOffset();
     if (!(std::fabs(origin.x) < kLargestOrigin && std::fabs(origin.y) < kLargestOrigin))
         return false;
     o.originX = static_cast<int64_t>(std::trunc(origin.x));
     o.originY = static_cast<int64_t>(std::trunc(origin.y));
-    const glm::ivec2 target = targetHeightmap->getNbVertices();
+    const glm::ivec2 target = targetMap->getNbVertices();
     // Footprint index i is over target vertex originX + i when
     // 0 <= originX + i < target.x.
     o.beginX = static_cast<int>(std::clamp<int64_t>(-o.originX, 0, count.x));
@@ -108,11 +124,12 @@ void HeightmapSelector::setSize(const glm::ivec2& size) {
 // Terrain under the footprint
 
 std::vector<float>& HeightmapSelector::getHeights() {
+    const std::shared_ptr<Heightmap> target = getTargetHeightmap();
     const glm::ivec2 vertices = selectionHeightmap.getNbVertices();
     Overlap o;
-    if (overlap(vertices, o)) {
-        const std::vector<float>& terrainHeights = targetHeightmap->getHeights();
-        const size_t targetRows = static_cast<size_t>(targetHeightmap->getNbVertices().y);
+    if (overlap(target.get(), vertices, o)) {
+        const std::vector<float>& terrainHeights = target->getHeights();
+        const size_t targetRows = static_cast<size_t>(target->getNbVertices().y);
         for (int i = o.beginX; i < o.endX; ++i) {
             const size_t column = static_cast<size_t>(o.originX + i) * targetRows;
             for (int j = o.beginY; j < o.endY; ++j)
@@ -124,31 +141,31 @@ std::vector<float>& HeightmapSelector::getHeights() {
 }
 
 void HeightmapSelector::setHeights(std::vector<float> heights) {
+    const std::shared_ptr<Heightmap> target = getTargetHeightmap();
     selectionHeightmap.setHeights(std::move(heights));
     const glm::ivec2 vertices = selectionHeightmap.getNbVertices();
     Overlap o;
-    if (!overlap(vertices, o))
+    if (!overlap(target.get(), vertices, o))
         return;
     const std::vector<float>& own = selectionHeightmap.getHeights();
     const size_t ownRows = static_cast<size_t>(vertices.y);
     for (int i = o.beginX; i < o.endX; ++i) {
         for (int j = o.beginY; j < o.endY; ++j)
-            targetHeightmap->setHeight(
-                glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)),
-                own[static_cast<size_t>(i) * ownRows + static_cast<size_t>(j)]);
+            target->setHeight(glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)),
+                              own[static_cast<size_t>(i) * ownRows + static_cast<size_t>(j)]);
     }
 }
 
 void HeightmapSelector::setPointedColor(const Color& color) {
     // The cells of the footprint: its vertices but the last column and row.
+    const std::shared_ptr<Heightmap> target = getTargetHeightmap();
     const glm::ivec2 cells = selectionHeightmap.getNbCells();
     Overlap o;
-    if (!overlap(cells, o))
+    if (!overlap(target.get(), cells, o))
         return;
     for (int i = o.beginX; i < o.endX; ++i) {
         for (int j = o.beginY; j < o.endY; ++j)
-            targetHeightmap->setColor(glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)),
-                                      color);
+            target->setColor(glm::ivec2(static_cast<int>(o.originX + i), static_cast<int>(o.originY + j)), color);
     }
 }
 

@@ -32,6 +32,12 @@ public:
     HeightmapSelector(glm::ivec2 size, const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target);
     ~HeightmapSelector() override;
 
+    // Lets go of the target heightmap (see releasedTarget), then the base
+    // deletion.
+    void deleteElement() override;
+    // Without its window the selector has nothing to follow: it goes whole.
+    void windowGone() override { deleteElement(); }
+
     // Follows the mouse (unless ImGui wants it), takes the terrain's heights
     // under the footprint and rebuilds the footprint's mesh.
     void updateVisuals(int frameMs, Camera* camera) override;
@@ -67,7 +73,11 @@ public:
     void setPointedColor(const Color& color);
 
     const Heightmap& getSelectionHeightmap() const { return selectionHeightmap; }
-    const std::shared_ptr<Heightmap>& getTargetHeightmap() const { return targetHeightmap; }
+    // The target, held or (once the selector is deleted) referred to; null
+    // when a referred one is gone, and the footprint is then over no terrain.
+    std::shared_ptr<Heightmap> getTargetHeightmap() const {
+        return targetHeightmap ? targetHeightmap : releasedTarget.lock();
+    }
 
     bool autoUpdatePointedPos = true;
 
@@ -80,9 +90,14 @@ private:
         int beginX = 0, endX = 0, beginY = 0, endY = 0;
     };
     // For indices 0 <= i < count.x, 0 <= j < count.y of the footprint; false
-    // when none lies over the target (or the origin is too far out to say).
-    bool overlap(glm::ivec2 count, Overlap& o) const;
+    // when none lies over the target (or the origin is too far out to say,
+    // or there is no target).
+    bool overlap(const Heightmap* target, glm::ivec2 count, Overlap& o) const;
 
     Heightmap selectionHeightmap;
+    // The terrain edited, held while the selector is live. A deleted selector
+    // only refers to it, so that it keeps no other element alive; what it is
+    // still asked works while the terrain lives.
     std::shared_ptr<Heightmap> targetHeightmap;
+    std::weak_ptr<Heightmap> releasedTarget;
 };

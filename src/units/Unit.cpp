@@ -33,6 +33,17 @@ std::shared_ptr<UnitAsset> requireLoadedAsset(std::shared_ptr<UnitAsset> asset) 
 float randomFraction() {
     return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
 }
+
+// A target that is an element of its own (a unit), as opposed to a point.
+bool isElement(const std::shared_ptr<TargetInterface>& target) {
+    return dynamic_cast<const ManagedElement*>(target.get()) != nullptr;
+}
+
+// Whether the reference was ever set (it may have expired since).
+bool refersTo(const std::weak_ptr<TargetInterface>& reference) {
+    const std::weak_ptr<TargetInterface> none;
+    return reference.owner_before(none) || none.owner_before(reference);
+}
 } // namespace
 
 Unit::Unit(const std::shared_ptr<UnitManager>& owner, std::shared_ptr<UnitAsset> assetIn, glm::vec2 startPosition)
@@ -57,12 +68,20 @@ std::shared_ptr<UnitManager> Unit::getUnitManager() const {
 }
 
 void Unit::deleteElement() {
+    // Released after the base deletion: the last reference to another unit
+    // may go with it, whose own release may run script code.
+    std::shared_ptr<TargetInterface> followed;
     if (!isDeleted()) {
         py::object callback = std::move(animationCallback);
         animationCallback = py::object();
         onTargetOrDirectionSet.close();
         onStoppedMoving.close();
         onTeleported.close();
+        if (isElement(target)) {
+            releasedTarget = target;
+            followed = std::move(target);
+            target.reset();
+        }
     }
     ManagedElement::deleteElement();
 }
@@ -163,12 +182,14 @@ void Unit::setDirection(glm::vec2 v) {
     applyDirection(v);
     stopOnReachTarget = false;
     target.reset();
+    releasedTarget.reset();
     if (speed == 0.0f)
         onTargetOrDirectionSet.broadcast();
 }
 
 void Unit::setTarget(glm::vec2 point) {
     target = std::make_shared<StaticTarget>(point);
+    releasedTarget.reset();
     stopOnReachTarget = true;
     applyDirection(point - position);
     if (speed == 0.0f)
@@ -176,10 +197,17 @@ void Unit::setTarget(glm::vec2 point) {
 }
 
 void Unit::setTarget(const std::shared_ptr<Unit>& unit) {
-    target = std::static_pointer_cast<TargetInterface>(unit);
+    std::shared_ptr<TargetInterface> followed = std::static_pointer_cast<TargetInterface>(unit);
+    if (isDeleted()) {
+        target.reset();
+        releasedTarget = followed;
+    } else {
+        target = followed;
+        releasedTarget.reset();
+    }
     stopOnReachTarget = false;
-    if (target)
-        applyDirection(target->getPosition() - position);
+    if (followed)
+        applyDirection(followed->getPosition() - position);
     if (speed == 0.0f)
         onTargetOrDirectionSet.broadcast();
 }
@@ -190,16 +218,18 @@ void Unit::stopMoving() {
 }
 
 bool Unit::hasReachedTarget() const {
-    if (!target)
+    const std::shared_ptr<TargetInterface> current = currentTarget();
+    if (!current)
         return false;
-    const glm::vec2 d = target->getPosition() - position;
+    const glm::vec2 d = current->getPosition() - position;
     return targetAcceptanceRadius * targetAcceptanceRadius > glm::dot(d, d);
 }
 
 glm::vec2 Unit::getTargetPosition() const {
-    if (!target)
+    const std::shared_ptr<TargetInterface> current = currentTarget();
+    if (!current)
         throw std::runtime_error("No valid target");
-    return target->getPosition();
+    return current->getPosition();
 }
 
 std::vector<std::shared_ptr<Unit>> Unit::getVisibleUnits() {
@@ -253,12 +283,17 @@ void Unit::setCurrentAnimFrame(int frame) {
 void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld) {
     const float s0 = speed;
     float s = s0;
-    std::shared_ptr<TargetInterface> currentTarget = target;
+    // (A deleted unit is stepped too when a callback of this step deleted it.)
+    std::shared_ptr<TargetInterface> currentTarget = this->currentTarget();
+    // An element such a unit only referred to and that is gone counts as
+    // invalid, as it was when the unit still held it.
+    const bool referredTargetGone = !currentTarget && isDeleted() && refersTo(releasedTarget);
 
-    if (currentTarget && !currentTarget->isValid()) {
+    if (referredTargetGone || (currentTarget && !currentTarget->isValid())) {
         stopMoving();
         stopOnReachTarget = false;
         target.reset();
+        releasedTarget.reset();
         currentTarget.reset();
     }
     if (currentTarget) {

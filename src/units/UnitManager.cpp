@@ -84,8 +84,12 @@ UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightm
 }
 
 void UnitManager::deleteElement() {
-    if (!isDeleted())
+    if (!isDeleted()) {
         deleteAllElements();
+        // The grids' own references would keep every deleted unit alive as
+        // long as the manager: they go with the units.
+        rebuildVisibility(std::vector<std::shared_ptr<Unit>>());
+    }
     Component::deleteElement();
 }
 

@@ -51,7 +51,8 @@ public:
     UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmap);
     ~UnitManager() override;
 
-    // Deletes the manager's elements first, then the manager itself.
+    // Deletes the manager's elements first (the visibility grids release
+    // them), then the manager itself.
     void deleteElement() override;
 
     std::shared_ptr<Unit> create(py::object cls, py::args args) override;

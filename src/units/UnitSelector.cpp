@@ -19,7 +19,7 @@
 #include <unordered_set>
 
 namespace {
-std::shared_ptr<UnitManager> requireUnitManager(std::shared_ptr<UnitManager> unitManager) {
+std::shared_ptr<UnitManager> checkedUnitManager(std::shared_ptr<UnitManager> unitManager) {
     if (!unitManager)
         throw std::invalid_argument("Invalid UnitManager object");
     return unitManager;
@@ -63,15 +63,41 @@ constexpr size_t maxKeptFillColours = 32;
 } // namespace
 
 UnitSelector::UnitSelector(const std::shared_ptr<Window>& window, std::shared_ptr<UnitManager> unitManagerIn)
-    : Component(window), unitManager(requireUnitManager(std::move(unitManagerIn))), gaugeFills(8),
+    : Component(window), unitManager(checkedUnitManager(std::move(unitManagerIn))), gaugeFills(8),
       dpiZoom(&Window::getDPIZoom) {
     gaugeFills.max_load_factor(1.0f);
 }
 
 UnitSelector::~UnitSelector() = default;
 
+void UnitSelector::deleteElement() {
+    // Released after the base deletion: the last references may go with them.
+    std::shared_ptr<UnitManager> owner;
+    std::shared_ptr<InGameText> text;
+    if (!isDeleted()) {
+        releasedUnitManager = unitManager;
+        owner = std::move(unitManager);
+        unitManager.reset();
+        text = std::move(inGameText);
+        inGameText.reset();
+        // The texts it showed would otherwise stay on screen for good.
+        if (text)
+            text->deleteElement();
+    }
+    Component::deleteElement();
+}
+
+std::shared_ptr<UnitManager> UnitSelector::requireUnitManager() const {
+    if (unitManager)
+        return unitManager;
+    std::shared_ptr<UnitManager> owner = releasedUnitManager.lock();
+    if (!owner)
+        throw std::runtime_error("This UnitSelector is deleted and its UnitManager no longer exists");
+    return owner;
+}
+
 glm::ivec2 UnitSelector::unitWindowSize() {
-    std::shared_ptr<Window> window = unitManager->getWindow();
+    std::shared_ptr<Window> window = requireUnitManager()->getWindow();
     if (!window)
         throw std::runtime_error("The units' window no longer exists");
     glm::ivec2 size;
@@ -82,11 +108,12 @@ glm::ivec2 UnitSelector::unitWindowSize() {
 void UnitSelector::updateUnitScreenCorners(Camera* camera) {
     if (!camera)
         return;
-    const selectorgeom::CornerProjection projection(
-        camera->viewProjectionMatrix, UnitRenderer::computeBillboardModelMatrix(*camera), camera->currentPosition,
-        unitManager->renderer.elementNearPlane);
+    const std::shared_ptr<UnitManager> owner = requireUnitManager();
+    const selectorgeom::CornerProjection projection(camera->viewProjectionMatrix,
+                                                    UnitRenderer::computeBillboardModelMatrix(*camera),
+                                                    camera->currentPosition, owner->renderer.elementNearPlane);
     // No script code runs below: the manager's own list is walked.
-    const auto& units = unitManager->getConsolidatedUnits();
+    const auto& units = owner->getConsolidatedUnits();
     for (size_t k = 0; k < units.size(); ++k) {
         prefetchUnit(units, k);
         Unit& unit = *units[k];
@@ -108,7 +135,10 @@ void UnitSelector::pruneSelection() {
 }
 
 void UnitSelector::updateVisuals(int, Camera* camera) {
-    updateUnitScreenCorners(camera);
+    // (A walk over the window's components reaches one deleted meanwhile.)
+    const bool unitsGone = !unitManager && releasedUnitManager.expired();
+    if (!unitsGone)
+        updateUnitScreenCorners(camera);
     pruneSelection();
 
     if (inGameText)
@@ -119,7 +149,7 @@ void UnitSelector::updateVisuals(int, Camera* camera) {
         rectangles.clear();
     gaugeFrames.clear();
     hitboxes.clear();
-    if (selection.empty())
+    if (selection.empty() || unitsGone)
         return;
 
     const glm::ivec2 gaugePixels =
@@ -172,8 +202,9 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
     const glm::ivec2 windowSize = unitWindowSize();
     std::shared_ptr<Unit> best;
     float bestDistance = 0.0f;
+    const std::shared_ptr<UnitManager> owner = requireUnitManager();
     // No script code runs below: the manager's own list is walked.
-    const auto& units = unitManager->getConsolidatedUnits();
+    const auto& units = owner->getConsolidatedUnits();
     for (size_t k = 0; k < units.size(); ++k) {
         prefetchUnit(units, k);
         const std::shared_ptr<Unit>& unit = units[k];
@@ -215,7 +246,8 @@ void UnitSelector::select(const glm::ivec4& rect, bool add) {
         clearSelection();
     // Without a filter no script code runs while listing: the candidates are
     // the selectable units of the manager's own list, walked as it is.
-    selectCandidates(rect, unitManager->getConsolidatedUnits());
+    const std::shared_ptr<UnitManager> owner = requireUnitManager();
+    selectCandidates(rect, owner->getConsolidatedUnits());
 }
 
 void UnitSelector::select(const glm::ivec4& rect, bool add, const Filter& filter) {
@@ -223,7 +255,7 @@ void UnitSelector::select(const glm::ivec4& rect, bool add, const Filter& filter
         clearSelection();
     // The listing is a copy: a filter that creates or deletes units, or edits
     // the selection, does not disturb the walk.
-    const std::vector<std::shared_ptr<Unit>> candidates = unitManager->getElements(
+    const std::vector<std::shared_ptr<Unit>> candidates = requireUnitManager()->getElements(
         [&filter](std::shared_ptr<Unit> unit) { return selectable(*unit) && filter(std::move(unit)); });
     selectCandidates(rect, candidates);
 }
@@ -291,6 +323,9 @@ void UnitSelector::clearTexts() {
 }
 
 void UnitSelector::showText(const std::string& text, glm::ivec2 position) {
+    // A deleted selector makes no element.
+    if (isDeleted())
+        return;
     // Made on first need; made again if a script deleted it or its UI manager
     // went away, since such an element is no longer drawn.
     if (!inGameText || inGameText->isDeleted() || !inGameText->getManager()) {

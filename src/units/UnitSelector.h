@@ -29,6 +29,12 @@ public:
     UnitSelector(const std::shared_ptr<Window>& window, std::shared_ptr<UnitManager> unitManager);
     ~UnitSelector() override;
 
+    // Deletes the in-game text the selector made and lets go of the unit
+    // manager (see releasedUnitManager), then the base deletion.
+    void deleteElement() override;
+    // Without its window the selector has nothing to show: it goes whole.
+    void windowGone() override { deleteElement(); }
+
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
 
@@ -58,7 +64,10 @@ public:
     // Drops the entries of units that are gone, deleted or not selectable.
     void pruneSelection();
 
+    // The units' manager, held while the selector is live.
     std::shared_ptr<UnitManager> unitManager;
+    // The UI element that shows the selected units' texts, made on first
+    // need; it goes with the selector.
     std::shared_ptr<InGameText> inGameText;
     glm::ivec4 selectionRectangle{-1, -1, -1, -1};
     // This frame's gauge fills by colour, gauge frames and hit boxes.
@@ -75,6 +84,14 @@ public:
     float (*dpiZoom)() = nullptr;
 
 private:
+    // A deleted selector only refers to the manager it had, so that it keeps
+    // no other element alive; what it is still asked works while the manager
+    // lives.
+    std::weak_ptr<UnitManager> releasedUnitManager;
+
+    // The manager, held or referred to; throws std::runtime_error once a
+    // referred one is gone.
+    std::shared_ptr<UnitManager> requireUnitManager() const;
     // Pixel size of the units' window.
     glm::ivec2 unitWindowSize();
     // Appends a text entry to the in-game text, creating that first.

@@ -268,3 +268,32 @@ TEST_F(HeightmapSelectorTest, RenderBlendsAndSwitchesBlendingOff) {
 }
 
 } // namespace
+
+TEST_F(HeightmapSelectorTest, LiveSelectorKeepsItsTerrain) {
+    auto selector = make(glm::ivec2(2, 2));
+    std::weak_ptr<Heightmap> watched = target;
+    target.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(selector->getTargetHeightmap(), watched.lock());
+}
+
+TEST_F(HeightmapSelectorTest, DeletedSelectorOnlyRefersToItsTerrain) {
+    auto selector = make(glm::ivec2(2, 2));
+    selector->setPointedPos(glm::vec2(5.0f, 5.0f));
+    std::weak_ptr<Heightmap> watched = target;
+    selector->deleteElement();
+    // While the terrain lives the deleted selector still reads and edits it.
+    EXPECT_EQ(selector->getTargetHeightmap(), target);
+    selector->setHeights(std::vector<float>(9, 7.0f));
+    EXPECT_EQ(target->getHeight(glm::vec2(4.0f, 4.0f)), 7.0f);
+    target.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(selector->getTargetHeightmap(), nullptr);
+    // Then it is over no terrain: the footprint keeps its own heights.
+    EXPECT_EQ(selector->getHeights(), std::vector<float>(9, 7.0f));
+    selector->setHeights(std::vector<float>(9, 1.0f));
+    EXPECT_EQ(selector->getHeights(), std::vector<float>(9, 1.0f));
+    selector->setPointedPos(glm::vec2(2.0f, 3.0f));
+    EXPECT_EQ(selector->getPointedPos(), glm::vec2(2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(origin(*selector).z, 0.51f); // the height it had
+}

@@ -227,3 +227,35 @@ TEST(UnitSelector, PickingPrefersTheNearestRectangleThenDepthThenManagerOrder) {
     b->canBeSelected = false;
     EXPECT_EQ(scene.selector->getSelectableUnit({130, 140}, 0.0f), c);
 }
+
+TEST(UnitSelector, DeletedSelectorOnlyRefersToItsUnitManager) {
+    Scene scene;
+    auto unit = scene.add({8.0f, 8.0f});
+    scene.selector->addToSelection(unit);
+    std::weak_ptr<UnitManager> watched = scene.units;
+    scene.selector->deleteElement();
+    EXPECT_EQ(scene.selector->unitManager, nullptr);
+    // While the manager lives the deleted selector still works on its units.
+    scene.selector->updateUnitScreenCorners(&scene.camera);
+    EXPECT_EQ(scene.selector->getSelectableUnit(glm::ivec2(-1000, -1000), 1.0f), nullptr);
+    EXPECT_EQ(scene.selector->getSelection().size(), 1u);
+    scene.units->deleteElement();
+    scene.units.reset();
+    unit.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(scene.selector->getSelection().empty());
+    EXPECT_THROW(scene.selector->getSelectableUnit(glm::ivec2(0, 0), 1.0f), std::runtime_error);
+    EXPECT_THROW(scene.selector->updateUnitScreenCorners(&scene.camera), std::runtime_error);
+    // A window's walk that still reaches it finds nothing to mark.
+    scene.selector->updateVisuals(16, &scene.camera);
+    EXPECT_TRUE(scene.selector->gaugeFrames.empty());
+}
+
+TEST(UnitSelector, LiveSelectorKeepsItsUnitManager) {
+    Scene scene;
+    std::weak_ptr<UnitManager> watched = scene.units;
+    scene.units->deleteElement();
+    scene.units.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(scene.selector->unitManager, watched.lock());
+}

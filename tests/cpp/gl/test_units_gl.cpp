@@ -224,3 +224,42 @@ TEST(UnitRenderer, ProgramUniformsAndStateAfterDrawing) {
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
+
+TEST(Unit, LiveUnitKeepsWhatItFollowsAndADeletedOneOnlyRefersToIt) {
+    World world;
+    auto asset = plainAsset();
+    auto a = world.add(asset, {3.0f, 3.0f});
+    auto b = world.add(asset, {8.0f, 6.0f});
+    a->setTarget(b);
+    b->setTarget(a);
+    std::weak_ptr<Unit> wa = a, wb = b;
+    b->deleteElement();
+    b.reset();
+    EXPECT_FALSE(wb.expired()); // a holds it until its next step
+    EXPECT_EQ(a->getTargetPosition(), glm::vec2(8.0f, 6.0f));
+    EXPECT_EQ(wb.lock()->getTargetPosition(), glm::vec2(3.0f, 3.0f));
+    a->deleteElement();
+    EXPECT_TRUE(wb.expired());
+    EXPECT_EQ(a->currentTarget(), nullptr);
+    EXPECT_THROW(a->getTargetPosition(), std::runtime_error);
+    a.reset();
+    EXPECT_TRUE(wa.expired());
+}
+
+TEST(UnitManager, DeletedManagerKeepsNoneOfItsUnits) {
+    World world;
+    auto asset = plainAsset();
+    world.units->setVisibleTypes(0, {0}, 3.0f);
+    std::vector<std::weak_ptr<Unit>> watched;
+    for (int k = 0; k < 8; ++k) {
+        auto unit = world.add(asset, {1.0f + static_cast<float>(k), 2.0f});
+        unit->setType(0);
+        watched.push_back(unit);
+    }
+    world.units->rebuildVisibility();
+    EXPECT_EQ(world.units->getVisibleUnits({4.0f, 2.0f}, 0, 20.0f).size(), 8u);
+    world.units->deleteElement();
+    for (const auto& unit : watched)
+        EXPECT_TRUE(unit.expired());
+    EXPECT_TRUE(world.units->getVisibleUnits({4.0f, 2.0f}, 0, 20.0f).empty());
+}
