@@ -8,7 +8,7 @@ a help panel, a plot of the moving units and the frame-rate figures.
 
 Run it with tools/run_example.sh (which builds the engine and provides a
 display when there is none); `--steps N` ends it by itself after N simulation
-steps. The keys are listed in KEYS below and in the game's help panel.
+steps. The keys are listed in KEYS and BUTTONS below and in the game's help panel.
 
 Each subsystem shows up once, in the function or class named after its job:
 - build_terrain: the heightmap (heights, vertex colours, textures, navigation);
@@ -17,7 +17,7 @@ Each subsystem shows up once, in the function or class named after its job:
 - PlayerInput: the event manager's listener (keys, clicks, drags, wheel);
 - Game.select_*, Game.order_move: the unit selector;
 - Game.edit_ground: the heightmap selector;
-- HelpPanel and Game.make_ui: markdown, images, image buttons, plot, frame rate.
+- HelpPanel and Game.make_ui: markdown, image buttons, plot, frame rate.
 
 The game is also a module: tests/python/test_game_input.py builds a Game, plays
 it through real mouse and keyboard input and reads its objects.
@@ -28,6 +28,7 @@ import math
 import os
 import random
 import shutil
+import signal
 import struct
 import sys
 import tempfile
@@ -59,31 +60,31 @@ K_RIGHT, K_LEFT, K_DOWN, K_UP = 0x4000004F, 0x40000050, 0x40000051, 0x40000052
 K_LSHIFT, K_RSHIFT = 0x400000E1, 0x400000E5
 REPEATING_KEYS = {key("r"), key("f")}  # held down, they go on raising or lowering
 
-INTRO = """# Orvo example
-A squad of **scouts** waits in the middle of the map; *villagers* wander around.
-"""
-
-KEYS = """The buttons: command mode, edit mode, hit boxes.
-
-## Command mode
-* Left click: select the unit under the mouse (Shift adds)
-* Left drag: select the units in the rectangle
-* Right click: send the selection there
-* C: centre the camera on the selection
-* L: lock the camera on the first selected unit, again to release it
-* B: show or hide the hit boxes
-
-## Edit mode
-* R / F: raise / lower the ground under the frame
-* P: paint the ground under the frame
-* [ / ]: smaller / larger frame
-
-## Everywhere
-* Arrow keys or the mouse at the window's edges: pan
+# The help panel, top to bottom: the keys of both modes, then each button
+# with what it does and the keys of its mode under it. Everything a script
+# draws goes into the UI library's default window, one item under the other,
+# at a size the script cannot set; this text is short enough to show whole in
+# it at the game's window size.
+KEYS = """Mode: **%s**. Keys in both modes:
+* Arrow keys, mouse at the window's edges: pan
 * Wheel: zoom; Q / E: rotate
-* Tab or the buttons: switch mode
+* C: centre the camera on the selection
+* L: lock the camera on a selected unit (again: free)
 * H: hide this panel; Escape: quit
 """
+BUTTONS = [  # (picture, label and keys under the button)
+    ("command", """**Command mode**: this button or Tab
+* Click / drag: select units (with Shift: add them)
+* Right click: send the selection there
+"""),
+    ("edit", """**Edit mode**: this button or Tab
+* R / F: raise / lower the ground under the frame
+* P: paint it; [ / ]: smaller / larger frame
+"""),
+    ("boxes", """**Hit boxes** of the selection: this button or B
+"""),
+]
+BUTTON_SIZE = oe.Vec2(32, 32)
 
 MAP_CELLS = (64, 64)
 VILLAGERS = 30
@@ -320,7 +321,7 @@ class PlayerInput(oe.EventListener_):
 # User interface
 
 class HelpPanel(oe.UIElement):
-    """The help text (markdown), a picture of a unit and the mode buttons. The
+    """The keys (markdown) and the buttons, each with its label under it. The
     engine binds no window calls, so all of it goes into the UI library's
     default window."""
 
@@ -331,16 +332,18 @@ class HelpPanel(oe.UIElement):
 
     def buildFrame(self):
         game = self.game
-        self.ui.markdown(INTRO + "\nMode: **%s**" % game.mode)
-        oe.image(game.pictures["unit"], oe.Vec2(40, 60))
-        # Buttons: the active mode's picture is lit, the others dimmed.
-        for mode in ("command", "edit"):
-            tint = oe.Color(255, 255, 255, 255) if game.mode == mode else oe.Color(140, 140, 140, 255)
-            if oe.image_button_fixed_ratio(game.pictures[mode], oe.Vec2(44, 44), tint_col=tint):
-                game.set_mode(mode)
-        if oe.image_button(game.pictures["boxes"], oe.Vec2(44, 44)):
-            game.toggle_hitboxes()
-        self.ui.markdown(KEYS)
+        self.ui.markdown(KEYS % game.mode)
+        for name, label in BUTTONS:
+            if name == "boxes":
+                if oe.image_button(game.pictures[name], BUTTON_SIZE):
+                    game.toggle_hitboxes()
+            else:
+                # The active mode's picture is lit, the other one dimmed.
+                lit = game.mode == name
+                tint = oe.Color(255, 255, 255, 255) if lit else oe.Color(140, 140, 140, 255)
+                if oe.image_button_fixed_ratio(game.pictures[name], BUTTON_SIZE, tint_col=tint):
+                    game.set_mode(name)
+            self.ui.markdown(label)
 
 
 # ---------------------------------------------------------------------------
@@ -404,10 +407,8 @@ class Game:
         return camera
 
     def make_pictures(self, folder):
-        paths = {"unit": os.path.join(folder, "unit.png"), "command": os.path.join(folder, "command.png"),
-                 "edit": os.path.join(folder, "edit.png"), "boxes": os.path.join(folder, "boxes.png")}
-        write_sprite_png(paths["unit"], 0, 1)
-        write_sprite_png(paths["command"], 2, 1)
+        paths = {name: os.path.join(folder, name + ".png") for name in ("command", "edit", "boxes")}
+        write_sprite_png(paths["command"], 2, 1)  # a unit
         write_hill_png(paths["edit"])
         write_box_png(paths["boxes"])
         return {name: oe.Texture(path) for name, path in paths.items()}
@@ -584,6 +585,19 @@ def main():
                         help="simulation steps to run before closing (-1: until Escape or the window is closed)")
     args = parser.parse_args()
 
+    # A game stopped by SIGTERM ends as a closed game does and says so in its
+    # exit status. Set before the Context: SDL would otherwise take the signal
+    # for a plain quit event.
+    game = None
+    stopped_by = []
+
+    def terminate(signum, _frame):
+        stopped_by.append(signum)
+        if game is None:
+            raise SystemExit(128 + signum)
+        game.quit("stopped by signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, terminate)
     context = oe.Context()
     try:
         with temporary_folder() as folder:
@@ -593,9 +607,10 @@ def main():
                   % (game.window.simulationTime, len(game.orders), len(game.edits),
                      game.quit_reason or "step limit reached"), flush=True)
             game.close()
-            del game
+            game = None
     finally:
         del context
+    sys.exit(128 + stopped_by[0] if stopped_by else 0)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 # The example game's tests play whole scenes (the README's scripts, the game
-# driven by real input): on a loaded machine they take longer than one unit
-# test, so they get a longer time limit and hang guard.
-foreach(_game_test py_test_game_input py_test_readme)
+# driven by real input, the game started through its launcher): on a loaded
+# machine they take longer than one unit test, so they get a longer time limit
+# and hang guard.
+foreach(_game_test py_test_game_input py_test_readme py_test_run_example)
   if(TEST ${_game_test})
     set_tests_properties(${_game_test} PROPERTIES
       ENVIRONMENT "${ORVO_TEST_ENV};ORVO_HANG_SECONDS=840" TIMEOUT 900)

@@ -25,7 +25,8 @@ unset WAYLAND_DISPLAY
 # A command still running after ORVO_HANG_SECONDS (default 240) is taken as
 # hung: the thread backtraces of its processes are printed (when gdb can
 # attach) so that a hang seen only on another machine can be understood, and
-# the processes are stopped.
+# the processes are stopped. This guard is for tests; ORVO_HANG_SECONDS=0
+# turns it off (the example's launcher does, for a game a user plays).
 descendants() {
   local child
   for child in $(pgrep -P "$1"); do
@@ -35,26 +36,31 @@ descendants() {
 }
 "$@" &
 command_pid=$!
-(
-  sleep "${ORVO_HANG_SECONDS:-240}" &
-  sleep_pid=$!
-  trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
-  wait "$sleep_pid"
-  pids="$command_pid $(descendants "$command_pid")"
-  echo "with_display: '$*' still running after ${ORVO_HANG_SECONDS:-240} s; backtraces follow" >&2
-  if command -v gdb >/dev/null; then
-    for pid in $pids; do
-      echo "--- process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
-      gdb -p "$pid" -batch -nx -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2
-    done
-  fi
-  kill $pids 2>/dev/null
-) &
-watchdog_pid=$!
+watchdog_pid=""
+if [ "${ORVO_HANG_SECONDS:-240}" != 0 ]; then
+  (
+    sleep "${ORVO_HANG_SECONDS:-240}" &
+    sleep_pid=$!
+    trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
+    wait "$sleep_pid"
+    pids="$command_pid $(descendants "$command_pid")"
+    echo "with_display: '$*' still running after ${ORVO_HANG_SECONDS:-240} s; backtraces follow" >&2
+    if command -v gdb >/dev/null; then
+      for pid in $pids; do
+        echo "--- process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)" >&2
+        gdb -p "$pid" -batch -nx -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2
+      done
+    fi
+    kill $pids 2>/dev/null
+  ) &
+  watchdog_pid=$!
+fi
 wait "$command_pid"
 status=$?
-kill "$watchdog_pid" 2>/dev/null
-wait "$watchdog_pid" 2>/dev/null
+if [ -n "$watchdog_pid" ]; then
+  kill "$watchdog_pid" 2>/dev/null
+  wait "$watchdog_pid" 2>/dev/null
+fi
 kill "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null
 exit $status
