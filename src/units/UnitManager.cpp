@@ -109,7 +109,14 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
     py::object first = args[0];
     if (first.is_none())
         throw std::invalid_argument("Invalid UnitAsset object");
-    std::shared_ptr<UnitAsset> asset = first.cast<std::shared_ptr<UnitAsset>>();
+    std::shared_ptr<UnitAsset> asset;
+    try {
+        asset = first.cast<std::shared_ptr<UnitAsset>>();
+    } catch (const py::cast_error&) {
+        asset = nullptr;
+    }
+    if (!asset)
+        throw py::type_error("UnitManager.create needs a UnitAsset after the class, got " + describeObject(first));
     if (!asset->isLoaded())
         asset->load();
     std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(cls), std::move(args));

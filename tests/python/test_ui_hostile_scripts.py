@@ -445,6 +445,17 @@ class ListedOnceTest(UITestCase):
         ui.delete()
 
 
+class FactoryMessageTest(UITestCase):
+    def test_what_a_unit_manager_was_given_instead_of_an_asset(self):
+        window = oe.Window_(oe.iVec2(64, 48))
+        units = window.create(oe.UnitManager, window.create(oe.Heightmap, oe.iVec2(4, 4)))
+        for given, shown in ((5, r"5 \(int\)"), ("asset", r"'asset' \(str\)"), (units, r"\(UnitManager\)")):
+            with self.assertRaisesRegex(TypeError, "^UnitManager.create needs a UnitAsset after the class, got .*"
+                                        + shown):
+                units.create(oe.Unit, given)
+        self.assertEqual(units.getElements(), [])
+
+
 class MessageTest(unittest.TestCase):
     # Their types are filled in before the vector classes are registered, in the module's fixed
     # order: these show the engine's own vector type names.

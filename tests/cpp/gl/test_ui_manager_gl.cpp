@@ -371,6 +371,70 @@ TEST_F(UIManagerGLTest, FontsAreRefusedWhileAFrameIsBuiltAndCheckedBeforeUse) {
     ui->updateVisuals(16, nullptr);
 }
 
+TEST_F(UIManagerGLTest, FontsSetAgainReplaceTheirFontsInTheAtlas) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ui->setDefaultFont(sans, 40);
+    ASSERT_EQ(atlas->Fonts.Size, 3);
+    const int width = atlas->TexWidth;
+    const int height = atlas->TexHeight;
+    for (int i = 0; i < 50; ++i)
+        ui->setDefaultFont(sans, 40);
+    EXPECT_EQ(atlas->Fonts.Size, 3);
+    EXPECT_EQ(atlas->ConfigData.Size, 3);
+    EXPECT_EQ(atlas->TexWidth, width);
+    EXPECT_EQ(atlas->TexHeight, height);
+    // A font of a new role is added after the others; set again, it keeps
+    // its place, and the first font stays the default font.
+    ui->setH1Font(sans, 20);
+    ui->setH1Font(sans, 30, false);
+    ASSERT_EQ(atlas->Fonts.Size, 4);
+    EXPECT_EQ(UIManager::markdownConfig.headingFormats[0].font, atlas->Fonts[3]);
+    EXPECT_FLOAT_EQ(atlas->Fonts[3]->FontSize, 30.0f);
+    EXPECT_FALSE(UIManager::markdownConfig.headingFormats[0].separator);
+    EXPECT_EQ(UIManager::italicFont, atlas->Fonts[1]);
+    EXPECT_EQ(UIManager::boldFont, atlas->Fonts[2]);
+    // A refused call changes nothing.
+    EXPECT_NE(errorOf([&] { ui->setDefaultFont(sans, 500); }).find("at most"), std::string::npos);
+    EXPECT_EQ(atlas->Fonts.Size, 4);
+    EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 40.0f);
+    ImFont* font = nullptr;
+    addElement([&] { font = ImGui::GetFont(); });
+    ui->updateVisuals(16, nullptr);
+    EXPECT_EQ(font, atlas->Fonts[0]);
+}
+
+TEST_F(UIManagerGLTest, ADeletedManagerLetsGoOfTheUIAtOnceEvenWhenHeld) {
+    ui->setDefaultFont(sans, 13);
+    addElement([] {});
+    ui->updateVisuals(16, nullptr);
+    ui->deleteElement();
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    EXPECT_FALSE(ui->holdsUILayer());
+    EXPECT_EQ(UIManager::italicFont, nullptr);
+    EXPECT_NE(errorOf([&] { ui->setH1Font(sans, 13); }).find("has let go of the UI"), std::string::npos);
+    EXPECT_NE(errorOf([&] { ui->updateVisuals(16, nullptr); }).find("has let go of the UI"), std::string::npos);
+    ui->render(nullptr);
+    // Another UI manager can be made while the first is still held.
+    auto next = std::make_shared<TestUIManager>(gltest::window());
+    EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
+    next.reset();
+}
+
+TEST_F(UIManagerGLTest, AManagerDeletedInItsOwnFrameLetsGoWhenTheFrameEnds) {
+    bool hadContext = false;
+    addElement([&] {
+        ui->deleteElement();
+        // The frame in progress still has its context.
+        hadContext = ImGui::GetCurrentContext() != nullptr;
+        ImGui::Begin("after the deletion");
+        ImGui::End();
+    });
+    ui->updateVisuals(16, nullptr);
+    EXPECT_TRUE(hadContext);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    ui->render(nullptr);
+}
+
 TEST_F(UIManagerGLTest, AFrameAfterAFailedOneStartsCleanly) {
     bool fail = true;
     addElement([&] {
