@@ -218,7 +218,9 @@ void UIManager::buildFontsIfNeeded() {
 }
 
 void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
-    requireUILayer("The UI's frame");
+    // Deleted earlier in this frame's walk of the components: nothing left to build.
+    if (released)
+        return;
     std::shared_ptr<Window> window = getWindow();
     if (!window || !window->getSDLWindow() || window->getSDLWindow() != backendWindow)
         throw std::runtime_error("The UIManager's window is gone");

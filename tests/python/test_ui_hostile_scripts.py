@@ -320,6 +320,39 @@ class KeptUIManagerTest(unittest.TestCase):
         self.assertEqual(self.check(False)["elements"], 1)
 
 
+class DeletedDuringTheRunTest(unittest.TestCase):
+    def test_the_run_goes_on_when_a_script_deletes_its_ui_manager(self):
+        # From a timer (between frames) and from an element's own frame: the frames after it
+        # build and draw no UI, and the next UI manager can be made at once.
+        out = run_child(self, '''
+            results = []
+            for where in ("timer", "frame"):
+                w = oe.Window_(oe.iVec2(160, 120))
+                ui = w.create(oe.UIManager_)
+                built = []
+                class Element(oe.UIElement):
+                    def buildFrame(self):
+                        built.append(1)
+                        self.manager.markdown("text")
+                        if where == "frame" and len(built) == 3:
+                            ui.delete()
+                            self.manager.markdown("still in the frame it was deleted in")
+                ui.create(Element)
+                at_deletion = []
+                def delete():
+                    if where == "timer":
+                        at_deletion.append(len(built))
+                        ui.delete()
+                scripted(w, {4: delete, 9: lambda: None})
+                results.append((at_deletion or [3])[0] - len(built))
+                again = oe.Window_(oe.iVec2(64, 48))
+                again.create(oe.UIManager_).delete()
+            print(json.dumps(results))
+        ''')
+        # No element was built after the frame of the deletion.
+        self.assertEqual(json.loads(out.splitlines()[-1]), [0, 0])
+
+
 class UITestCase(ContextTestCase):
     def setUp(self):
         self.previous_folder = os.getcwd()

@@ -412,8 +412,10 @@ TEST_F(UIManagerGLTest, ADeletedManagerLetsGoOfTheUIAtOnceEvenWhenHeld) {
     EXPECT_FALSE(ui->holdsUILayer());
     EXPECT_EQ(UIManager::italicFont, nullptr);
     EXPECT_NE(errorOf([&] { ui->setH1Font(sans, 13); }).find("has let go of the UI"), std::string::npos);
-    EXPECT_NE(errorOf([&] { ui->updateVisuals(16, nullptr); }).find("has let go of the UI"), std::string::npos);
+    // A frame still walked over the deleted manager builds and draws nothing.
+    ui->updateVisuals(16, nullptr);
     ui->render(nullptr);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     // Another UI manager can be made while the first is still held.
     auto next = std::make_shared<TestUIManager>(gltest::window());
     EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
