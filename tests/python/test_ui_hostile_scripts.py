@@ -171,8 +171,10 @@ class FontLimitTest(unittest.TestCase):
             w.run(2)
             print(json.dumps({"growth_kib": after - before}))
         ''', timeout=600)
-        # Three fonts of 40 pixels are about a million glyph pixels each time.
-        self.assertLess(json.loads(out.splitlines()[-1])["growth_kib"], 64 * 1024)
+        # Three fonts of 40 pixels are about a million glyph pixels each time. (The sanitizers'
+        # allocator keeps what is freed for a while: there the memory tells nothing.)
+        if os.environ.get("ORVO_SANITIZED") != "1":
+            self.assertLess(json.loads(out.splitlines()[-1])["growth_kib"], 64 * 1024)
 
 
 RESERVED = ["##Tooltip_00", "##Tooltip_7", "##Tooltip_123", "##Popup_deadbeef", "##Menu_01", "##Combo_00",
