@@ -76,6 +76,16 @@ std::string pythonClassName() {
     return pythonClassName(typeid(T));
 }
 
+// `object` as a T, or null when it is no T (None included).
+template <typename T>
+std::shared_ptr<T> castOrNull(const py::handle& object) {
+    try {
+        return object.cast<std::shared_ptr<T>>();
+    } catch (const py::cast_error&) {
+        return nullptr;
+    }
+}
+
 class ManagerBase {
 public:
     using ElementFilter = std::function<bool(std::shared_ptr<ManagedElement>)>;

@@ -180,12 +180,7 @@ private:
     std::shared_ptr<T> checkedNewElement(const py::object& self, const py::object& result) {
         const std::string where = pythonTypeName(self) + ".create";
         const std::string expected = pythonClassName<T>();
-        std::shared_ptr<T> element;
-        try {
-            element = result.cast<std::shared_ptr<T>>();
-        } catch (const py::cast_error&) {
-            element = nullptr;
-        }
+        std::shared_ptr<T> element = castOrNull<T>(result);
         if (!element)
             throw py::type_error(where + ": the class or factory returned " + describeObject(result) +
                                  ", expected a new " + expected + " made with this manager");

@@ -109,12 +109,7 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
     py::object first = args[0];
     if (first.is_none())
         throw std::invalid_argument("Invalid UnitAsset object");
-    std::shared_ptr<UnitAsset> asset;
-    try {
-        asset = first.cast<std::shared_ptr<UnitAsset>>();
-    } catch (const py::cast_error&) {
-        asset = nullptr;
-    }
+    std::shared_ptr<UnitAsset> asset = castOrNull<UnitAsset>(first);
     if (!asset)
         throw py::type_error("UnitManager.create needs a UnitAsset after the class, got " + describeObject(first));
     if (!asset->isLoaded())

@@ -3,6 +3,7 @@
 // decide which events the listeners and the detector still see.
 #include "base/EngineGlobals.h"
 #include "core/EventManager.h"
+#include "support/HeadlessUI.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -32,16 +33,7 @@ SDL_Event keyDown(SDL_Keycode key, int scancode) {
 // can be opened.
 class UIContext : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
+    void SetUp() override { uitest::createHeadlessContext(); }
     void TearDown() override { ImGui::DestroyContext(); }
 };
 

@@ -3,6 +3,8 @@
 // a headless ImGui frame before the window is begun.
 #include "ui/WindowNames.h"
 
+#include "support/HeadlessUI.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -26,15 +28,7 @@ TEST(WindowNames, TheLibrarysOwnNamesAreRefused) {
 }
 
 TEST(WindowNames, ANameWhoseWindowIsOneOfTheLibrarysIsFoundBeforeItIsBegun) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(800, 600);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0;
-    int h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGuiContext* context = uitest::createHeadlessContext();
     ImGui::NewFrame();
     ImGui::Begin("plain");
     ImGui::BeginChild("inner", ImVec2(50, 50));

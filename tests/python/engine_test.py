@@ -1,5 +1,7 @@
 """Shared base of the tests that need the engine started."""
 import gc
+import os
+import tempfile
 import unittest
 
 import orvoengine as oe
@@ -16,3 +18,19 @@ class ContextTestCase(unittest.TestCase):
         gc.collect()
         del self.context
         gc.collect()
+
+
+class FolderTestCase(ContextTestCase):
+    """A ContextTestCase run in a temporary folder of its own (`self.folder`): the UI library
+    writes imgui.ini into the current folder."""
+
+    def setUp(self):
+        self.previous_folder = os.getcwd()
+        self.folder = tempfile.TemporaryDirectory()
+        os.chdir(self.folder.name)
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        os.chdir(self.previous_folder)
+        self.folder.cleanup()

@@ -18,7 +18,7 @@ import zlib
 import orvoengine as oe
 
 import make_textures
-from engine_test import ContextTestCase
+from engine_test import FolderTestCase
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -182,11 +182,8 @@ RESERVED = ["##Tooltip_00", "##Tooltip_7", "##Tooltip_123", "##Popup_deadbeef", 
             "##Tooltip_00\0after a NUL"]
 
 
-class ReservedWindowNameTest(ContextTestCase):
+class ReservedWindowNameTest(FolderTestCase):
     def setUp(self):
-        self.previous_folder = os.getcwd()
-        self.folder = tempfile.TemporaryDirectory()
-        os.chdir(self.folder.name)
         super().setUp()
         self.window = oe.Window_(oe.iVec2(160, 120))
         self.ui = self.window.create(oe.UIManager_)
@@ -196,8 +193,6 @@ class ReservedWindowNameTest(ContextTestCase):
         del self.ui, self.window
         gc.collect()
         super().tearDown()
-        os.chdir(self.previous_folder)
-        self.folder.cleanup()
 
     def test_names_of_the_libraries_own_windows_are_refused(self):
         plot = self.ui.create(oe.Plot, "fine")
@@ -355,21 +350,7 @@ class DeletedDuringTheRunTest(unittest.TestCase):
         self.assertEqual(json.loads(out.splitlines()[-1]), [0, 0])
 
 
-class UITestCase(ContextTestCase):
-    def setUp(self):
-        self.previous_folder = os.getcwd()
-        self.folder = tempfile.TemporaryDirectory()
-        os.chdir(self.folder.name)
-        super().setUp()
-
-    def tearDown(self):
-        gc.collect()
-        super().tearDown()
-        os.chdir(self.previous_folder)
-        self.folder.cleanup()
-
-
-class StaleTextureTest(UITestCase):
+class StaleTextureTest(FolderTestCase):
     def test_a_texture_of_an_ended_window_is_refused_by_the_image_functions(self):
         path = os.path.join(self.folder.name, "red.png")
         make_textures.write_png(path, 2, 2, [[(255, 0, 0, 255)] * 2] * 2)
@@ -418,7 +399,7 @@ class Listener(oe.EventListener_):
     pass
 
 
-class ListedOnceTest(UITestCase):
+class ListedOnceTest(FolderTestCase):
     def test_a_factory_returning_a_listed_a_foreign_or_a_deleted_element_is_refused(self):
         window = oe.Window_(oe.iVec2(64, 48))
         other_window = oe.Window_(oe.iVec2(64, 48))
@@ -480,7 +461,7 @@ class ListedOnceTest(UITestCase):
         ui.delete()
 
 
-class FactoryMessageTest(UITestCase):
+class FactoryMessageTest(FolderTestCase):
     def test_what_a_unit_manager_was_given_instead_of_an_asset(self):
         window = oe.Window_(oe.iVec2(64, 48))
         units = window.create(oe.UnitManager, window.create(oe.Heightmap, oe.iVec2(4, 4)))

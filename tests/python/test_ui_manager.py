@@ -7,13 +7,12 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import orvoengine as oe
 
 import make_textures
-from engine_test import ContextTestCase
+from engine_test import FolderTestCase
 from screenshots import Screenshot
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -63,13 +62,10 @@ class Session:
         return [name for f, name in self.log if f == frame]
 
 
-class UITestCase(ContextTestCase):
+class UITestCase(FolderTestCase):
     """A window with a UI manager, in a temporary folder (ImGui writes imgui.ini there)."""
 
     def setUp(self):
-        self.previous_folder = os.getcwd()
-        self.folder = tempfile.TemporaryDirectory()
-        os.chdir(self.folder.name)
         super().setUp()
         self.session = Session()
         self.open()
@@ -89,8 +85,6 @@ class UITestCase(ContextTestCase):
     def tearDown(self):
         self.close()
         super().tearDown()
-        os.chdir(self.previous_folder)
-        self.folder.cleanup()
 
     def run_frames(self, frames):
         self.ui.createAt(FrameClock, 0, self.session, frames)
