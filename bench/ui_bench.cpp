@@ -5,6 +5,13 @@
 // give the cost of the Python call alone and the fixed cost of a frame.
 // Medians over many frames, so that a loaded machine disturbs little.
 //
+// Markdown of 256 KiB in one call, one paragraph in the default window, in
+// microseconds per KiB next to plain text's: well-formed links and emphasis
+// (which cost what their elements cost), and markup that does not close or
+// nests without end (unclosed links, images, titles and emphasis, bracket
+// runs, backslash runs, one long word), which must not cost much more per
+// byte than plain text.
+//
 // Plots: one series of 10 000, 100 000 and 1 000 000 points in a 350 x 250
 // plot window; it reports the cost of one Plot::buildFrame per point (the
 // series is read once and reduced to a few vertices per pixel column) and
@@ -60,6 +67,12 @@ assert TEXT.count("\n") == 10
 class Text(b.UIElement):
     def buildFrame(self):
         self.manager.markdown(TEXT)
+
+BIG = ""
+
+class Big(b.UIElement):
+    def buildFrame(self):
+        self.manager.markdown(BIG)
 
 class Empty(b.UIElement):
     def buildFrame(self):
@@ -158,6 +171,62 @@ void benchPlot(UIManager& ui, py::object plotClass, int n) {
     clearElements(ui);
 }
 
+std::string repeated(const std::string& unit, std::size_t size) {
+    std::string text;
+    while (text.size() + unit.size() <= size)
+        text += unit;
+    return text;
+}
+
+// One Python element drawing `text` with manager.markdown: the visual update
+// with it minus the update without it, in microseconds.
+double markdownCall(UIManager& ui, py::dict& scope, const std::string& text, int frames) {
+    clearElements(ui);
+    const double without = medianUpdate(ui, frames);
+    scope["BIG"] = py::str(text);
+    ui.create(scope["Big"], py::args());
+    const double with = medianUpdate(ui, frames);
+    clearElements(ui);
+    scope["BIG"] = py::str("");
+    return (with - without) / 1e3;
+}
+
+void benchMarkdown(UIManager& ui, py::dict& scope, int frames) {
+    const std::size_t size = 256 * 1024;
+    struct Input {
+        const char* name;
+        std::string text;
+        bool wellFormed; // for comparison: markup that closes costs what its elements cost
+    };
+    const std::vector<Input> inputs = {
+        {"plain text",
+         repeated("The quick brown fox jumps over the lazy dog; the unit walks to the gate.\n", size), true},
+        {"links [a](b) [a](b) ...", repeated("[a](b) ", size), true},
+        {"emphasis *a* **b** ...", repeated("*a* **b** ", size), true},
+        {"unclosed links [a]([a](...", repeated("[a](", size), false},
+        {"unclosed images ![a](![a](...", repeated("![a](", size), false},
+        {"unclosed title [a](b \"[a](...", "[a](b \"" + repeated("[a](", size - 7), false},
+        {"emphasis over them *[a]([a](...", "*" + repeated("[a](", size - 1), false},
+        {"unclosed emphasis *a **b _c ...", repeated("*a **b _c ", size), false},
+        {"nested brackets [[[...a](](...", std::string(size / 4, '[') + "a" + repeated("](", size / 2), false},
+        {"backslashes \\\\\\\\...", std::string(size, '\\'), false},
+        {"one long word xxx...", std::string(size, 'x'), false},
+    };
+    std::printf("Markdown of 256 KiB in one call, one paragraph (median of %d frames):\n", frames);
+    double plain = 0;
+    for (const Input& input : inputs) {
+        const double us = markdownCall(ui, scope, input.text, frames);
+        const double perKiB = us / (static_cast<double>(input.text.size()) / 1024.0);
+        if (plain == 0) {
+            plain = perKiB;
+            std::printf("  %-36s %9.1f us = %7.2f us/KiB\n", input.name, us, perKiB);
+        } else {
+            std::printf("  %-36s %9.1f us = %7.2f us/KiB (%5.2f x plain text%s)\n", input.name, us, perKiB,
+                        perKiB / plain, input.wellFormed ? "" : "; target under 3");
+        }
+    }
+}
+
 } // namespace
 
 PYBIND11_EMBEDDED_MODULE(bench_ui, m) {
@@ -216,6 +285,8 @@ int main(int argc, char** argv) {
                     " target under 20 us)\n",
                     (text.total() - one.total()) / (n - 1), (text.build - one.build) / (n - 1),
                     (text.draw - one.draw) / (n - 1));
+
+        benchMarkdown(*ui, scope, std::max(3, frames / 40));
 
         std::printf("Plot of one series (350 x 250 window), median of 15 frames:\n");
         for (int points : {10000, 100000, 1000000})

@@ -1,23 +1,53 @@
 // A small markdown renderer for Dear ImGui.
 //
 // The text is read once, line by line, into blocks (paragraphs, headings,
-// list items, rules). Each block's inline content is laid out word by word:
-// words are measured with the font that is current at that point (a format
-// callback may have pushed another one), runs of words in the same style on
-// one line are drawn with a single TextUnformatted, and a run that does not
-// fit in the rest of the line continues on the next one. Nothing is copied
-// and nothing is allocated; every read stays inside [text, text + length).
+// list items, rules). Each block's inline content is then parsed once into
+// items (runs of words with the space before them, forced line breaks,
+// starts and ends of emphasis and links, images), and the items are laid
+// out: words are measured with the font that is current at that point (a
+// format callback may have pushed another one), words in the same style on
+// one line are drawn with a single TextUnformatted, and a word that does not
+// fit in the rest of the line goes to the next one.
+//
+// Parsing takes time in proportion to the block, whatever its markup:
+// - the block is split once into tokens: runs of '*' or '_', and links or
+//   images that parse ([text](link), ![text](link)); the rest is text;
+// - a link's text part ends at the first ']' or '[', so the text parts read
+//   for successive '[' do not overlap; its link, spaces and title are found
+//   with searches that remember their last answer, and since successive
+//   links start further on, those searches read no byte twice;
+// - emphasis is closed by the first later run of the same character and
+//   length that may close (not after a space; for '_', not before a letter
+//   or digit), found for every run in one backward pass over the tokens,
+//   and only if that run comes before the closer of the emphasis around.
+// The bytes the parser and the layout examine are counted (see
+// markdownBytesExamined); the tests check that the count grows linearly.
+//
+// The drawn bytes of a block (markup left out, escapes resolved, one space
+// between words that had space between them) are copied into one buffer, so
+// that words which follow each other on a line are drawn as one run even
+// when the text separates them with an escape or a line end. Words of
+// malformed UTF-8, which ImGui draws otherwise than they are measured, join
+// a run only where they follow the word before directly or one space apart
+// in the text. The buffers are kept for the next call; every read of the
+// text stays inside [text, text + length).
 #include "ui/Markdown.h"
 
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace md {
 
 namespace {
+
+thread_local std::size_t bytesExamined = 0;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -38,17 +68,18 @@ bool isMarkup(char c) {
     return c == '*' || c == '_' || c == '[' || c == '!' || c == '\\';
 }
 
-// Printable ASCII that is neither a space nor markup.
-bool isPlainAscii(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u > 32 && u < 127 && !isMarkup(c);
-}
-
 // Control characters are never drawn (ImGui would show them as a fallback
 // glyph or, for '\n', break the line on its own).
 bool isControl(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u < 32 || u == 127;
+}
+
+// Bytes that continue a word in text without markup: neither spaces nor
+// control characters nor a backslash, which may escape what follows.
+bool isWordByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u > 32 && u != 127 && c != '\\';
 }
 
 // Decodes one UTF-8 character at p (p < end). Returns its byte count (at
@@ -91,6 +122,42 @@ int decodeUtf8(const char* p, const char* end, unsigned int& out) {
     return count;
 }
 
+// Whether ImGui draws the non-ASCII characters of [begin, end) as
+// decodeUtf8 reads them, also with more text after them. It does not for
+// malformed UTF-8: a lead byte takes the bytes after it whatever they are
+// (so the text is drawn narrower than it was measured), and one near the
+// end would take bytes of the text after it.
+bool drawnAsMeasured(const char* begin, const char* end) {
+    const char* p = begin;
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        const int announced = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        if (announced > end - p) {
+            return false;
+        }
+        unsigned int ours;
+        const int n = decodeUtf8(p, end, ours);
+        // Well-formed UTF-8 (shortest form, no surrogates) is read alike;
+        // for anything else ask ImGui.
+        const bool wellFormed = (n == 2 && ours >= 0x80) ||
+                                (n == 3 && ours >= 0x800 && (ours < 0xD800 || ours > 0xDFFF)) ||
+                                (n == 4 && ours >= 0x10000 && ours <= 0x10FFFF);
+        if (!wellFormed) {
+            unsigned int theirs;
+            const int m = ImTextCharFromUtf8(&theirs, p, end);
+            if (n != m || (ours > 0xFFFF ? 0xFFFDu : ours) != theirs) {
+                return false;
+            }
+        }
+        p += n;
+    }
+    return true;
+}
+
 // A link or image reference: [text](link) or ![text](link).
 struct LinkSpan {
     const char* textBegin = nullptr;
@@ -100,56 +167,538 @@ struct LinkSpan {
     const char* after = nullptr; // first byte after the closing ')'
 };
 
-// Parses a link whose '[' is at p. The text may not hold another '[';
-// the link runs to the first whitespace or ')', optionally followed by a
-// quoted title.
-bool parseLink(const char* p, const char* end, LinkSpan& span) {
-    if (p >= end || *p != '[') {
-        return false;
+// What an inline block is parsed into, in order.
+enum class ItemKind : std::uint8_t {
+    Text,          // [a, b) of the drawn bytes: words one space apart (each cut only when wider than a line)
+    Space,         // only the space before it (the end of an image's alternative text)
+    LineBreak,     // a forced line break
+    EmphasisStart, // a: the level (1 single, 2 double)
+    EmphasisEnd,   // a: the level
+    LinkStart,     // a: the link's span; its text's words follow
+    LinkEnd,       // a: the link's span
+    Image,         // a: the image's span; its alternative text's words follow, up to item b
+};
+
+// Offsets and indices are 32-bit: a block is parsed in parts of at most
+// kMaxPart bytes, which make no more than 2^31 drawn bytes, items or tokens.
+constexpr std::size_t kMaxPart = std::size_t(1) << 30;
+
+struct Item {
+    ItemKind kind;
+    bool space;        // a space came before this item
+    bool join = false; // Text: its first word may be drawn in one run with the word before it
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+};
+
+// The items of one inline block and what they refer to.
+struct InlineText {
+    std::vector<char> drawn; // the bytes words draw, a space between words that had one (no longer than the block)
+    std::vector<Item> items;
+    std::vector<LinkSpan> spans;
+};
+
+// A run of '*' or '_' (at most three long: longer runs are text) or a link
+// or image that parses.
+enum class TokenKind : std::uint8_t { Run, Link, Image };
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+struct Token {
+    std::uint32_t at;    // offset in the part
+    std::uint32_t after; // offset of the byte after it
+    // Run: the first later run that can close it (kNone: none); link and
+    // image: the index of its span.
+    std::uint32_t next;
+    TokenKind kind;
+};
+
+// Finds the first byte at or after p for which a predicate holds (or end),
+// remembering its last answer: a later search that starts between the last
+// start and the last answer has the same answer. Searches that start
+// further on each time read every byte at most once.
+class Finder {
+public:
+    template <typename Pred>
+    const char* find(const char* p, const char* end, Pred pred, std::size_t& work) {
+        if (from_ && p >= from_ && p <= found_) {
+            return found_;
+        }
+        const char* q = p;
+        while (q < end && !pred(*q)) {
+            ++q;
+        }
+        work += static_cast<std::size_t>(q - p) + 1;
+        from_ = p;
+        found_ = q;
+        return q;
     }
+
+private:
+    const char* from_ = nullptr;
+    const char* found_ = nullptr;
+};
+
+// Parses the inline content [begin, end) of a block into an InlineText.
+class InlineParser {
+public:
+    InlineParser(InlineText& out, std::vector<Token>& tokens) : out_(out), tokens_(tokens) {}
+
+    void parse(const char* begin, const char* end);
+
+    // Bytes examined so far (by every parse).
+    std::size_t work = 0;
+
+private:
+    void tokenize();
+    bool parseLink(const char* p, LinkSpan& span);
+    void findClosers();
+    void emitItems();
+    void paragraphText(const char* p, const char* to);
+    void plainText(const char* p, const char* to);
+    const char* plainWords(const char* p, const char* to);
+    void startWord(const char* from);
+    const char* addWordBytes(const char* p, const char* to);
+    void addToWord(const char* from, const char* to);
+    void endWord();
+    void endText();
+    std::size_t push(ItemKind kind, std::uint32_t a = 0);
+    std::uint32_t offset(const char* p) const { return static_cast<std::uint32_t>(p - begin_); }
+
+    InlineText& out_;
+    std::vector<Token>& tokens_;
+    char* drawn_ = nullptr; // out_.drawn's bytes, drawnSize_ of them used
+    std::size_t drawnSize_ = 0;
+    const char* begin_ = nullptr;
+    const char* end_ = nullptr;
+    Finder linkEnd_;    // ')' or a space ends a link
+    Finder afterLink_;  // spaces after the link
+    Finder titleEnd_;   // the closing quote of a title (or a line end)
+    Finder afterTitle_; // spaces after the title
+
+    bool pendingSpace_ = false; // a space since the last item
+    // The word being read: where its drawn bytes start, whether a space
+    // came before it, its bytes in the text (a word is one range of the
+    // text) and whether it has non-ASCII bytes.
+    bool inWord_ = false;
+    bool wordSpace_ = false;
+    std::size_t wordStart_ = 0;
+    const char* wordBegin_ = nullptr;
+    const char* wordEnd_ = nullptr;
+    bool wordHigh_ = false;
+    // Where the last word ended in the text, and whether it and the words
+    // it may be drawn in one run with are drawn as measured.
+    const char* lastWordEnd_ = nullptr;
+    bool lastRunClean_ = true;
+    // The Text item being gathered: its first drawn byte, the end of its
+    // last word, the space before it, whether it joins the word before.
+    bool inText_ = false;
+    std::size_t textStart_ = 0;
+    std::size_t textEnd_ = 0;
+    bool textSpace_ = false;
+    bool textJoin_ = false;
+};
+
+void InlineParser::parse(const char* begin, const char* end) {
+    begin_ = begin;
+    end_ = end;
+    // Every drawn byte stands for at least one byte of the block: text is
+    // copied, escapes lose their backslash, spaces and line ends between
+    // words become one space.
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    if (out_.drawn.size() < size) {
+        out_.drawn.resize(size);
+    }
+    drawn_ = out_.drawn.data();
+    drawnSize_ = 0;
+    out_.items.clear();
+    out_.spans.clear();
+    tokens_.clear();
+    linkEnd_ = afterLink_ = titleEnd_ = afterTitle_ = Finder();
+    pendingSpace_ = false;
+    inWord_ = false;
+    inText_ = false;
+    lastWordEnd_ = nullptr;
+    lastRunClean_ = true;
+    tokenize();
+    findClosers();
+    emitItems();
+}
+
+void InlineParser::tokenize() {
+    const char* p = begin_;
+    while (p < end_) {
+        const char* q = p;
+        while (q < end_ && !isMarkup(*q)) {
+            ++q;
+        }
+        work += static_cast<std::size_t>(q - p);
+        p = q;
+        if (p >= end_) {
+            break;
+        }
+        const char c = *p;
+        ++work;
+        if (c == '\\') {
+            p += p + 1 < end_ && isAsciiPunct(p[1]) ? 2 : 1;
+        } else if (c == '*' || c == '_') {
+            q = p + 1;
+            while (q < end_ && *q == c) {
+                ++q;
+            }
+            work += static_cast<std::size_t>(q - p);
+            if (q - p <= 3) {
+                tokens_.push_back(Token{offset(p), offset(q), kNone, TokenKind::Run});
+            }
+            p = q;
+        } else if (c == '[' || (c == '!' && p + 1 < end_ && p[1] == '[')) {
+            const char* open = c == '!' ? p + 1 : p;
+            LinkSpan span;
+            if (parseLink(open, span)) {
+                const std::uint32_t index = static_cast<std::uint32_t>(out_.spans.size());
+                tokens_.push_back(
+                    Token{offset(p), offset(span.after), index, c == '!' ? TokenKind::Image : TokenKind::Link});
+                out_.spans.push_back(span);
+                p = span.after;
+            } else {
+                p = open + 1;
+            }
+        } else {
+            ++p;
+        }
+    }
+}
+
+// A link whose '[' is at p. The text may not hold another '['; the link runs
+// to the first whitespace or ')', optionally followed by a quoted title.
+bool InlineParser::parseLink(const char* p, LinkSpan& span) {
     const char* q = p + 1;
-    while (q < end && *q != ']') {
+    while (q < end_ && *q != ']') {
         if (*q == '[') {
+            work += static_cast<std::size_t>(q - p);
             return false;
         }
-        if (*q == '\\' && q + 1 < end && isAsciiPunct(q[1])) {
+        if (*q == '\\' && q + 1 < end_ && isAsciiPunct(q[1])) {
             q += 2;
             continue;
         }
         ++q;
     }
-    if (q >= end || q + 1 >= end || q[1] != '(') {
+    work += static_cast<std::size_t>(q - p);
+    if (q >= end_ || q + 1 >= end_ || q[1] != '(') {
         return false;
     }
     span.textBegin = p + 1;
     span.textEnd = q;
-    const char* r = q + 2;
-    span.linkBegin = r;
-    while (r < end && *r != ')' && !isSpace(*r)) {
-        ++r;
-    }
-    span.linkEnd = r;
-    while (r < end && (*r == ' ' || *r == '\t')) {
-        ++r;
-    }
-    if (r < end && *r == '"' && r > span.linkEnd) {
-        ++r;
-        while (r < end && *r != '"' && *r != '\n') {
-            ++r;
-        }
-        if (r >= end || *r != '"') {
+    span.linkBegin = q + 2;
+    auto endsLink = [](char c) { return c == ')' || isSpace(c); };
+    auto notBlank = [](char c) { return c != ' ' && c != '\t'; };
+    auto endsTitle = [](char c) { return c == '"' || c == '\n'; };
+    span.linkEnd = linkEnd_.find(span.linkBegin, end_, endsLink, work);
+    const char* r = afterLink_.find(span.linkEnd, end_, notBlank, work);
+    if (r < end_ && *r == '"' && r > span.linkEnd) {
+        r = titleEnd_.find(r + 1, end_, endsTitle, work);
+        if (r >= end_ || *r != '"') {
             return false;
         }
-        ++r;
-        while (r < end && (*r == ' ' || *r == '\t')) {
-            ++r;
-        }
+        r = afterTitle_.find(r + 1, end_, notBlank, work);
     }
-    if (r >= end || *r != ')') {
+    if (r >= end_ || *r != ')') {
         return false;
     }
     span.after = r + 1;
     return true;
+}
+
+// For every run, the first later run of the same character and length that
+// can close emphasis: not after a space, and for '_' not before a letter or
+// digit. Escapes and the insides of links are no tokens, so this is the run
+// a scan from the opener to the end would stop at; an emphasis inside
+// another takes it only if it comes before the outer one's closer.
+void InlineParser::findClosers() {
+    std::uint32_t next[2][3] = {{kNone, kNone, kNone}, {kNone, kNone, kNone}};
+    for (std::size_t i = tokens_.size(); i-- > 0;) {
+        Token& token = tokens_[i];
+        if (token.kind != TokenKind::Run) {
+            continue;
+        }
+        const char* at = begin_ + token.at;
+        const char* after = begin_ + token.after;
+        const char c = *at;
+        std::uint32_t& slot = next[c == '_' ? 1 : 0][after - at - 1];
+        token.next = slot;
+        if (at > begin_ && !isSpace(at[-1]) && (c == '*' || after >= end_ || !isAlnum(*after))) {
+            slot = static_cast<std::uint32_t>(i);
+        }
+    }
+    work += tokens_.size();
+}
+
+void InlineParser::emitItems() {
+    // Open emphasis: at most one single and one double, the index of the
+    // closing run and the level.
+    struct Open {
+        std::uint32_t closer;
+        int level;
+    };
+    Open open[2] = {};
+    int depth = 0;
+    const char* p = begin_;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        const Token& token = tokens_[i];
+        const char* at = begin_ + token.at;
+        const char* after = begin_ + token.after;
+        paragraphText(p, at);
+        p = after;
+        if (token.kind != TokenKind::Run) {
+            const LinkSpan& span = out_.spans[token.next];
+            if (token.kind == TokenKind::Link) {
+                push(ItemKind::LinkStart, token.next);
+                plainText(span.textBegin, span.textEnd);
+                push(ItemKind::LinkEnd, token.next);
+            } else {
+                // The alternative text is drawn only if the image is not;
+                // a space at its end belongs to it.
+                const std::size_t image = push(ItemKind::Image, token.next);
+                plainText(span.textBegin, span.textEnd);
+                endWord();
+                endText();
+                if (pendingSpace_) {
+                    push(ItemKind::Space);
+                }
+                out_.items[image].b = static_cast<std::uint32_t>(out_.items.size());
+            }
+            continue;
+        }
+        if (depth > 0 && open[depth - 1].closer == i) {
+            // A run of three closes single and double emphasis alike.
+            while (depth > 0 && open[depth - 1].closer == i) {
+                --depth;
+                push(ItemKind::EmphasisEnd, static_cast<std::uint32_t>(open[depth].level));
+            }
+            continue;
+        }
+        const char c = *at;
+        const int n = static_cast<int>(after - at);
+        // A run of three opens both, double outside single; inside emphasis
+        // only the other level opens.
+        const bool both = n == 3 && depth == 0;
+        bool opened = false;
+        if (both || (n <= 2 && depth < 2 && (depth == 0 || open[0].level != n))) {
+            const char prev = at > begin_ ? at[-1] : ' ';
+            const char next = after < end_ ? *after : ' ';
+            const bool canOpen = !isSpace(next) && (c == '*' || !isAlnum(prev));
+            const std::uint32_t bound = depth > 0 ? open[depth - 1].closer : kNone;
+            if (canOpen && token.next != kNone && token.next < bound) {
+                if (both) {
+                    push(ItemKind::EmphasisStart, 2);
+                    push(ItemKind::EmphasisStart, 1);
+                    open[0] = Open{token.next, 2};
+                    open[1] = Open{token.next, 1};
+                    depth = 2;
+                } else {
+                    push(ItemKind::EmphasisStart, static_cast<std::uint32_t>(n));
+                    open[depth++] = Open{token.next, n};
+                }
+                opened = true;
+            }
+        }
+        if (!opened) {
+            addToWord(at, after);
+        }
+    }
+    paragraphText(p, end_);
+    endWord();
+    endText();
+    // Every opened emphasis has closed at its run, a later token; this only
+    // keeps the items balanced whatever happens.
+    while (depth > 0) {
+        --depth;
+        push(ItemKind::EmphasisEnd, static_cast<std::uint32_t>(open[depth].level));
+    }
+}
+
+// Text between tokens: words, spaces, line breaks, escapes.
+void InlineParser::paragraphText(const char* p, const char* to) {
+    work += static_cast<std::size_t>(to - p);
+    while (p < to) {
+        const char c = *p;
+        if (c == '\n') {
+            // Two spaces at the end of a line force a line break.
+            const char* k = p;
+            if (k > begin_ && k[-1] == '\r') {
+                --k;
+            }
+            if (k - begin_ >= 2 && k[-1] == ' ' && k[-2] == ' ') {
+                push(ItemKind::LineBreak);
+            } else {
+                endWord();
+                pendingSpace_ = true;
+            }
+            ++p;
+        } else if (isSpace(c)) {
+            endWord();
+            pendingSpace_ = true;
+            ++p;
+            if (c == ' ') {
+                p = plainWords(p, to);
+            }
+        } else if (c == '\\' && p + 1 < end_ && (p[1] == '\n' || (p[1] == '\r' && p + 2 < end_ && p[2] == '\n'))) {
+            // A backslash at the end of a line forces a line break.
+            push(ItemKind::LineBreak);
+            p += p[1] == '\n' ? 2 : 3;
+        } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
+            endWord();
+            addToWord(p + 1, p + 2);
+            p += 2;
+        } else if (isControl(c)) {
+            endWord();
+            ++p;
+        } else {
+            p = addWordBytes(p, to);
+        }
+    }
+}
+
+// After a word and one space at p - 1: the words of printable ASCII that
+// follow, each ended by one space, go into the Text item in one go (they
+// join it, as endWord would decide). Returns where the others start.
+const char* InlineParser::plainWords(const char* p, const char* to) {
+    if (!inText_ || lastWordEnd_ != p - 1 || textEnd_ != drawnSize_) {
+        return p;
+    }
+    char* out = drawn_ + drawnSize_;
+    const char* q = p;
+    while (true) {
+        const char* word = q;
+        while (q < to && isWordByte(*q) && static_cast<unsigned char>(*q) < 0x80) {
+            ++q;
+        }
+        if (q == word || q >= to || *q != ' ') {
+            q = word;
+            break;
+        }
+        *out++ = ' ';
+        std::memcpy(out, word, static_cast<std::size_t>(q - word));
+        out += q - word;
+        lastWordEnd_ = q;
+        ++q;
+    }
+    drawnSize_ = static_cast<std::size_t>(out - drawn_);
+    textEnd_ = drawnSize_;
+    return q;
+}
+
+// Text without markup (link texts, image alternatives): words and spaces.
+void InlineParser::plainText(const char* p, const char* to) {
+    work += static_cast<std::size_t>(to - p);
+    while (p < to) {
+        const char c = *p;
+        if (isSpace(c)) {
+            endWord();
+            pendingSpace_ = true;
+            ++p;
+        } else if (isControl(c)) {
+            endWord();
+            ++p;
+        } else if (c == '\\' && p + 1 < to && isAsciiPunct(p[1])) {
+            endWord();
+            addToWord(p + 1, p + 2);
+            p += 2;
+        } else {
+            p = addWordBytes(p, to);
+        }
+    }
+}
+
+void InlineParser::startWord(const char* from) {
+    if (pendingSpace_) {
+        drawn_[drawnSize_++] = ' ';
+    }
+    inWord_ = true;
+    wordSpace_ = pendingSpace_;
+    pendingSpace_ = false;
+    wordStart_ = drawnSize_;
+    wordBegin_ = from;
+    wordHigh_ = false;
+}
+
+// Adds the byte at p (a word byte or a backslash that escapes nothing) and
+// the word bytes after it to the word; returns where they end.
+const char* InlineParser::addWordBytes(const char* p, const char* to) {
+    if (!inWord_) {
+        startWord(p);
+    }
+    char* out = drawn_ + drawnSize_;
+    unsigned char high = static_cast<unsigned char>(*p);
+    *out++ = *p++;
+    while (p < to && isWordByte(*p)) {
+        high |= static_cast<unsigned char>(*p);
+        *out++ = *p++;
+    }
+    drawnSize_ = static_cast<std::size_t>(out - drawn_);
+    wordHigh_ = wordHigh_ || high >= 0x80;
+    wordEnd_ = p;
+    return p;
+}
+
+void InlineParser::addToWord(const char* from, const char* to) {
+    if (!inWord_) {
+        startWord(from);
+    }
+    for (const char* q = from; q < to; ++q) {
+        wordHigh_ = wordHigh_ || static_cast<unsigned char>(*q) >= 0x80;
+        drawn_[drawnSize_++] = *q;
+    }
+    wordEnd_ = to;
+}
+
+// Words that follow each other in the drawn bytes are drawn in one run when
+// ImGui draws them as they were measured. Others (malformed UTF-8) only
+// when they follow each other in the text too, directly or one space apart.
+// Words one space apart that may join go into one Text item.
+void InlineParser::endWord() {
+    if (!inWord_) {
+        return;
+    }
+    inWord_ = false;
+    const std::size_t wordEnd = drawnSize_;
+    const bool clean = !wordHigh_ || drawnAsMeasured(drawn_ + wordStart_, drawn_ + wordEnd);
+    const bool adjacent = lastWordEnd_ && (wordBegin_ == lastWordEnd_ ||
+                                           (wordSpace_ && wordBegin_ == lastWordEnd_ + 1 && *lastWordEnd_ == ' '));
+    const bool join = adjacent || (clean && lastRunClean_);
+    if (!(inText_ && wordSpace_ && join && wordStart_ == textEnd_ + 1)) {
+        endText();
+        inText_ = true;
+        textStart_ = wordStart_;
+        textSpace_ = wordSpace_;
+        textJoin_ = join;
+    }
+    textEnd_ = wordEnd;
+    lastWordEnd_ = wordEnd_;
+    lastRunClean_ = clean && (!join || lastRunClean_);
+}
+
+void InlineParser::endText() {
+    if (inText_) {
+        inText_ = false;
+        Item item{ItemKind::Text, textSpace_};
+        item.join = textJoin_;
+        item.a = static_cast<std::uint32_t>(textStart_);
+        item.b = static_cast<std::uint32_t>(textEnd_);
+        out_.items.push_back(item);
+    }
+}
+
+// Adds an item after the current word; it carries the space before it.
+std::size_t InlineParser::push(ItemKind kind, std::uint32_t a) {
+    endWord();
+    endText();
+    Item item{kind, pendingSpace_};
+    item.a = a;
+    out_.items.push_back(item);
+    pendingSpace_ = false;
+    return out_.items.size() - 1;
 }
 
 // Length of the run of c starting at p.
@@ -165,9 +714,35 @@ constexpr int kMaxListDepth = 16;
 constexpr int kMaxLinkPieces = 32;
 constexpr float kMaxImageSide = 1.0e6f;
 
+// Buffers of the inline parser, kept between calls on a thread. A call
+// made from a callback during another finds none and makes its own.
+struct Buffers {
+    InlineText text;
+    std::vector<Token> tokens;
+
+    std::size_t bytes() const {
+        return text.drawn.capacity() + text.items.capacity() * sizeof(Item) +
+               text.spans.capacity() * sizeof(LinkSpan) + tokens.capacity() * sizeof(Token);
+    }
+};
+
+thread_local Buffers spareBuffers;
+constexpr std::size_t kMaxKeptBufferBytes = std::size_t(8) << 20;
+
 class Renderer {
 public:
-    explicit Renderer(const MarkdownConfig& config) : config_(config) {}
+    explicit Renderer(const MarkdownConfig& config)
+        : config_(config), buffers_(std::move(spareBuffers)), parser_(buffers_.text, buffers_.tokens) {}
+
+    ~Renderer() {
+        bytesExamined += work_ + parser_.work;
+        if (buffers_.bytes() <= kMaxKeptBufferBytes) {
+            spareBuffers = std::move(buffers_);
+        }
+    }
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     void render(const char* text, std::size_t length);
 
@@ -189,17 +764,18 @@ private:
     // --- inline layout --------------------------------------------------
     void beginInline();
     void renderInline(const char* begin, const char* end);
+    void layoutItems();
     void endInline();
-    void plainText(const char* begin, const char* end);
-    void placeWord(const char* begin, const char* end, float width, bool spaceBefore);
-    void appendToRun(const char* begin, const char* end, float width, float gap);
+    float measureWord(const char*& p, const char* end);
+    void placeWord(const char* begin, const char* end, float width, bool spaceBefore, bool join);
+    void appendToRun(const char* begin, const char* end, float width, float gap, bool join);
     void flushRun();
     void lineBreak();
     void newLine();
-    void renderLink(const LinkSpan& span);
-    void renderImage(const LinkSpan& span);
+    void startLink();
+    void endLink(const LinkSpan& span);
+    bool renderImage(const LinkSpan& span);
     void showTooltip(const MarkdownLinkCallbackData& data);
-    bool findCloser(const char* from, const char* bound, char c, int count, const char*& closer);
 
     template <typename F>
     void guarded(F&& call) {
@@ -225,6 +801,9 @@ private:
     }
 
     const MarkdownConfig& config_;
+    Buffers buffers_;
+    InlineParser parser_;
+    std::size_t work_ = 0; // bytes examined outside the parser
 
     // Pending block (paragraph or list item) and its content range.
     BlockKind blockKind_ = BlockKind::None;
@@ -249,12 +828,12 @@ private:
     float x_ = 0.0f;        // x after everything drawn or pending on the line
     bool lineEmpty_ = true; // no item drawn on the current line yet
 
-    // Pending run of text in the current style.
+    // Pending run of text in the current style (in the drawn bytes).
     const char* runBegin_ = nullptr;
     const char* runEnd_ = nullptr;
     float runGap_ = 0.0f;
 
-    // Word being scanned.
+    // A space came before the next word.
     bool pendingSpace_ = false;
 
     // Link being drawn.
@@ -263,17 +842,6 @@ private:
     int linkPieces_ = 0;
     ImVec2 pieceMin_[kMaxLinkPieces];
     ImVec2 pieceMax_[kMaxLinkPieces];
-
-    // Open emphasis spans (at most one single and one double).
-    struct Emphasis {
-        const char* closer;
-        int count;
-    };
-    Emphasis emphasis_[2] = {};
-    int emphasisSize_ = 0;
-    // Closer searches that failed: index [char is '_'][run length - 1] holds the
-    // bound they failed for; a later search with the same bound fails too.
-    const char* failedBound_[2][3] = {};
 };
 
 void Renderer::format(MarkdownFormatType type, int level, bool start, bool hovered) {
@@ -306,6 +874,9 @@ void Renderer::render(const char* text, std::size_t length) {
         const void* nl = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
         const char* lineEnd = nl ? static_cast<const char*>(nl) : end;
         const char* next = nl ? lineEnd + 1 : end;
+        // The line end, indentation, trailing spaces and heading marks are
+        // found in one reading of the line or less each.
+        work_ += static_cast<std::size_t>(next - line);
         const char* contentEnd = lineEnd;
         while (contentEnd > line && isSpace(contentEnd[-1])) {
             --contentEnd;
@@ -369,6 +940,7 @@ void Renderer::render(const char* text, std::size_t length) {
                 marks += *t == mark;
                 ++t;
             }
+            work_ += static_cast<std::size_t>(t - s);
             if (t == contentEnd && marks >= 3) {
                 flushBlock();
                 renderRule();
@@ -495,26 +1067,98 @@ void Renderer::beginInline() {
     lineEmpty_ = true;
     runBegin_ = runEnd_ = nullptr;
     pendingSpace_ = false;
-    emphasisSize_ = 0;
-    for (auto& slot : failedBound_) {
-        for (const char*& bound : slot) {
-            bound = nullptr;
-        }
-    }
 }
 
 void Renderer::endInline() {
     flushRun();
-    while (emphasisSize_ > 0) {
-        --emphasisSize_;
-        format(MarkdownFormatType::Emphasis, emphasis_[emphasisSize_].count, false);
-    }
     if (lineEmpty_) {
         // Nothing drawn on the last line (an empty heading or item): keep
         // one line of height for it.
         ImGui::NewLine();
         lineEmpty_ = false;
     }
+}
+
+// Parses the block's inline content, then lays its items out (a block of
+// more than kMaxPart bytes part after part).
+void Renderer::renderInline(const char* begin, const char* end) {
+    while (begin < end) {
+        const char* partEnd = static_cast<std::size_t>(end - begin) > kMaxPart ? begin + kMaxPart : end;
+        parser_.parse(begin, partEnd);
+        layoutItems();
+        begin = partEnd;
+    }
+}
+
+void Renderer::layoutItems() {
+    const InlineText& text = buffers_.text;
+    const char* drawn = text.drawn.data();
+    const std::vector<Item>& items = text.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (item.space) {
+            pendingSpace_ = true;
+        }
+        switch (item.kind) {
+        case ItemKind::Text: {
+            // Words one space apart; the first may join the run before.
+            const char* p = drawn + item.a;
+            const char* textEnd = drawn + item.b;
+            bool join = item.join;
+            while (p < textEnd) {
+                const char* wordEnd = p;
+                const float width = measureWord(wordEnd, textEnd);
+                placeWord(p, wordEnd, width, pendingSpace_, join);
+                join = true;
+                pendingSpace_ = wordEnd < textEnd;
+                p = wordEnd + (wordEnd < textEnd ? 1 : 0);
+            }
+            pendingSpace_ = false;
+            break;
+        }
+        case ItemKind::Space:
+            break;
+        case ItemKind::LineBreak:
+            lineBreak();
+            break;
+        case ItemKind::EmphasisStart:
+        case ItemKind::EmphasisEnd:
+            flushRun();
+            format(MarkdownFormatType::Emphasis, static_cast<int>(item.a), item.kind == ItemKind::EmphasisStart);
+            break;
+        case ItemKind::LinkStart:
+            startLink();
+            break;
+        case ItemKind::LinkEnd:
+            endLink(text.spans[item.a]);
+            break;
+        case ItemKind::Image:
+            if (renderImage(text.spans[item.a])) {
+                i = item.b - 1; // past the alternative text
+            }
+            break;
+        }
+    }
+}
+
+// Width in the current font of the word at p, which ends at the next space
+// or at end; p is left at its end.
+float Renderer::measureWord(const char*& p, const char* end) {
+    const char* begin = p;
+    float width = 0.0f;
+    while (p < end && *p != ' ') {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            width += font_->GetCharAdvance(static_cast<ImWchar>(c));
+            ++p;
+        } else {
+            unsigned int cp;
+            p += decodeUtf8(p, end, cp);
+            width += advance(cp);
+        }
+    }
+    work_ += static_cast<std::size_t>(p - begin);
+    return width * scale_;
 }
 
 void Renderer::flushRun() {
@@ -555,8 +1199,10 @@ void Renderer::lineBreak() {
     pendingSpace_ = false;
 }
 
-void Renderer::appendToRun(const char* begin, const char* end, float width, float gap) {
-    if (runBegin_) {
+// A word that may join the pending run and follows it in the drawn bytes
+// (directly, or one space apart with a space's gap) is added to it.
+void Renderer::appendToRun(const char* begin, const char* end, float width, float gap, bool join) {
+    if (runBegin_ && join) {
         if (gap == 0.0f && begin == runEnd_) {
             runEnd_ = end;
             x_ += width;
@@ -567,15 +1213,15 @@ void Renderer::appendToRun(const char* begin, const char* end, float width, floa
             x_ += gap + width;
             return;
         }
-        flushRun();
     }
+    flushRun();
     runBegin_ = begin;
     runEnd_ = end;
     runGap_ = gap;
     x_ += gap + width;
 }
 
-void Renderer::placeWord(const char* begin, const char* end, float width, bool spaceBefore) {
+void Renderer::placeWord(const char* begin, const char* end, float width, bool spaceBefore, bool join) {
     const bool lineHasContent = !lineEmpty_ || runBegin_;
     float gap = (spaceBefore && lineHasContent) ? spaceWidth_ : 0.0f;
     if (lineHasContent && x_ + gap + width > rightX_) {
@@ -599,235 +1245,19 @@ void Renderer::placeWord(const char* begin, const char* end, float width, bool s
             used += w;
             q += n;
         }
+        work_ += static_cast<std::size_t>(q - begin);
         if (q >= end) {
             break;
         }
-        appendToRun(begin, q, used, 0.0f);
+        appendToRun(begin, q, used, 0.0f, false);
         flushRun();
         newLine();
         begin = q;
         width = ImMax(width - used, 0.0f);
     }
     if (begin < end) {
-        appendToRun(begin, end, width, gap);
+        appendToRun(begin, end, width, gap, join);
     }
-}
-
-// Text without markup (link texts, image alternatives): words and spaces.
-void Renderer::plainText(const char* begin, const char* end) {
-    const char* p = begin;
-    const char* wordBegin = nullptr;
-    float wordWidth = 0.0f;
-    auto endWord = [&](const char* at) {
-        if (wordBegin && at > wordBegin) {
-            placeWord(wordBegin, at, wordWidth * scale_, pendingSpace_);
-            pendingSpace_ = false;
-        }
-        wordBegin = nullptr;
-        wordWidth = 0.0f;
-    };
-    while (p < end) {
-        const char c = *p;
-        if (isSpace(c)) {
-            endWord(p);
-            pendingSpace_ = true;
-            ++p;
-        } else if (isControl(c)) {
-            endWord(p);
-            ++p;
-        } else if (c == '\\' && p + 1 < end && isAsciiPunct(p[1])) {
-            endWord(p);
-            wordBegin = p + 1;
-            wordWidth = advance(static_cast<unsigned char>(p[1]));
-            p += 2;
-        } else {
-            unsigned int cp;
-            const int n = decodeUtf8(p, end, cp);
-            if (!wordBegin) {
-                wordBegin = p;
-            }
-            wordWidth += advance(cp);
-            p += n;
-        }
-    }
-    endWord(p);
-}
-
-bool Renderer::findCloser(const char* from, const char* bound, char c, int count, const char*& closer) {
-    const int slot = c == '_' ? 1 : 0;
-    if (failedBound_[slot][count - 1] == bound) {
-        return false;
-    }
-    const char* q = from;
-    while (q < bound) {
-        const char ch = *q;
-        if (ch == '\\' && q + 1 < bound && isAsciiPunct(q[1])) {
-            q += 2;
-        } else if (ch == '*' || ch == '_') {
-            const int n = runLength(q, bound, ch);
-            if (ch == c && n == count && q > from && !isSpace(q[-1])) {
-                const char* after = q + n;
-                if (c == '*' || after >= bound || !isAlnum(*after)) {
-                    closer = q;
-                    return true;
-                }
-            }
-            q += n;
-        } else if (ch == '[' || (ch == '!' && q + 1 < bound && q[1] == '[')) {
-            LinkSpan span;
-            const char* open = ch == '!' ? q + 1 : q;
-            if (parseLink(open, bound, span)) {
-                q = span.after;
-            } else {
-                q = open + 1;
-            }
-        } else {
-            ++q;
-        }
-    }
-    failedBound_[slot][count - 1] = bound;
-    return false;
-}
-
-void Renderer::renderInline(const char* begin, const char* end) {
-    const char* p = begin;
-    const char* wordBegin = nullptr;
-    float wordWidth = 0.0f; // unscaled advance of the word so far
-    auto endWord = [&](const char* at) {
-        if (wordBegin && at > wordBegin) {
-            placeWord(wordBegin, at, wordWidth * scale_, pendingSpace_);
-            pendingSpace_ = false;
-        }
-        wordBegin = nullptr;
-        wordWidth = 0.0f;
-    };
-    auto addChars = [&](const char* at, int n) {
-        if (!wordBegin) {
-            wordBegin = at;
-        }
-        for (int i = 0; i < n; ++i) {
-            wordWidth += advance(static_cast<unsigned char>(at[i]));
-        }
-    };
-
-    while (p < end) {
-        // Close spans whose end was passed (only possible through markup
-        // that the closer search read differently; kept for safety).
-        while (emphasisSize_ > 0 && p > emphasis_[emphasisSize_ - 1].closer) {
-            endWord(p);
-            flushRun();
-            --emphasisSize_;
-            format(MarkdownFormatType::Emphasis, emphasis_[emphasisSize_].count, false);
-        }
-        const char c = *p;
-        if (c == '\n') {
-            // Two spaces at the end of a line force a line break.
-            const char* k = p;
-            if (k > begin && k[-1] == '\r') {
-                --k;
-            }
-            if (k - begin >= 2 && k[-1] == ' ' && k[-2] == ' ') {
-                endWord(p);
-                lineBreak();
-            } else {
-                endWord(p);
-                pendingSpace_ = true;
-            }
-            ++p;
-        } else if (isSpace(c)) {
-            endWord(p);
-            pendingSpace_ = true;
-            ++p;
-        } else if (c == '\\' && p + 1 < end && (p[1] == '\n' || (p[1] == '\r' && p + 2 < end && p[2] == '\n'))) {
-            // A backslash at the end of a line forces a line break.
-            endWord(p);
-            lineBreak();
-            p += p[1] == '\n' ? 2 : 3;
-        } else if (c == '\\' && p + 1 < end && isAsciiPunct(p[1])) {
-            endWord(p);
-            addChars(p + 1, 1);
-            p += 2;
-        } else if (isControl(c)) {
-            endWord(p);
-            ++p;
-        } else if (c == '*' || c == '_') {
-            const int n = runLength(p, end, c);
-            if (emphasisSize_ > 0 && p == emphasis_[emphasisSize_ - 1].closer) {
-                const int count = emphasis_[emphasisSize_ - 1].count;
-                endWord(p);
-                flushRun();
-                --emphasisSize_;
-                format(MarkdownFormatType::Emphasis, count, false);
-                p += ImMin(count, n);
-                continue;
-            }
-            bool opened = false;
-            // A run of three opens both, double outside single.
-            const bool both = n == 3 && emphasisSize_ == 0;
-            if (both || (n <= 2 && emphasisSize_ < 2 && (emphasisSize_ == 0 || emphasis_[0].count != n))) {
-                const char prev = p > begin ? p[-1] : ' ';
-                const char next = p + n < end ? p[n] : ' ';
-                const bool canOpen = !isSpace(next) && (c == '*' || !isAlnum(prev));
-                const char* bound = emphasisSize_ > 0 ? emphasis_[emphasisSize_ - 1].closer : end;
-                const char* closer = nullptr;
-                if (canOpen && findCloser(p + n, bound, c, n, closer)) {
-                    endWord(p);
-                    flushRun();
-                    if (both) {
-                        // Closed by the same run of three: single first.
-                        format(MarkdownFormatType::Emphasis, 2, true);
-                        emphasis_[emphasisSize_++] = Emphasis{closer + 1, 2};
-                        format(MarkdownFormatType::Emphasis, 1, true);
-                        emphasis_[emphasisSize_++] = Emphasis{closer, 1};
-                    } else {
-                        format(MarkdownFormatType::Emphasis, n, true);
-                        emphasis_[emphasisSize_++] = Emphasis{closer, n};
-                    }
-                    opened = true;
-                }
-            }
-            if (!opened) {
-                addChars(p, n);
-            }
-            p += n;
-        } else if (c == '[' || (c == '!' && p + 1 < end && p[1] == '[')) {
-            LinkSpan span;
-            const bool image = c == '!';
-            const char* open = image ? p + 1 : p;
-            const char* bound = emphasisSize_ > 0 ? emphasis_[emphasisSize_ - 1].closer : end;
-            if (parseLink(open, bound, span)) {
-                endWord(p);
-                if (image) {
-                    renderImage(span);
-                } else {
-                    renderLink(span);
-                }
-                p = span.after;
-            } else {
-                addChars(p, static_cast<int>(open + 1 - p));
-                p = open + 1;
-            }
-        } else {
-            if (!wordBegin) {
-                wordBegin = p;
-            }
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                unsigned int cp;
-                const int n = decodeUtf8(p, end, cp);
-                wordWidth += advance(cp);
-                p += n;
-            } else {
-                wordWidth += advance(static_cast<unsigned char>(c));
-                ++p;
-            }
-            // The plain ASCII that follows, the bulk of any text, in a tight loop.
-            while (p < end && isPlainAscii(*p)) {
-                wordWidth += font_->GetCharAdvance(static_cast<ImWchar>(*p));
-                ++p;
-            }
-        }
-    }
-    endWord(p);
 }
 
 void Renderer::showTooltip(const MarkdownLinkCallbackData& data) {
@@ -848,13 +1278,15 @@ void Renderer::showTooltip(const MarkdownLinkCallbackData& data) {
     ImGui::EndTooltip();
 }
 
-void Renderer::renderLink(const LinkSpan& span) {
+void Renderer::startLink() {
     flushRun();
     format(MarkdownFormatType::Link, 0, true, false);
     inLink_ = true;
     linkHovered_ = false;
     linkPieces_ = 0;
-    plainText(span.textBegin, span.textEnd);
+}
+
+void Renderer::endLink(const LinkSpan& span) {
     flushRun();
     inLink_ = false;
     const bool hovered = linkHovered_;
@@ -883,7 +1315,9 @@ void Renderer::renderLink(const LinkSpan& span) {
     format(MarkdownFormatType::Link, 0, false, hovered);
 }
 
-void Renderer::renderImage(const LinkSpan& span) {
+// Draws the image if the image callback gives one; false: its alternative
+// text is to be drawn instead.
+bool Renderer::renderImage(const LinkSpan& span) {
     MarkdownLinkCallbackData data;
     data.text = span.textBegin;
     data.textLength = static_cast<int>(span.textEnd - span.textBegin);
@@ -900,8 +1334,7 @@ void Renderer::renderImage(const LinkSpan& span) {
     const bool sizeOk =
         std::isfinite(image.size.x) && std::isfinite(image.size.y) && image.size.x > 0.0f && image.size.y > 0.0f;
     if (!image.isValid || !sizeOk) {
-        plainText(span.textBegin, span.textEnd);
-        return;
+        return false;
     }
     const ImVec2 size(ImMin(image.size.x, kMaxImageSide), ImMin(image.size.y, kMaxImageSide));
     const float border = image.border_col.w > 0.0f ? 2.0f : 0.0f;
@@ -935,9 +1368,14 @@ void Renderer::renderImage(const LinkSpan& span) {
             showTooltip(data);
         }
     }
+    return true;
 }
 
 } // namespace
+
+std::size_t markdownBytesExamined() {
+    return bytesExamined;
+}
 
 void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start) {
     switch (info.type) {

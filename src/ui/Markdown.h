@@ -110,4 +110,10 @@ struct MarkdownConfig {
 // with every start of the format callback matched by its end.
 void Markdown(const char* text, std::size_t length, const MarkdownConfig& config);
 
+// The bytes that Markdown's scans over its texts have examined on the
+// calling thread so far (splitting lines, parsing inline markup, measuring
+// words). It grows in proportion to the text drawn, whatever the markup;
+// tests read it to check that.
+std::size_t markdownBytesExamined();
+
 } // namespace md

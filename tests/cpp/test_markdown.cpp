@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -455,6 +456,18 @@ TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
                      6),
          "abc"},
         {"\xff\xc3(", "\xff\xc3("},
+        // Links and images that do not close, brackets that do not open.
+        {"[a](b c)", "[a](bc)"},
+        {"[a]([a]([a](", "[a]([a]([a]("},
+        {"![a](![a](", "![a](![a]("},
+        {"[a](b \"c) [a](b \"c\" d)", "[a](b\"c)[a](b\"c\"d)"},
+        {"[[a]](b) a](b) ](x)", "[[a]](b)a](b)](x)"},
+        {"[a\\](b)", "[a](b)"},
+        {"*[a](", "*[a]("},
+        {"*[a](*", "[a]("},
+        {"\\\\\\", "\\\\"},
+        // Backticks are text.
+        {"`a` *b*", "`a`b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -629,6 +642,146 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
     context_ = nullptr;
     md::Markdown("# x", 3, config_);
     context_ = ImGui::CreateContext();
+}
+
+TEST_F(MarkdownTest, EmphasisClosesAtTheFirstRunThatCan) {
+    // The first later run of the same character and length that may close
+    // (not after a space; '_' not before a letter or digit) closes, if it
+    // comes before the closer of the emphasis around; links are skipped
+    // whole. "<1" starts single emphasis, ">2" ends double, "[ ]" a link.
+    struct Case {
+        const char* text;
+        const char* drawn;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"*a *b*", "a*b", "<1 >1"},
+        {"_a_b_", "a_b", "<1 >1"},
+        {"x*a*x x_a_x", "xaxx_a_x", "<1 >1"},
+        {"*a **b** c*", "abc", "<1 <2 >2 >1"},
+        {"**a *b* c**", "abc", "<2 <1 >1 >2"},
+        {"**a**b**", "ab**", "<2 >2"},
+        {"*a**b*", "a**b", "<1 >1"},
+        {"*a\\*b*", "a*b", "<1 >1"},
+        {"*_a_*", "_a_", "<1 >1"},
+        {"*a _b* c_", "a_bc_", "<1 >1"},
+        {"*a*b*c*", "abc", "<1 >1 <1 >1"},
+        {"***a***", "a", "<2 <1 >1 >2"},
+        {"**a ***b*** c**", "a***b***c", "<2 >2"},
+        {"*a [b*](c)*", "ab*", "<1 [ ] >1"},
+        {"[*a](b)*", "*a*", "[ ]"},
+        {"*a\n\nb*", "*ab*", ""},
+        {"** a** *a *", "**a***a*", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        frame(c.text);
+        std::string seen;
+        for (const FormatCall& call : recorder_.calls) {
+            if (call.type == T::Emphasis) {
+                seen += (call.start ? "<" : ">") + std::to_string(call.level) + " ";
+            } else if (call.type == T::Link) {
+                seen += call.start ? "[ " : "] ";
+            }
+        }
+        if (!seen.empty()) {
+            seen.pop_back();
+        }
+        EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(drawn_, c.drawn);
+        EXPECT_TRUE(recorder_.nestingOk);
+    }
+}
+
+TEST_F(MarkdownTest, WorkGrowsLinearlyWithTheTextWhateverItsMarkup) {
+    // The bytes Markdown examines, for a text of k and of 2k units: twice
+    // as many (and a few), never more than a small multiple of the length.
+    // Markup that does not close used to be searched to the end of the
+    // paragraph for each opening marker.
+    struct Case {
+        const char* prefix;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"", "lorem ipsum dolor sit amet, "},
+        {"", "[a]("},
+        {"", "![a]("},
+        {"[a](b \"", "[a]("},
+        {"", "[a](b \""},
+        {"*", "[a]("},
+        {"", "*[a]("},
+        {"_", "![a]("},
+        {"", "[a]([b]("},
+        {"", "*a "},
+        {"", "**a "},
+        {"", "_a "},
+        {"", "*a **b _c __d "},
+        {"**x ", "*a "},
+        {"", "a*"},
+        {"", "["},
+        {"", "[a"},
+        {"", "[a]"},
+        {"", "]("},
+        {"", "[[a]]("},
+        {"", "\\"},
+        {"", "\\["},
+        {"", "x"},
+        {"", "*"},
+        {"", "`"},
+        {"", "[a](b) "},
+        {"", "*a\n"},
+        {"", "a  \n"},
+        {"# ", "[a]("},
+        {"* ", "*[a]("},
+        {"", "\xc3\xa9\xff"},
+    };
+    auto text = [](const Case& c, std::size_t units) {
+        std::string t = c.prefix;
+        for (std::size_t i = 0; i < units; ++i) {
+            t += c.unit;
+        }
+        return t;
+    };
+    auto work = [this](const std::string& t, ImVec2 window) {
+        const std::size_t before = md::markdownBytesExamined();
+        frame(t, window);
+        return md::markdownBytesExamined() - before;
+    };
+    for (const Case& c : cases) {
+        const std::size_t units = 16384 / std::strlen(c.unit);
+        const std::string once = text(c, units);
+        const std::string twice = text(c, 2 * units);
+        // A narrow window too: words wider than a line are cut.
+        for (const ImVec2 window : {ImVec2(400.0f, 400.0f), ImVec2(60.0f, 400.0f)}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.prefix) + c.unit) + " in a window " +
+                         std::to_string(window.x));
+            const std::size_t small = work(once, window);
+            const std::size_t large = work(twice, window);
+            EXPECT_GE(small, once.size());
+            EXPECT_LE(small, 12 * once.size());
+            EXPECT_LE(large, 2 * small + 64);
+        }
+    }
+}
+
+TEST_F(MarkdownTest, MarkdownFromACallbackLeavesTheOuterTextWhole) {
+    // A format callback that draws markdown of its own at a link: the text
+    // around goes on as if nothing happened.
+    config_.formatCallback = [](const md::MarkdownFormatInfo& info, bool start) {
+        recordingFormat(info, start);
+        static bool inner = false;
+        if (info.type == md::MarkdownFormatType::Link && start && !inner) {
+            inner = true;
+            const std::string text = "*inner* words and [another](link) and some more to parse";
+            md::MarkdownConfig plain;
+            md::Markdown(text.data(), text.size(), plain);
+            inner = false;
+        }
+    };
+    frame("before *a [link](x) b* after **c**");
+    EXPECT_EQ(drawn_, "beforeainnerwordsandanotherandsomemoretoparselinkbafterc");
+    EXPECT_TRUE(recorder_.nestingOk);
+    EXPECT_EQ(calls(T::Emphasis).size(), 4u);
 }
 
 } // namespace
