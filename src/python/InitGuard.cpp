@@ -1,11 +1,12 @@
 #include "python/InitGuard.h"
 
+#include "core/ManagedElement.h"
 #include "core/VectorCasters.h"
 #include "python/BoundFunctions.h"
 
 #include <pybind11/pybind11.h>
 
-#include <cstring>
+#include <string>
 
 namespace py = pybind11;
 
@@ -80,10 +81,8 @@ void guardClass(PyTypeObject* type) {
 } // namespace
 
 int raiseUnconstructed(PyObject* object) {
-    // tp_name is "orvoengine.Vec4" for the module's classes; scripts know them by the short name.
-    const char* name = Py_TYPE(object)->tp_name;
-    if (const char* dot = std::strrchr(name, '.'))
-        name = dot + 1;
+    const std::string shortName = pythonTypeName(object);
+    const char* name = shortName.c_str();
     PyErr_Format(PyExc_TypeError,
                  "%.200s.__init__() was not called: this %.200s object was made by __new__ alone and holds no "
                  "engine object, so it cannot be used",

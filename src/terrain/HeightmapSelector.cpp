@@ -44,11 +44,8 @@ HeightmapSelector::~HeightmapSelector() = default;
 void HeightmapSelector::deleteElement() {
     // Released after the base deletion: the last reference may go with it.
     std::shared_ptr<Heightmap> target;
-    if (!isDeleted()) {
-        releasedTarget = targetHeightmap;
-        target = std::move(targetHeightmap);
-        targetHeightmap.reset();
-    }
+    if (!isDeleted())
+        target = targetHeightmap.release();
     Component::deleteElement();
 }
 

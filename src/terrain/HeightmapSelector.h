@@ -10,6 +10,7 @@
 // target's origin z + 0.01, so that the footprint lies just above the terrain.
 // Footprint vertex (i, j) stands for target vertex (i + origin x, j + origin y).
 #include "core/Component.h"
+#include "core/HeldReference.h"
 #include "terrain/Heightmap.h"
 #include "values/Color.h"
 
@@ -32,7 +33,7 @@ public:
     HeightmapSelector(glm::ivec2 size, const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target);
     ~HeightmapSelector() override;
 
-    // Lets go of the target heightmap (see releasedTarget), then the base
+    // Lets go of the target heightmap (see targetHeightmap), then the base
     // deletion.
     void deleteElement() override;
     // Without its window the selector has nothing to follow: it goes whole.
@@ -75,9 +76,7 @@ public:
     const Heightmap& getSelectionHeightmap() const { return selectionHeightmap; }
     // The target, held or (once the selector is deleted) referred to; null
     // when a referred one is gone, and the footprint is then over no terrain.
-    std::shared_ptr<Heightmap> getTargetHeightmap() const {
-        return targetHeightmap ? targetHeightmap : releasedTarget.lock();
-    }
+    std::shared_ptr<Heightmap> getTargetHeightmap() const { return targetHeightmap.get(); }
 
     bool autoUpdatePointedPos = true;
 
@@ -98,6 +97,5 @@ private:
     // The terrain edited, held while the selector is live. A deleted selector
     // only refers to it, so that it keeps no other element alive; what it is
     // still asked works while the terrain lives.
-    std::shared_ptr<Heightmap> targetHeightmap;
-    std::weak_ptr<Heightmap> releasedTarget;
+    HeldReference<Heightmap> targetHeightmap;
 };

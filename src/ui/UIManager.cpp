@@ -41,7 +41,7 @@ int fontPixelSize(float sizePx) {
 }
 
 // The whole file, or std::runtime_error naming it.
-std::shared_ptr<const std::vector<unsigned char>> readFontFile(const std::string& path) {
+UIManager::FontData readFontFile(const std::string& path) {
     // Font files far beyond any real font are refused before they are read.
     constexpr std::uintmax_t maxFontFileBytes = std::uintmax_t(256) << 20;
     std::vector<uint8_t> bytes;
@@ -62,7 +62,7 @@ enum FontRole { BuiltInFont, DefaultFont, ItalicFont, BoldFont, Heading1Font, He
 struct UIManager::FontSlot {
     int role = DefaultFont;
     std::string path;
-    std::shared_ptr<const std::vector<unsigned char>> data; // none for the built-in font
+    FontData data; // none for the built-in font
     int pixelSize = 13;
     unsigned builderFlags = 0;
     bool withConfig = false;
@@ -312,12 +312,12 @@ void UIManager::render(Camera* /*camera*/) {
 // ---------------------------------------------------------------------------
 // Fonts
 
-UIManager::FontSlot UIManager::makeFontSlot(int role, const std::string& fontPath, int pixelSize,
+UIManager::FontSlot UIManager::makeFontSlot(int role, const std::string& fontPath, FontData data, int pixelSize,
                                             unsigned builderFlags, bool withConfig) const {
     FontSlot slot;
     slot.role = role;
     slot.path = fontPath;
-    slot.data = readFontFile(fontPath);
+    slot.data = std::move(data);
     slot.pixelSize = pixelSize;
     slot.builderFlags = builderFlags;
     slot.withConfig = withConfig;
@@ -447,14 +447,16 @@ void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const 
                                const std::string& boldPath) {
     refuseWhileFrameOpen("setDefaultFont");
     const int size = fontPixelSize(sizePx);
-    // Every file is read and measured before anything changes.
+    // Every file is read (once) and measured before anything changes.
+    const FontData regular = readFontFile(fontPath);
     std::vector<FontSlot> slots;
-    slots.push_back(makeFontSlot(DefaultFont, fontPath, size, 0, false));
+    slots.push_back(makeFontSlot(DefaultFont, fontPath, regular, size, 0, false));
     slots.push_back(italicPath.empty()
-                        ? makeFontSlot(ItalicFont, fontPath, size, ImGuiFreeTypeBuilderFlags_Oblique, true)
-                        : makeFontSlot(ItalicFont, italicPath, size, 0, false));
-    slots.push_back(boldPath.empty() ? makeFontSlot(BoldFont, fontPath, size, ImGuiFreeTypeBuilderFlags_Bold, true)
-                                     : makeFontSlot(BoldFont, boldPath, size, 0, false));
+                        ? makeFontSlot(ItalicFont, fontPath, regular, size, ImGuiFreeTypeBuilderFlags_Oblique, true)
+                        : makeFontSlot(ItalicFont, italicPath, readFontFile(italicPath), size, 0, false));
+    slots.push_back(boldPath.empty()
+                        ? makeFontSlot(BoldFont, fontPath, regular, size, ImGuiFreeTypeBuilderFlags_Bold, true)
+                        : makeFontSlot(BoldFont, boldPath, readFontFile(boldPath), size, 0, false));
     requireGlyphsFit(slots);
     replaceFonts(std::move(slots));
 
@@ -471,7 +473,7 @@ void UIManager::setHeadingFont(int heading, const std::string& fontPath, float s
     refuseWhileFrameOpen(heading == 1 ? "setH1Font" : heading == 2 ? "setH2Font" : "setH3Font");
     const int size = fontPixelSize(sizePx);
     std::vector<FontSlot> slots;
-    slots.push_back(makeFontSlot(Heading1Font + heading - 1, fontPath, size, 0, false));
+    slots.push_back(makeFontSlot(Heading1Font + heading - 1, fontPath, readFontFile(fontPath), size, 0, false));
     requireGlyphsFit(slots);
     replaceFonts(std::move(slots));
     markdownConfig.headingFormats[heading - 1].separator = showSeparator;

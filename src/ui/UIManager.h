@@ -76,6 +76,9 @@ public:
     // Throws std::runtime_error naming `what` once the UI layer is released.
     void requireUILayer(const char* what) const;
 
+    // A font file's bytes, shared by the fonts made from it.
+    using FontData = std::shared_ptr<const std::vector<unsigned char>>;
+
 private:
     struct FontSlot;
 
@@ -84,9 +87,10 @@ private:
     void releaseUILayer();
     void releaseNow();
     void setHeadingFont(int heading, const std::string& fontPath, float sizePx, bool showSeparator);
-    // A font slot for a file at a whole pixel size, its glyphs measured.
-    FontSlot makeFontSlot(int role, const std::string& fontPath, int pixelSize, unsigned builderFlags,
-                          bool withConfig) const;
+    // A font slot for a file's data at a whole pixel size, its glyphs
+    // measured.
+    FontSlot makeFontSlot(int role, const std::string& fontPath, FontData data, int pixelSize,
+                          unsigned builderFlags, bool withConfig) const;
     // Throws std::invalid_argument unless the glyphs of every slot (all of one
     // size) fit the atlas, naming the largest size at which they all do.
     void requireGlyphsFit(const std::vector<FontSlot>& slots) const;

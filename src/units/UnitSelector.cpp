@@ -75,9 +75,7 @@ void UnitSelector::deleteElement() {
     std::shared_ptr<UnitManager> owner;
     std::shared_ptr<InGameText> text;
     if (!isDeleted()) {
-        releasedUnitManager = unitManager;
-        owner = std::move(unitManager);
-        unitManager.reset();
+        owner = unitManager.release();
         text = std::move(inGameText);
         inGameText.reset();
         // The texts it showed would otherwise stay on screen for good.
@@ -88,9 +86,7 @@ void UnitSelector::deleteElement() {
 }
 
 std::shared_ptr<UnitManager> UnitSelector::requireUnitManager() const {
-    if (unitManager)
-        return unitManager;
-    std::shared_ptr<UnitManager> owner = releasedUnitManager.lock();
+    std::shared_ptr<UnitManager> owner = unitManager.get();
     if (!owner)
         throw std::runtime_error("This UnitSelector is deleted and its UnitManager no longer exists");
     return owner;
@@ -136,7 +132,7 @@ void UnitSelector::pruneSelection() {
 
 void UnitSelector::updateVisuals(int, Camera* camera) {
     // (A walk over the window's components reaches one deleted meanwhile.)
-    const bool unitsGone = !unitManager && releasedUnitManager.expired();
+    const bool unitsGone = unitManager.lost();
     if (!unitsGone)
         updateUnitScreenCorners(camera);
     pruneSelection();

@@ -7,6 +7,7 @@
 // script's selection rectangle as screen rectangles. It reads no input: the
 // script hands it the points and rectangles.
 #include "core/Component.h"
+#include "core/HeldReference.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtx/hash.hpp>
@@ -30,7 +31,7 @@ public:
     ~UnitSelector() override;
 
     // Deletes the in-game text the selector made and lets go of the unit
-    // manager (see releasedUnitManager), then the base deletion.
+    // manager (see unitManager), then the base deletion.
     void deleteElement() override;
     // Without its window the selector has nothing to show: it goes whole.
     void windowGone() override { deleteElement(); }
@@ -64,8 +65,10 @@ public:
     // Drops the entries of units that are gone, deleted or not selectable.
     void pruneSelection();
 
-    // The units' manager, held while the selector is live.
-    std::shared_ptr<UnitManager> unitManager;
+    // The units' manager, held while the selector is live; a deleted
+    // selector only refers to it, so that it keeps no other element alive,
+    // and what it is still asked works while the manager lives.
+    HeldReference<UnitManager> unitManager;
     // The UI element that shows the selected units' texts, made on first
     // need; it goes with the selector.
     std::shared_ptr<InGameText> inGameText;
@@ -84,11 +87,6 @@ public:
     float (*dpiZoom)() = nullptr;
 
 private:
-    // A deleted selector only refers to the manager it had, so that it keeps
-    // no other element alive; what it is still asked works while the manager
-    // lives.
-    std::weak_ptr<UnitManager> releasedUnitManager;
-
     // The manager, held or referred to; throws std::runtime_error once a
     // referred one is gone.
     std::shared_ptr<UnitManager> requireUnitManager() const;

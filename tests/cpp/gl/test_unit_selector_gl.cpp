@@ -234,7 +234,7 @@ TEST(UnitSelector, DeletedSelectorOnlyRefersToItsUnitManager) {
     scene.selector->addToSelection(unit);
     std::weak_ptr<UnitManager> watched = scene.units;
     scene.selector->deleteElement();
-    EXPECT_EQ(scene.selector->unitManager, nullptr);
+    EXPECT_EQ(scene.selector->unitManager.holding(), nullptr);
     // While the manager lives the deleted selector still works on its units.
     scene.selector->updateUnitScreenCorners(&scene.camera);
     EXPECT_EQ(scene.selector->getSelectableUnit(glm::ivec2(-1000, -1000), 1.0f), nullptr);
@@ -257,5 +257,5 @@ TEST(UnitSelector, LiveSelectorKeepsItsUnitManager) {
     scene.units->deleteElement();
     scene.units.reset();
     EXPECT_FALSE(watched.expired());
-    EXPECT_EQ(scene.selector->unitManager, watched.lock());
+    EXPECT_EQ(scene.selector->unitManager.holding(), watched.lock());
 }
