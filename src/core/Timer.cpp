@@ -136,7 +136,8 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
         if (timer->tickRate == 0)
             zeroRateAbsoluteTimers.push_back(timer);
         else
-            scheduleTimer(absoluteTimersByDueTime, dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
+            scheduleTimer(absoluteTimersByDueTime, dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate),
+                          timer);
     } else if (timer->tickRate == 0) {
         zeroRateTimers.push_back(timer);
     } else {

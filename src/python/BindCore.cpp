@@ -28,7 +28,8 @@ void bindManager(py::module_& m) {
         .def(
             "getElements",
             [](ManagerBase& self, const PythonFilter<ManagedElement>& filter) {
-                return self.getElementsForScript(filter ? ManagerBase::ElementFilter(filter) : ManagerBase::ElementFilter());
+                return self.getElementsForScript(filter ? ManagerBase::ElementFilter(filter)
+                                                        : ManagerBase::ElementFilter());
             },
             py::arg("filter") = py::none());
 }

@@ -17,10 +17,8 @@ void bindUnitSelector(py::module_& m) {
     cls.def(py::init<std::shared_ptr<Window>, std::shared_ptr<UnitManager>>())
         .def("getSelectableUnit", &UnitSelector::getSelectableUnit)
         .def("select", py::overload_cast<const glm::ivec4&, bool>(&UnitSelector::select))
-        .def("select",
-             [](UnitSelector& self, const glm::ivec4& rect, bool add, py::function filter) {
-                 self.select(rect, add, PythonFilter<Unit>{std::move(filter)});
-             })
+        .def("select", [](UnitSelector& self, const glm::ivec4& rect, bool add,
+                          py::function filter) { self.select(rect, add, PythonFilter<Unit>{std::move(filter)}); })
         .def("clearSelection", &UnitSelector::clearSelection)
         .def("isSelectionEmpty", &UnitSelector::isSelectionEmpty)
         .def("addToSelection", &UnitSelector::addToSelection)
