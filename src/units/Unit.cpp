@@ -360,9 +360,9 @@ void Unit::stepAnimation(int stepMs) {
     const int64_t replayDelayMs = std::max<int64_t>(animatedAsset->getReplayDelay(layer), 0);
     const int64_t lastFrameStartMs = (nbFrames - 1) * frameMs;
     const int64_t cycleMs = nbFrames * frameMs + replayDelayMs; // at least 1
-    // Time since the play began, at the end of this step. A play the script
-    // left standing past its end (by changing the layer or the asset's
-    // timings during it) ends at this step.
+    // Time since the play began, before this step and at its end. A play the
+    // script left standing past its end (by changing the layer or the
+    // asset's timings during it) ends at this step.
     const int64_t playedMs = std::clamp<int64_t>(currentAnimFrame * frameMs + timeInFrame, 0, cycleMs);
     const int64_t elapsedMs = playedMs + std::max(stepMs, 0);
     const auto show = [&](int64_t intoPlayMs) {
@@ -371,7 +371,7 @@ void Unit::stepAnimation(int stepMs) {
             timeInFrame = static_cast<int>(intoPlayMs % frameMs);
         } else { // the last frame, held through the replay delay
             currentAnimFrame = static_cast<int>(nbFrames - 1);
-            timeInFrame = static_cast<int>(intoPlayMs - lastFrameStartMs);
+            timeInFrame = static_cast<int>(std::min<int64_t>(intoPlayMs - lastFrameStartMs, INT32_MAX));
         }
     };
     if (elapsedMs < cycleMs) {
