@@ -22,6 +22,19 @@ Timer::Timer(py::function function, float tickRateSeconds, bool repeat, bool abs
 }
 
 void Timer::cancel() {
+    if (callback) {
+        // Each manager that holds entries of this timer is told once, and
+        // frees them at its next update.
+        for (Placement& placement : placements) {
+            if (placement.noted)
+                continue;
+            TimerManager* manager = placement.manager;
+            for (Placement& same : placements)
+                if (same.manager == manager)
+                    same.noted = true;
+            manager->cancelledTimers.push_back(shared_from_this());
+        }
+    }
     // The callable may be running right now: the caller holds its own
     // reference for the duration of the call.
     callback = py::function();
@@ -29,7 +42,48 @@ void Timer::cancel() {
 
 TimerManager::TimerManager(const std::shared_ptr<Window>& window) : Component(window) {}
 
-TimerManager::~TimerManager() = default;
+TimerManager::~TimerManager() {
+    releaseTimers();
+}
+
+void TimerManager::scheduleTimer(Schedule& into, int due, const std::shared_ptr<Timer>& timer) {
+    timer->placements.reserve(timer->placements.size() + 1);
+    const Schedule::iterator entry = into.emplace(due, timer);
+    timer->placements.push_back({this, &into, entry, false});
+}
+
+TimerManager* TimerManager::unplace(Timer& timer, const Schedule& from, Schedule::iterator entry) noexcept {
+    auto& placements = timer.placements;
+    for (auto it = placements.begin(); it != placements.end(); ++it) {
+        if (it->schedule == &from && it->entry == entry) {
+            TimerManager* manager = it->manager;
+            placements.erase(it);
+            return manager;
+        }
+    }
+    return nullptr;
+}
+
+void TimerManager::freeCancelledEntries() noexcept {
+    std::vector<std::shared_ptr<Timer>> cancelled;
+    cancelled.swap(cancelledTimers);
+    for (const std::shared_ptr<Timer>& timer : cancelled) {
+        auto& placements = timer->placements;
+        for (size_t i = 0; i < placements.size();) {
+            Timer::Placement& placement = placements[i];
+            if (placement.manager != this) {
+                ++i;
+            } else if (timer->isActive()) { // given a callback again: it stays
+                placement.noted = false;
+                ++i;
+            } else {
+                placement.schedule->erase(placement.entry);
+                placements.erase(placements.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    // The timers that go now hold no callback: no script code runs here.
+}
 
 void TimerManager::deleteElement() {
     if (!isDeleted() && processingDepth == 0)
@@ -40,8 +94,13 @@ void TimerManager::deleteElement() {
 void TimerManager::releaseTimers() noexcept {
     // Releasing a callback may run script code that comes back here: the
     // lists are emptied first, the timers released afterwards.
+    for (Schedule* held : {&timersByDueTime, &absoluteTimersByDueTime})
+        for (auto entry = held->begin(); entry != held->end(); ++entry)
+            unplace(*entry->second, *held, entry);
     Schedule simulation, absolute;
     EveryUpdateList everyStep, everyFrame;
+    std::vector<std::shared_ptr<Timer>> cancelled;
+    cancelled.swap(cancelledTimers);
     simulation.swap(timersByDueTime);
     absolute.swap(absoluteTimersByDueTime);
     everyStep.swap(zeroRateTimers);
@@ -77,11 +136,12 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
         if (timer->tickRate == 0)
             zeroRateAbsoluteTimers.push_back(timer);
         else
-            absoluteTimersByDueTime.emplace(dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate), timer);
+            scheduleTimer(absoluteTimersByDueTime, dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate),
+                          timer);
     } else if (timer->tickRate == 0) {
         zeroRateTimers.push_back(timer);
     } else {
-        timersByDueTime.emplace(dueTime(window->simulationTime, timer->tickRate), timer);
+        scheduleTimer(timersByDueTime, dueTime(window->simulationTime, timer->tickRate), timer);
     }
     return timer;
 }
@@ -118,6 +178,8 @@ void TimerManager::processOwnTimers(EveryUpdateList& everyUpdate, Schedule& sche
                 manager.releaseTimers();
         }
     } processing(*this);
+    if (processingDepth == 1)
+        freeCancelledEntries();
     processTimers(everyUpdate, schedule, now);
 }
 
@@ -144,16 +206,31 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
 
     // Timers with a negative rate are never called; each is looked at once
     // and put back afterwards.
-    std::vector<std::pair<int, std::shared_ptr<Timer>>> neverDue;
+    struct Kept {
+        int due;
+        std::shared_ptr<Timer> timer;
+        TimerManager* manager;
+    };
+    std::vector<Kept> neverDue;
+    // Puts a timer (back) into the schedule, known to the manager that had
+    // scheduled it.
+    const auto reschedule = [&schedule](int due, std::shared_ptr<Timer> timer, TimerManager* manager) {
+        if (manager) {
+            manager->scheduleTimer(schedule, due, timer);
+        } else {
+            schedule.emplace(due, std::move(timer));
+        }
+    };
     while (!schedule.empty() && schedule.begin()->first < now) {
         auto entry = schedule.begin();
         const int due = entry->first;
         std::shared_ptr<Timer> timer = entry->second;
+        TimerManager* manager = unplace(*timer, schedule, entry);
         schedule.erase(entry);
         const int rate = timer->tickRate;
         if (rate <= 0) {
             if (timer->isActive())
-                neverDue.emplace_back(due, std::move(timer));
+                neverDue.push_back({due, std::move(timer), manager});
             continue;
         }
         const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
@@ -167,8 +244,8 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
                 break;
         }
         if (timer->isActive())
-            schedule.emplace(next, std::move(timer));
+            reschedule(next, std::move(timer), manager);
     }
-    for (auto& entry : neverDue)
-        schedule.insert(std::move(entry));
+    for (Kept& kept : neverDue)
+        reschedule(kept.due, std::move(kept.timer), kept.manager);
 }

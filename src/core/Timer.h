@@ -12,14 +12,27 @@
 #include <memory>
 #include <vector>
 
-class Timer {
+class Timer;
+class TimerManager;
+
+// Timers by due time in milliseconds; equal due times keep their insertion
+// order.
+using TimerSchedule = std::multimap<int, std::shared_ptr<Timer>>;
+
+class Timer : public std::enable_shared_from_this<Timer> {
 public:
     Timer() = default;
     // Tick rate in seconds, truncated to whole milliseconds; a negative
     // result (or one that is not a number or does not fit an int) throws
     // std::invalid_argument.
     Timer(py::function callback, float tickRateSeconds, bool loop, bool absolute);
+    // A timer is shared, never copied: its schedule entries are its own.
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
 
+    // Drops the callback. The timer's entries in the managers' schedules go
+    // at each manager's next update, unless the timer has a callback again
+    // by then.
     void cancel();
     bool isActive() const { return static_cast<bool>(callback); }
 
@@ -27,11 +40,24 @@ public:
     int tickRate = -1;
     bool loop = false;
     bool absolute = false;
+
+private:
+    friend class TimerManager;
+    // An entry a manager made for this timer in one of its schedules; the
+    // manager keeps the list true (an entry listed here is in that schedule).
+    // `noted`: the manager was told of a cancellation since its last update.
+    struct Placement {
+        TimerManager* manager;
+        TimerSchedule* schedule;
+        TimerSchedule::iterator entry;
+        bool noted;
+    };
+    std::vector<Placement> placements;
 };
 
 class TimerManager : public Component {
 public:
-    using Schedule = std::multimap<int, std::shared_ptr<Timer>>;
+    using Schedule = TimerSchedule;
     using EveryUpdateList = std::vector<std::shared_ptr<Timer>>;
 
     explicit TimerManager(const std::shared_ptr<Window>& window);
@@ -63,18 +89,30 @@ public:
 
     // Fires what is due at `now`: every timer of `everyUpdate`, then each
     // scheduled timer due strictly before `now`, once per period elapsed
-    // (at most maxCatchUpCalls times).
+    // (at most maxCatchUpCalls times). A timer a manager scheduled stays
+    // known to that manager when it is scheduled again.
     static void processTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
 
 private:
-    // Runs processTimers, then lets go of the timers if a callback deleted
-    // the manager meanwhile.
+    friend class Timer;
+
+    // Frees the entries of the timers cancelled since the last update (the
+    // every-update lists drop theirs as they walk), then runs processTimers,
+    // then lets go of the timers if a callback deleted the manager meanwhile.
     void processOwnTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
+    void freeCancelledEntries() noexcept;
     void releaseTimers() noexcept;
+    void scheduleTimer(Schedule& into, int due, const std::shared_ptr<Timer>& timer);
+    // Forgets the timer's record of `entry` before the entry is erased; gives
+    // the manager that made it (null for an entry no manager made).
+    static TimerManager* unplace(Timer& timer, const Schedule& schedule, Schedule::iterator entry) noexcept;
 
     int processingDepth = 0;
     Schedule timersByDueTime;
     EveryUpdateList zeroRateTimers;
     Schedule absoluteTimersByDueTime;
     EveryUpdateList zeroRateAbsoluteTimers;
+    // Timers cancelled since the last update that have entries here, each
+    // once.
+    std::vector<std::shared_ptr<Timer>> cancelledTimers;
 };

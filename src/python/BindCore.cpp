@@ -14,6 +14,7 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "python/BindValues.h"
+#include "python/PythonFilter.h"
 #include "python/VectorView.h"
 
 #include <pybind11/functional.h>
@@ -24,7 +25,13 @@ void bindManager(py::module_& m) {
     py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager")
         .def("create", &ManagerBase::createElement)
         .def("createAt", &ManagerBase::createElementAt)
-        .def("getElements", &ManagerBase::getElementsForScript, py::arg("filter") = py::none());
+        .def(
+            "getElements",
+            [](ManagerBase& self, const PythonFilter<ManagedElement>& filter) {
+                return self.getElementsForScript(filter ? ManagerBase::ElementFilter(filter)
+                                                        : ManagerBase::ElementFilter());
+            },
+            py::arg("filter") = py::none());
 }
 
 void bindComponent(py::module_& m) {

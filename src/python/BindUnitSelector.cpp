@@ -1,6 +1,7 @@
 #include "python/BindUnitSelector.h"
 
 #include "core/Window.h"
+#include "python/PythonFilter.h"
 #include "python/VectorView.h"
 #include "terrain/HeightmapCamera.h"
 #include "units/Unit.h"
@@ -16,14 +17,8 @@ void bindUnitSelector(py::module_& m) {
     cls.def(py::init<std::shared_ptr<Window>, std::shared_ptr<UnitManager>>())
         .def("getSelectableUnit", &UnitSelector::getSelectableUnit)
         .def("select", py::overload_cast<const glm::ivec4&, bool>(&UnitSelector::select))
-        .def("select",
-             [](UnitSelector& self, const glm::ivec4& rect, bool add, py::function filter) {
-                 // The filter's result counts by its truth value, None as false.
-                 self.select(rect, add, [&filter](const std::shared_ptr<Unit>& unit) {
-                     py::object result = filter(unit);
-                     return !result.is_none() && static_cast<bool>(py::bool_(result));
-                 });
-             })
+        .def("select", [](UnitSelector& self, const glm::ivec4& rect, bool add,
+                          py::function filter) { self.select(rect, add, PythonFilter<Unit>{std::move(filter)}); })
         .def("clearSelection", &UnitSelector::clearSelection)
         .def("isSelectionEmpty", &UnitSelector::isSelectionEmpty)
         .def("addToSelection", &UnitSelector::addToSelection)

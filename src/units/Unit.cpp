@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -354,32 +355,43 @@ void Unit::stepAnimation(int stepMs) {
     int64_t frameMs = truncateToInt32(static_cast<float>(animatedAsset->getFrameDurationMs(layer)) / animSpeed);
     if (frameMs < 1)
         frameMs = 1;
-    const int64_t replayDelayMs = animatedAsset->getReplayDelay(layer);
-    const int64_t cycleMs = nbFrames * frameMs + replayDelayMs;
-    int64_t elapsedMs = static_cast<int64_t>(timeInFrame) + stepMs;
-    if (cycleMs != 0)
-        elapsedMs %= cycleMs;
-    const int64_t frame = currentAnimFrame + elapsedMs / frameMs;
-    if (frame < nbFrames) {
-        currentAnimFrame = static_cast<int>(frame);
-        timeInFrame = static_cast<int>(elapsedMs % frameMs);
+    // The asset keeps whatever delay the script gave; a negative one (down to
+    // the most negative int a delay of -inf gives) counts as none.
+    const int64_t replayDelayMs = std::max<int64_t>(animatedAsset->getReplayDelay(layer), 0);
+    const int64_t lastFrameStartMs = (nbFrames - 1) * frameMs;
+    const int64_t cycleMs = nbFrames * frameMs + replayDelayMs; // at least 1
+    // Time since the play began, before this step and at its end. A play the
+    // script left standing past its end (by changing the layer or the
+    // asset's timings during it) ends at this step.
+    const int64_t playedMs = std::clamp<int64_t>(currentAnimFrame * frameMs + timeInFrame, 0, cycleMs);
+    const int64_t elapsedMs = playedMs + std::max(stepMs, 0);
+    const auto show = [&](int64_t intoPlayMs) {
+        if (intoPlayMs < nbFrames * frameMs) {
+            currentAnimFrame = static_cast<int>(intoPlayMs / frameMs);
+            timeInFrame = static_cast<int>(intoPlayMs % frameMs);
+        } else { // the last frame, held through the replay delay
+            currentAnimFrame = static_cast<int>(nbFrames - 1);
+            timeInFrame = static_cast<int>(std::min<int64_t>(intoPlayMs - lastFrameStartMs, INT32_MAX));
+        }
+    };
+    if (elapsedMs < cycleMs) {
+        show(elapsedMs);
         return;
     }
-    const int64_t pastLastFrameMs = elapsedMs - frameMs * (nbFrames - currentAnimFrame - 1);
-    timeInFrame = static_cast<int>(pastLastFrameMs);
-    if (pastLastFrameMs < frameMs + replayDelayMs) {
-        currentAnimFrame = static_cast<int>(nbFrames - 1);
-        return;
-    }
-    if (animationCallback) {
+    // One or more plays end in this step (several when a play is shorter than
+    // a step): the callback is called once for each, in a row. While it runs,
+    // the time counts from the start of the last frame.
+    timeInFrame = static_cast<int>(std::min<int64_t>(elapsedMs - lastFrameStartMs, INT32_MAX));
+    const int64_t calls = std::min(elapsedMs / cycleMs, maxEndCallsPerStep);
+    for (int64_t call = 0; call < calls && animationCallback; ++call) {
         py::object callback = animationCallback; // the call may replace or release it
         callback();
+        if (timeInFrame == 0)
+            return; // the callback started an animation: its frame and time stay
+        if (animPaused || isDeleted())
+            break;
     }
-    if (timeInFrame != 0) {
-        const int64_t intoNextCycleMs = timeInFrame - frameMs - replayDelayMs;
-        currentAnimFrame = static_cast<int>(intoNextCycleMs / frameMs);
-        timeInFrame = static_cast<int>(intoNextCycleMs % frameMs);
-    }
+    show(elapsedMs % cycleMs);
 }
 
 void Unit::updateDisplayedOrientation(float cameraAngle) {

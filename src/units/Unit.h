@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,11 @@ public:
     static float headingRadians(glm::vec2 direction);
     static float headingDegrees(glm::vec2 direction);
 
+    // The most end-of-play callbacks one animation step makes: a 1 ms play in
+    // a step of 2^31 ms would otherwise keep one frame busy for hours. The
+    // plays beyond it end uncalled; the frame shown keeps its phase.
+    static constexpr int64_t maxEndCallsPerStep = 1000;
+
     // Fields the per-step and per-frame updates read come first and the
     // corner arrays right after them, so that the hot part of a unit spans as
     // few cache lines as possible; what scripts and the selector use follows.
@@ -152,6 +158,8 @@ private:
     float quadSizeFactor = 0.0f;
     uint32_t quadLoadCount = 0;
 
+    // Advances the current animation by one step; the end-of-play callback is
+    // called once for each play that ends within the step.
     void stepAnimation(int stepMs);
     // The record the quad is built from: sprite i of layer L, or the whole
     // layer when the layer has no sprite records.

@@ -169,6 +169,25 @@ class TimerTest(unittest.TestCase):
         self.window.run(3)
         self.assertEqual(calls, [16, 16])
 
+    def test_a_cancelled_timer_leaves_at_the_next_update(self):
+        # Given a callback again before the manager's next update, a cancelled timer keeps its
+        # place; after it, the timer has left (and needs addTimer again). The others fire in
+        # their order.
+        fired = []
+        timers = [self.timers.addTimer(lambda n=n: fired.append(n), 0.05, False) for n in range(4)]
+        timers[1].cancel()
+        timers[2].cancel()
+        timers[1].callback = lambda: fired.append("revived")
+
+        def revive_late():
+            if self.window.simulationTime == 16:
+                timers[2].callback = lambda: fired.append("too late")
+
+        self.timers.addTimer(revive_late, 0.0, True)
+        self.window.run(5)
+        self.assertEqual(fired, [0, "revived", 3])
+        self.assertTrue(timers[2].isActive())
+
     def test_same_timer_added_twice_fires_twice(self):
         calls = []
         timer = oe.Timer(self.record_simulation_time(calls), 0.016, True, False)

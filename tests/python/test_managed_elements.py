@@ -211,9 +211,21 @@ class ListingTest(unittest.TestCase):
         got = names(self.manager, filter=lambda e: results[e.name])
         self.assertEqual(got, ["a", "d"])
 
-    def test_filter_result_that_is_no_truth_value(self):
-        with self.assertRaises(RuntimeError):
-            self.manager.getElements(lambda e: "yes")
+    def test_filter_results_of_any_type_count_by_their_truth_value(self):
+        results = {"a": "yes", "b": "", "c": [0], "d": ()}
+        self.assertEqual(names(self.manager, filter=lambda e: results[e.name]), ["a", "c"])
+
+    def test_filter_result_whose_truth_value_raises(self):
+        error = LookupError("no truth value")
+
+        class NoTruth:
+            def __bool__(self):
+                raise error
+
+        with self.assertRaises(LookupError) as caught:
+            self.manager.getElements(lambda e: NoTruth())
+        self.assertIs(caught.exception, error)
+        self.assertEqual(names(self.manager), list("abcd"))
 
     def test_filter_that_raises(self):
         def failing(e):

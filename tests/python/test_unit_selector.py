@@ -216,6 +216,46 @@ class RectangleSelectionTest(ContextTestCase):
         self.assertEqual(out["after raise"], [])
         self.assertIsInstance(out.get("not callable"), TypeError)
 
+    def test_filters_count_by_their_truth_value(self):
+        # As with Python's filter(): any result counts by its truth value, and an error raised by
+        # its __bool__ reaches the script as it was raised.
+        w = self.world
+        a = w.unit(8, 10)
+        b = w.unit(12, 10)
+        a.displayableText = "scout"
+        error = LookupError("no truth value")
+
+        class NoTruth:
+            def __bool__(self):
+                raise error
+
+        filters = (("str", lambda u: u.displayableText, [a]), ("float", lambda u: u.speed + 1, [a, b]),
+                   ("zero", lambda u: u.speed, []), ("list", lambda u: [u] if u is b else [], [b]),
+                   ("raising __bool__", lambda u: NoTruth(), error))
+        out = {}
+
+        def body():
+            for name, accept, _ in filters:
+                try:
+                    w.selector.select(oe.iVec4(0, 0, *SIZE), False, accept)
+                    out["select", name] = w.selector.selection
+                except LookupError as e:
+                    out["select", name] = e
+                try:
+                    out["getElements", name] = w.units.getElements(accept)
+                except LookupError as e:
+                    out["getElements", name] = e
+
+        w.run_projected(a, body)
+        for name, _, expected in filters:
+            for call in ("select", "getElements"):
+                with self.subTest(call=call, filter=name):
+                    got = out[call, name]
+                    if expected is error:
+                        self.assertIs(got, error)
+                    else:
+                        self.assertEqual(ids(got), ids(expected))
+
 
 class SelectionEditingTest(ContextTestCase):
     def setUp(self):

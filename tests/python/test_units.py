@@ -316,6 +316,106 @@ class AnimationTest(unittest.TestCase):
         self.assertEqual(unit.currentAnimFrame, 3)
 
 
+class ShortPlayTest(unittest.TestCase):
+    """Plays no longer than a simulation step of 16 ms, and replay delays below zero."""
+
+    def setUp(self):
+        self.world = World(step_ms=16)
+        self.folder = tempfile.TemporaryDirectory()
+        self.sheets = {n: animated_sheet(self.folder.name, n, "walk%d.slp" % n) for n in (2, 8)}
+
+    def tearDown(self):
+        self.world.close()
+        self.folder.cleanup()
+
+    def animated(self, frames, duration, delay=0.0):
+        return self.world.unit(asset=oe.AnimatedUnitAsset([self.sheets[frames]], [duration], [delay]))
+
+    def per_step(self, unit, calls, steps):
+        """(calls made so far, frame) after each step."""
+        seen = []
+        self.world.every_step(lambda: seen.append((len(calls), unit.currentAnimFrame)))
+        self.world.run(steps)
+        return seen
+
+    def test_every_play_that_ends_calls_back(self):
+        # 100 steps are 1600 ms: one call per play ended, several in a step when plays are shorter.
+        cases = [  # frames per direction, duration, speed, calls
+            (2, 0.320, 1.0, 5), (2, 0.064, 1.0, 25), (2, 0.032, 1.0, 50), (2, 0.016, 1.0, 100),
+            (2, 0.010, 1.0, 160),
+            (8, 0.320, 20.0, 100),  # 2 ms frames
+            (8, 0.320, 50.0, 200),  # frames under 1 ms last 1 ms: 8 ms plays
+        ]
+        counted = []
+        for frames, duration, speed, _ in cases:
+            calls = []
+            self.animated(frames, duration).startAnimation(0, speed, lambda calls=calls: calls.append(1))
+            counted.append(calls)
+        self.world.run(100)
+        for case, calls in zip(cases, counted):
+            with self.subTest(case=case):
+                self.assertEqual(len(calls), case[3])
+
+    def test_frames_of_plays_shorter_than_a_step(self):
+        # Two 5 ms frames: after 16, 32, 48, 64, 80 ms the play stands at 6, 2, 8, 4, 0 ms.
+        unit = self.animated(2, 0.010)
+        calls = []
+        unit.startAnimation(0, lambda: calls.append(unit.currentAnimFrame))
+        seen = self.per_step(unit, calls, 5)
+        self.assertEqual(seen, [(1, 1), (3, 0), (4, 1), (6, 0), (8, 0)])
+        # While it runs, the callback sees the frame the step began with.
+        self.assertEqual(calls[:3], [0, 1, 1])
+
+    def test_callbacks_that_restart_or_pause_end_the_calls_of_their_step(self):
+        # A restart keeps frame 0 at time 0; a pause keeps the frame the step reached.
+        expected = {"restart": [(1, 0), (2, 0), (3, 0)], "pause": [(1, 1)] * 3}
+        seen = {}
+        def ending(unit, calls, action):
+            def ended():
+                calls.append(1)
+                if action == "restart":
+                    unit.startAnimation(0, ended)
+                else:
+                    unit.animPaused = True
+            return ended
+
+        for action in expected:
+            unit = self.animated(2, 0.010)
+            calls = []
+            unit.startAnimation(0, ending(unit, calls, action))
+            seen[action] = []
+            self.world.every_step(lambda unit=unit, calls=calls, got=seen[action]:
+                                  got.append((len(calls), unit.currentAnimFrame)))
+        self.world.run(3)
+        for action in expected:
+            with self.subTest(action=action):
+                self.assertEqual(seen[action], expected[action])
+
+    def test_negative_replay_delays_count_as_none(self):
+        # Eight 40 ms frames: with no delay a play lasts 320 ms, five in 1600 ms.
+        delays = (-5.0, -0.001, float("-inf"), float("nan"))
+        reference = self.animated(8, 0.320)
+        units = [self.animated(8, 0.320, delay) for delay in delays]
+        assigned = self.animated(8, 0.320)
+        assigned.asset.replayDelays = [-7]
+        units.append(assigned)
+        calls = [[] for _ in units]
+        for unit, made in zip(units, calls):
+            unit.startAnimation(0, lambda made=made: made.append(1))
+        frames = {id(u): [] for u in [reference] + units}
+        self.world.every_step(lambda: [frames[id(u)].append(u.currentAnimFrame) for u in [reference] + units])
+        self.world.run(100)
+        for delay, unit, made in zip(delays + ("assigned -7 ms",), units, calls):
+            with self.subTest(delay=delay):
+                self.assertEqual(frames[id(unit)], frames[id(reference)])
+                self.assertEqual(len(made), 5)
+        self.assertEqual(sorted(set(frames[id(reference)])), list(range(8)))
+        # The assets keep the delays they were given.
+        self.assertEqual([u.asset.replayDelays[0] for u in units[:2]], [-5000, -1])
+        self.assertLess(units[2].asset.replayDelays[0], -2 ** 30)
+        self.assertEqual(assigned.asset.replayDelays, [-7])
+
+
 class FrameTimeTest(unittest.TestCase):
     def test_frame_times_that_truncate_to_nothing(self):
         # A huge or a negative speed makes the displayed frame shorter than a

@@ -69,34 +69,61 @@ TEST(Unit, SpriteQuadStandsOnTheAnchor) {
     EXPECT_THROW(unit->setCurrentTexture(1), std::out_of_range);
 }
 
-TEST(Unit, MirroredSpritesRunBackwards) {
-    World world;
-    // A sheet image 40 x 10 with five sprites of 8 x 10 (one frame per
-    // direction), anchors 2 pixels from the left and 1 from the bottom.
-    const std::string folder = ::testing::TempDir();
-    const std::string image = folder + "/mirror_sheet.bmp";
-    const std::string description = folder + "/mirror_sheet.txt";
-    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 40, 10, 32, SDL_PIXELFORMAT_ABGR8888);
-    SDL_SaveBMP(sheet, image.c_str());
-    SDL_FreeSurface(sheet);
-    {
+// A sheet image 40 x 10 with five sprites of 8 x 10 (one frame per
+// direction), anchors 2 pixels from the left and 1 from the bottom, and its
+// description; removed with the object.
+struct OneFrameSheet {
+    std::string image = ::testing::TempDir() + "/one_frame_sheet.bmp";
+    std::string description = ::testing::TempDir() + "/one_frame_sheet.txt";
+
+    OneFrameSheet() {
+        SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 40, 10, 32, SDL_PIXELFORMAT_ABGR8888);
+        SDL_SaveBMP(sheet, image.c_str());
+        SDL_FreeSurface(sheet);
         FILE* f = std::fopen(description.c_str(), "w");
         for (int d = 0; d < 5; ++d)
             std::fprintf(f, "%d,0,8,10,2,9\n", d * 8);
         std::fclose(f);
     }
-    auto asset = std::make_shared<AnimatedUnitAsset>(std::vector<std::string>{image + ";" + description},
-                                                     std::vector<float>{}, std::vector<float>{});
-    asset->load();
-    auto unit = world.add(asset, {5.0f, 5.0f});
+    ~OneFrameSheet() {
+        std::remove(image.c_str());
+        std::remove(description.c_str());
+    }
+    std::shared_ptr<AnimatedUnitAsset> asset(std::vector<float> durations = {}) const {
+        auto loaded = std::make_shared<AnimatedUnitAsset>(std::vector<std::string>{image + ";" + description},
+                                                          std::move(durations), std::vector<float>{});
+        loaded->load();
+        return loaded;
+    }
+};
+
+TEST(Unit, MirroredSpritesRunBackwards) {
+    World world;
+    OneFrameSheet sheet;
+    auto unit = world.add(sheet.asset(), {5.0f, 5.0f});
     unit->setCurrentSprite(7); // mirror of sprite 1: x 16, w -8, hotspot 8 - 2 = 6
     EXPECT_FLOAT_EQ(unit->cornerTexCoords[0].x, 8.0f / 40.0f);
     EXPECT_FLOAT_EQ(unit->cornerTexCoords[1].x, 16.0f / 40.0f);
     expectVec3Near(unit->cornerOffsets[1], {0.0f, -6.0f, 9.0f});
     expectVec3Near(unit->cornerOffsets[0], {0.0f, 2.0f, 9.0f});
     expectVec3Near(unit->cornerOffsets[2], {0.0f, -6.0f, -1.0f});
-    std::remove(image.c_str());
-    std::remove(description.c_str());
+}
+
+TEST(Unit, EndOfPlayCallsOfOneStepAreBounded) {
+    // One 2 ms frame per play: a 16 ms step ends eight plays, a step of
+    // 10^8 ms ends 5 * 10^7, of which only the first calls are made.
+    World world;
+    OneFrameSheet sheet;
+    auto unit = world.add(sheet.asset({0.002f}), {5.0f, 5.0f});
+    int calls = 0;
+    unit->startAnimation(0, 1.0f, py::cpp_function([&calls] { ++calls; }));
+    unit->updatePosition(16, *world.heightmap, false);
+    EXPECT_EQ(calls, 8);
+    unit->updatePosition(100000001, *world.heightmap, false);
+    EXPECT_EQ(calls, 8 + Unit::maxEndCallsPerStep);
+    // The play keeps its phase: 1 ms into its frame.
+    EXPECT_EQ(unit->currentAnimFrame, 0);
+    EXPECT_EQ(unit->timeInFrame, 1);
 }
 
 TEST(Unit, DisplayedOrientationFollowsTheCamera) {
