@@ -194,11 +194,7 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
                                      sizeText(sizes[i].x, sizes[i].y) + ", more than the " +
                                      std::to_string(maxSide) +
                                      " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
-    const int maxLayers = Texture::maxArrayLayers();
-    if (layerCount > maxLayers)
-        throw std::runtime_error("Unable to make a texture array of " + std::to_string(layerCount) + " layers" +
-                                 someNames(names) + ": more than the " + std::to_string(maxLayers) +
-                                 " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
+    checkLayerCount(layerCount, names);
     if (!glTexStorage3D)
         throw std::runtime_error("This OpenGL driver offers no glTexStorage3D (OpenGL 4.2 or "
                                  "ARB_texture_storage is needed for texture arrays)");
@@ -245,6 +241,16 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
         fail(e.what());
     }
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+void TextureArray::checkLayerCount(int count, const std::vector<std::string>& names) {
+    if (!glContext)
+        return; // the constructor refuses to run then
+    const int maxLayers = Texture::maxArrayLayers();
+    if (count > maxLayers)
+        throw std::runtime_error("Unable to make a texture array of " + std::to_string(count) + " layers" +
+                                 someNames(names) + ": more than the " + std::to_string(maxLayers) +
+                                 " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
 }
 
 void TextureArray::requireUsable() const {

@@ -54,6 +54,10 @@ public:
                           const std::vector<std::string>& names = {});
     ~TextureArray() override;
 
+    // Throws the constructor's error for more than GL_MAX_ARRAY_TEXTURE_LAYERS
+    // layers (before their surfaces are made); nothing without a GL context.
+    static void checkLayerCount(int count, const std::vector<std::string>& names);
+
     // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
     static int levelCount(int largestSide);
 

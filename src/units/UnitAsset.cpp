@@ -53,6 +53,8 @@ UnitAsset::LoadResult UnitAsset::buildLoad() const {
     result.paths = assetPaths;
     if (result.paths.empty())
         result.paths.emplace_back();
+    // More layers than a texture array takes are refused before any is read.
+    TextureArray::checkLayerCount(static_cast<int>(result.paths.size()), result.paths);
     std::vector<std::shared_ptr<SDL_Surface>> surfaces;
     for (const std::string& path : result.paths) {
         result.sprites.emplace_back();
