@@ -607,8 +607,8 @@ ImageClaim svg(Reader& in) {
 } // namespace
 
 const char* imageFormatName(ImageFormat format) {
-    static const char* const names[] = {"TGA", "AVIF", "CUR", "ICO", "BMP", "GIF", "JPG", "JXL", "LBM", "PCX",
-                                        "PNG", "PNM", "SVG", "TIF", "XCF", "XPM", "XV",  "WEBP", "QOI"};
+    static const char* const names[] = {"TGA", "AVIF", "CUR", "ICO", "BMP", "GIF", "JPG", "JXL",  "LBM", "PCX",
+                                        "PNG", "PNM",  "SVG", "TIF", "XCF", "XPM", "XV",  "WEBP", "QOI"};
     return names[static_cast<int>(format)];
 }
 

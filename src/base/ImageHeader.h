@@ -15,7 +15,27 @@ constexpr int64_t maxImagePixels = int64_t(1) << 26;
 
 // The image library's formats, in the order it tries them on a file (TGA has
 // no signature: it is chosen by the file's extension, before the others).
-enum class ImageFormat { TGA, AVIF, CUR, ICO, BMP, GIF, JPG, JXL, LBM, PCX, PNG, PNM, SVG, TIF, XCF, XPM, XV, WEBP, QOI };
+enum class ImageFormat {
+    TGA,
+    AVIF,
+    CUR,
+    ICO,
+    BMP,
+    GIF,
+    JPG,
+    JXL,
+    LBM,
+    PCX,
+    PNG,
+    PNM,
+    SVG,
+    TIF,
+    XCF,
+    XPM,
+    XV,
+    WEBP,
+    QOI
+};
 
 // "PNG", "JPG", ... as the image library names the format.
 const char* imageFormatName(ImageFormat format);

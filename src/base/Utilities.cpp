@@ -54,7 +54,8 @@ void refuseIfTooLarge(std::uintmax_t size, std::uintmax_t maxBytes, const std::s
 
 void refuseNul(const std::string& path, const char* kind) {
     if (path.find('\0') != std::string::npos)
-        throw std::invalid_argument(std::string("The path of the ") + kind + " holds a NUL byte (embedded null byte)");
+        throw std::invalid_argument(std::string("The path of the ") + kind +
+                                    " holds a NUL byte (embedded null byte)");
 }
 
 } // namespace
@@ -83,17 +84,20 @@ FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::u
         // path in between.
         struct stat status;
         if (::fstat(fd, &status) != 0)
-            throw std::runtime_error(refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
+            throw std::runtime_error(
+                refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
         refuseUnlessRegular(status, path, kind);
 #ifdef __linux__
         struct statfs system;
         if (::fstatfs(fd, &system) == 0) {
             if (system.f_type == PROC_SUPER_MAGIC)
-                throw std::runtime_error(refusal(kind, path, "it is a file of the kernel's /proc file system, not a "
-                                                             "regular file"));
+                throw std::runtime_error(refusal(kind, path,
+                                                 "it is a file of the kernel's /proc file system, not a "
+                                                 "regular file"));
             if (system.f_type == SYSFS_MAGIC)
-                throw std::runtime_error(refusal(kind, path, "it is a file of the kernel's /sys file system, not a "
-                                                             "regular file"));
+                throw std::runtime_error(refusal(kind, path,
+                                                 "it is a file of the kernel's /sys file system, not a "
+                                                 "regular file"));
         }
 #endif
         knownSize = static_cast<std::uintmax_t>(status.st_size);

@@ -78,8 +78,8 @@ void checkSize(const std::string& path, const std::string& what, int64_t width, 
         refuse(path, claimed + ", more than the " + std::to_string(maxSide) +
                          " pixels a side that a texture may have in this OpenGL context (GL_MAX_TEXTURE_SIZE)");
     if (width * height > ut::maxImagePixels)
-        refuse(path, claimed + ", more than the " + std::to_string(ut::maxImagePixels) +
-                         " pixels an image may have");
+        refuse(path,
+               claimed + ", more than the " + std::to_string(ut::maxImagePixels) + " pixels an image may have");
 }
 
 } // namespace
@@ -109,13 +109,13 @@ std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path) {
     checkSize(path, std::string("its ") + format + " header claims", claim.width, claim.height);
 
     SDL_ClearError();
-    SDL_Surface* raw = claim.drawnAtClaimedSize
-                           ? IMG_LoadSizedSVG_RW(src, static_cast<int>(claim.width), static_cast<int>(claim.height))
-                           : decoder->load(src);
+    SDL_Surface* raw = claim.drawnAtClaimedSize ? IMG_LoadSizedSVG_RW(src, static_cast<int>(claim.width),
+                                                                      static_cast<int>(claim.height))
+                                                : decoder->load(src);
     if (!raw) {
         const char* error = SDL_GetError();
-        throw std::runtime_error(std::string(*error ? error : "The image could not be decoded") + " (image file '" +
-                                 path + "')");
+        throw std::runtime_error(std::string(*error ? error : "The image could not be decoded") +
+                                 " (image file '" + path + "')");
     }
     std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(raw);
     // What was decoded, whatever the header said.

@@ -221,8 +221,8 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
         if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
             SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
             if (!converted)
-                fail("Unable to convert the texture array's " + layerName(names, static_cast<size_t>(i)) +
-                     ": " + SDL_GetError());
+                fail("Unable to convert the texture array's " + layerName(names, static_cast<size_t>(i)) + ": " +
+                     SDL_GetError());
             layer = ut::SDL_make_shared(converted);
         }
         const bool padded = layer->pitch != layer->w * 4;

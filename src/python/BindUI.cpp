@@ -28,7 +28,9 @@ void bindUIManager(py::module_& m) {
         .def(
             "setDefaultFont",
             [](UIManager& ui, const FilePath& fontPath, float sizePx, const FilePath& italicPath,
-               const FilePath& boldPath) { ui.setDefaultFont(fontPath.bytes, sizePx, italicPath.bytes, boldPath.bytes); },
+               const FilePath& boldPath) {
+                ui.setDefaultFont(fontPath.bytes, sizePx, italicPath.bytes, boldPath.bytes);
+            },
             py::arg("fontPath"), py::arg("sizePx"), py::arg("italicPath") = FilePath(),
             py::arg("boldPath") = FilePath())
         .def("markdown", &UIManager::markdown)

@@ -134,7 +134,8 @@ void bindUnitAsset(py::module_& m) {
         .def(py::init<>())
         .def(py::init<const Color&, const glm::ivec2&>())
         .def(py::init([](const FilePath& path) { return std::make_shared<UnitAsset>(path.bytes); }))
-        .def(py::init([](const std::vector<FilePath>& paths) { return std::make_shared<UnitAsset>(pathBytes(paths)); }))
+        .def(py::init(
+            [](const std::vector<FilePath>& paths) { return std::make_shared<UnitAsset>(pathBytes(paths)); }))
         .def("isLoaded", &UnitAsset::isLoaded)
         .def("load", &UnitAsset::load)
         .def("textureExists", &UnitAsset::textureExists)

@@ -22,7 +22,8 @@ bool type_caster<FilePath>::load(handle src, bool) {
     PyObject* o = src.ptr();
     if (!o)
         return false;
-    if (!PyUnicode_Check(o) && !PyBytes_Check(o) && !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__fspath__"))
+    if (!PyUnicode_Check(o) && !PyBytes_Check(o) &&
+        !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__fspath__"))
         return false;
     // The converter of open(): fs encoding, surrogateescape, os.fspath, and
     // ValueError for an embedded NUL.
@@ -35,7 +36,8 @@ bool type_caster<FilePath>::load(handle src, bool) {
 }
 
 handle type_caster<FilePath>::cast(const FilePath& path, return_value_policy, handle) {
-    PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.bytes.data(), static_cast<Py_ssize_t>(path.bytes.size()));
+    PyObject* text =
+        PyUnicode_DecodeFSDefaultAndSize(path.bytes.data(), static_cast<Py_ssize_t>(path.bytes.size()));
     if (!text)
         throw error_already_set();
     return text;

@@ -34,7 +34,8 @@ ut::ImageClaim claimOf(const std::string& bytes, ImageFormat format) {
 }
 
 std::string png(uint32_t w, uint32_t h) {
-    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) +
+           std::string("\x08\x06\0\0\0", 5);
 }
 std::string tga(unsigned w, unsigned h) {
     return std::string(12, '\0') + le16(w) + le16(h) + std::string("\x20\x08", 2);
@@ -47,13 +48,14 @@ std::string gif(unsigned sw, unsigned sh, unsigned iw, unsigned ih) {
     // A global colour table of 2 entries, a graphic control extension, then
     // the first image's descriptor.
     return "GIF89a" + le16(sw) + le16(sh) + std::string("\x80\0\0", 3) + std::string(6, '\0') +
-           std::string("!\xF9\x04\x01\0\0\0\0", 8) + "," + le16(0) + le16(0) + le16(iw) + le16(ih) + std::string(1, '\0');
+           std::string("!\xF9\x04\x01\0\0\0\0", 8) + "," + le16(0) + le16(0) + le16(iw) + le16(ih) +
+           std::string(1, '\0');
 }
 std::string jpeg(unsigned w, unsigned h) {
     // SOI, an APP0 segment, a comment, fill bytes, then the frame.
-    return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + "JFIF" + std::string(10, '\0') + std::string("\xFF\xFE", 2) +
-           be16(5) + "abc" + std::string("\xFF\xFF\xC0", 3) + be16(17) + std::string(1, '\x08') + be16(h) + be16(w) +
-           std::string(1, '\x03');
+    return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + "JFIF" + std::string(10, '\0') +
+           std::string("\xFF\xFE", 2) + be16(5) + "abc" + std::string("\xFF\xFF\xC0", 3) + be16(17) +
+           std::string(1, '\x08') + be16(h) + be16(w) + std::string(1, '\x03');
 }
 std::string tiff(bool little, uint32_t w, uint32_t h, bool shortWidth) {
     auto u16 = [&](unsigned v) { return little ? le16(v) : be16(v); };
@@ -65,7 +67,9 @@ std::string tiff(bool little, uint32_t w, uint32_t h, bool shortWidth) {
     return out + u32(0);
 }
 std::string webpX(uint32_t w, uint32_t h) {
-    auto le24 = [](uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF)}; };
+    auto le24 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF)};
+    };
     return "RIFF" + le32(30) + "WEBP" + "VP8X" + le32(10) + std::string(4, '\0') + le24(w - 1) + le24(h - 1);
 }
 std::string webpLossless(uint32_t w, uint32_t h) {
@@ -73,7 +77,8 @@ std::string webpLossless(uint32_t w, uint32_t h) {
            le32((w - 1) | ((h - 1) << 14)) + std::string(5, '\0');
 }
 std::string webpLossy(unsigned w, unsigned h) {
-    return "RIFF" + le32(30) + "WEBP" + "VP8 " + le32(10) + std::string("\0\0\0\x9D\x01\x2A", 6) + le16(w) + le16(h);
+    return "RIFF" + le32(30) + "WEBP" + "VP8 " + le32(10) + std::string("\0\0\0\x9D\x01\x2A", 6) + le16(w) +
+           le16(h);
 }
 std::string icon(int32_t w, int32_t h) {
     // Two images: a small one and the one whose bitmap header claims w x h.
@@ -85,12 +90,13 @@ std::string icon(int32_t w, int32_t h) {
     return out;
 }
 std::string lbm(unsigned w, unsigned h) {
-    return "FORM" + be32(40) + "ILBM" + "ANNO" + be32(3) + "abc" + std::string(1, '\0') + "BMHD" + be32(20) + be16(w) +
-           be16(h) + std::string(16, '\0');
+    return "FORM" + be32(40) + "ILBM" + "ANNO" + be32(3) + "abc" + std::string(1, '\0') + "BMHD" + be32(20) +
+           be16(w) + be16(h) + std::string(16, '\0');
 }
 std::string pcx(int xmin, int ymin, int xmax, int ymax) {
-    return std::string("\x0A\x05\x01\x08", 4) + le16(static_cast<unsigned>(xmin)) + le16(static_cast<unsigned>(ymin)) +
-           le16(static_cast<unsigned>(xmax)) + le16(static_cast<unsigned>(ymax)) + std::string(116, '\0');
+    return std::string("\x0A\x05\x01\x08", 4) + le16(static_cast<unsigned>(xmin)) +
+           le16(static_cast<unsigned>(ymin)) + le16(static_cast<unsigned>(xmax)) +
+           le16(static_cast<unsigned>(ymax)) + std::string(116, '\0');
 }
 
 struct Case {
@@ -127,7 +133,8 @@ TEST(ImageHeader, EveryFormatGivesTheSizeItsHeaderClaims) {
         {"LBM after another chunk", lbm(65535, 65535), ImageFormat::LBM, true, 65535, 65535},
         {"LBM body before header", "FORM" + be32(20) + "ILBM" + "BODY" + be32(0), ImageFormat::LBM, false, 0, 0},
         {"PCX", pcx(-32768, 0, 32767, 99), ImageFormat::PCX, true, 65536, 100},
-        {"PNM with comments", "P6\n# made by hand\n 20000\t#w\n20000\n255\n", ImageFormat::PNM, true, 20000, 20000},
+        {"PNM with comments", "P6\n# made by hand\n 20000\t#w\n20000\n255\n", ImageFormat::PNM, true, 20000,
+         20000},
         {"PNM without height", "P5 12 ", ImageFormat::PNM, false, 0, 0},
         {"XCF", "gimp xcf v011" + std::string(1, '\0') + be32(70000) + be32(5), ImageFormat::XCF, true, 70000, 5},
         {"QOI", "qoif" + be32(50000) + be32(50000) + std::string("\x04\x00", 2), ImageFormat::QOI, true, 50000,
@@ -188,7 +195,8 @@ TEST(ImageHeader, RequestsTheDecoderCannotServeAreRefused) {
     EXPECT_TRUE(claimOf("/* XPM */\n\"4 4 2 2\",\n", ImageFormat::XPM).refusal.empty());
     // Formats whose size is not read here.
     for (ImageFormat format : {ImageFormat::AVIF, ImageFormat::JXL})
-        EXPECT_NE(claimOf("anything", format).refusal.find("whose size the engine does not read"), std::string::npos);
+        EXPECT_NE(claimOf("anything", format).refusal.find("whose size the engine does not read"),
+                  std::string::npos);
     // An svg tag beyond a megabyte.
     const std::string huge = "<svg width=\"" + std::string(size_t(1) << 20, '1') + "\">";
     EXPECT_NE(claimOf(huge, ImageFormat::SVG).refusal.find("has a tag of more than"), std::string::npos);

@@ -421,7 +421,8 @@ std::string keyedRgbPng(int w, int h, const std::vector<Uint8>& rgb, const Uint8
     const auto n = static_cast<uint16_t>(raw.size());
     std::string zlib = std::string("\x78\x01\x01", 3) + char(n & 0xFF) + char(n >> 8) + char(~n & 0xFF) +
                        char((~n >> 8) & 0xFF) + raw + be32((b << 16) | a);
-    std::string ihdr = be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x02\0\0\0", 5);
+    std::string ihdr =
+        be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x02\0\0\0", 5);
     std::string trns = {'\0', char(key[0]), '\0', char(key[1]), '\0', char(key[2])};
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("tRNS", trns) + chunk("IDAT", zlib) +
            chunk("IEND", "");
@@ -459,7 +460,9 @@ TEST(TextureArray, LimitsOfTheContextAreCheckedAndNamed) {
         return std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888),
                                             SDL_FreeSurface);
     };
-    const std::string wide = errorOf([&] { TextureArray a({surface(2, 2), surface(maxSide + 1, 1)}, {"a.png", "b.png"}); });
+    const std::string wide = errorOf([&] {
+        TextureArray a({surface(2, 2), surface(maxSide + 1, 1)}, {"a.png", "b.png"});
+    });
     EXPECT_EQ(wide, "Unable to make a texture array: its layer 1 ('b.png') is " + std::to_string(maxSide + 1) +
                         " x 1 pixels, more than the " + std::to_string(maxSide) +
                         " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
@@ -470,8 +473,9 @@ TEST(TextureArray, LimitsOfTheContextAreCheckedAndNamed) {
                           " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
     EXPECT_NO_THROW(TextureArray::checkLayerCount(maxLayers, {}));
     // Storage the driver cannot allocate: two layers of the largest side.
-    const std::string memory =
-        errorOf([&] { TextureArray a({surface(maxSide, 1), surface(1, maxSide)}, {"wide.png", "tall.png"}); });
+    const std::string memory = errorOf([&] {
+        TextureArray a({surface(maxSide, 1), surface(1, maxSide)}, {"wide.png", "tall.png"});
+    });
     EXPECT_NE(memory.find("GL_OUT_OF_MEMORY"), std::string::npos) << memory;
     EXPECT_NE(memory.find("'wide.png', 'tall.png'"), std::string::npos) << memory;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

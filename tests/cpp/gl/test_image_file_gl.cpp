@@ -47,20 +47,22 @@ TEST(ImageFile, FormatsOfTheImageLibraryLoadAtTheirSize) {
     ASSERT_EQ(IMG_SaveJPG(s, folder.path("a.jpg").c_str(), 90), 0);
     ASSERT_EQ(SDL_SaveBMP(s, folder.path("a.bmp").c_str()), 0);
     SDL_FreeSurface(s);
-    const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\5\0\3\0\x18\x20", 18) + std::string(5 * 3 * 3, '\x40');
+    const std::string tga =
+        std::string("\0\0\2\0\0\0\0\0\0\0\0\0\5\0\3\0\x18\x20", 18) + std::string(5 * 3 * 3, '\x40');
     const std::string pnm = "P6\n# by hand\n5 3\n255\n" + std::string(5 * 3 * 3, '\x40');
     const std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"5 3 1 1\",\n\"a c #ff0000\",\n"
                             "\"aaaaa\",\n\"aaaaa\",\n\"aaaaa\"\n};\n";
     const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="3">)"
                             R"(<rect width="5" height="3" fill="red"/></svg>)";
     // One colour, every code after a clear code (so that no table is built).
-    const std::string gif("GIF89a\x05\x00\x03\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff\x2c\x00\x00\x00\x00\x05\x00\x03"
-                          "\x00\x00\x02\x0c\x04\x41\x10\x04\x41\x10\x04\x41\x10\x04\x41\x14\x00\x3b",
-                          45);
-    const std::vector<std::string> files = {folder.path("a.png"),   folder.path("a.jpg"),     folder.path("a.bmp"),
-                                            folder.write("a.tga", tga), folder.write("a.ppm", pnm),
-                                            folder.write("a.xpm", xpm), folder.write("a.svg", svg),
-                                            folder.write("a.gif", gif)};
+    const std::string gif(
+        "GIF89a\x05\x00\x03\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff\x2c\x00\x00\x00\x00\x05\x00\x03"
+        "\x00\x00\x02\x0c\x04\x41\x10\x04\x41\x10\x04\x41\x10\x04\x41\x14\x00\x3b",
+        45);
+    const std::vector<std::string> files = {folder.path("a.png"),       folder.path("a.jpg"),
+                                            folder.path("a.bmp"),       folder.write("a.tga", tga),
+                                            folder.write("a.ppm", pnm), folder.write("a.xpm", xpm),
+                                            folder.write("a.svg", svg), folder.write("a.gif", gif)};
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         std::shared_ptr<SDL_Surface> image;
@@ -93,13 +95,17 @@ TEST(ImageFile, RefusalsAndDecoderErrorsNameTheFile) {
     };
     const std::vector<Case> cases = {
         {cut, "Error reading the PNG file. (image file '" + cut + "')"},
-        {tgaNamed, "Unable to load the image '" + tgaNamed + "': its TGA header claims 18505 x 21060 pixels, more "
-                   "than the " + max + " pixels a side that a texture may have in this OpenGL context "
-                   "(GL_MAX_TEXTURE_SIZE)"},
+        {tgaNamed, "Unable to load the image '" + tgaNamed +
+                       "': its TGA header claims 18505 x 21060 pixels, more "
+                       "than the " +
+                       max +
+                       " pixels a side that a texture may have in this OpenGL context "
+                       "(GL_MAX_TEXTURE_SIZE)"},
         {unknown, "Unsupported image format (image file '" + unknown + "')"},
         {sizeless, "Unable to load the image '" + sizeless + "': its SVG header is cut short or gives no size"},
         {header, "Unable to load the image '" + header + "': its PNG header is cut short or gives no size"},
-        {folder.root.string(), "Unable to read the image file '" + folder.root.string() + "': it is a folder, not a file"},
+        {folder.root.string(),
+         "Unable to read the image file '" + folder.root.string() + "': it is a folder, not a file"},
         {folder.path("missing.png"), "Couldn't open " + folder.path("missing.png")},
     };
     for (const Case& c : cases) {
