@@ -99,6 +99,8 @@ void fuzzDescription(const std::string& text) {
 
 void fuzzImageHeaders(const uint8_t* data, size_t size) {
     SDL_RWops* src = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!src) // SDL makes no stream of no bytes
+        return;
     for (int f = 0; f <= static_cast<int>(ut::ImageFormat::QOI); ++f) {
         const ut::ImageClaim claim = ut::readImageClaim(src, static_cast<ut::ImageFormat>(f));
         check(SDL_RWtell(src) == 0);

@@ -1,12 +1,10 @@
 """Everything the engine reads from outside: paths that are not regular files, images whose
 header claims more than a texture holds, textures beyond the context's limits, loads that fail
 halfway, paths of every form Python's own file functions take, and messages that name the file."""
-import gc
 import json
 import os
 import pathlib
 import re
-import resource
 import shutil
 import socket
 import struct
@@ -19,6 +17,7 @@ import zlib
 
 import orvoengine as oe
 import slp_fixtures
+from engine_test import ContextTestCase
 
 HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 SOURCE = os.environ["ORVO_SOURCE_PATH"]
@@ -77,6 +76,26 @@ class Folder(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="orvo_files_")
 
     def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+
+class WindowCase(ContextTestCase):
+    """A live context and hidden window, and a temporary folder (`self.path(name)`)."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix="orvo_files_")
+        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+
+    def tearDown(self):
+        for element in self.window.getElements():
+            element.delete()
+        self.window.getElements()
+        del self.window
+        super().tearDown()
         shutil.rmtree(self.folder)
 
     def path(self, name):
@@ -217,19 +236,7 @@ class ImageHeaderTest(Folder):
                             results["memory"]["growth"])
 
 
-class GLLimitTest(Folder):
-    def setUp(self):
-        super().setUp()
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-
-    def tearDown(self):
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
-        super().tearDown()
-
+class GLLimitTest(WindowCase):
     def test_textures_beyond_the_contexts_limits_are_errors_naming_file_and_limit(self):
         small = write(self.path("small.png"), png_bytes(2, 2))
         over = write(self.path("over.png"), png_bytes(16385, 1))
@@ -257,24 +264,12 @@ class GLLimitTest(Folder):
         self.assertIn("16385 x 1", str(caught.exception))
 
 
-class FailedLoadTest(Folder):
+class FailedLoadTest(WindowCase):
     def setUp(self):
         super().setUp()
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
         self.walk = write(self.path("walk.slp"), slp_fixtures.slp_bytes("frames_40"))
         self.idle = write(self.path("idle.slp"), slp_fixtures.slp_bytes("frames_20"))
         self.missing = self.path("missing.slp")
-
-    def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
-        self.window.getElements()
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
-        super().tearDown()
 
     def test_a_failed_load_leaves_the_asset_exactly_as_it_was(self):
         terrain = self.window.create(oe.Heightmap, oe.iVec2(8, 8))
@@ -309,22 +304,7 @@ class FailedLoadTest(Folder):
             fresh.getNbSteps(0)
 
 
-class PathTest(Folder):
-    def setUp(self):
-        super().setUp()
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-
-    def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
-        self.window.getElements()
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
-        super().tearDown()
-
+class PathTest(WindowCase):
     def test_an_embedded_nul_is_a_value_error_everywhere_a_path_is_taken(self):
         good = write(self.path("good.png"), png_bytes(2, 2))
         write(self.path("good.png.other"), png_bytes(3, 3))
@@ -382,23 +362,24 @@ class PathTest(Folder):
                     oe.Texture(wrong)
 
 
-class MessageTest(Folder):
+class ImageMessageTest(WindowCase):
     def test_image_errors_name_the_file(self):
         good = write(self.path("a.png"), png_bytes(4, 4))
         data = png_bytes(4, 4)
         cut = write(self.path("c.png"), data[:len(data) - 20])
-        with GLWindow():
-            cases = [
-                ([good, good, cut], "^Error reading the PNG file. \\(image file '%s'\\)$" % cut),
-                ([self.folder], "^Unable to read the image file '%s': it is a folder, not a file$" % self.folder),
-                ([good + ";" + self.folder],
-                 "^Unable to read the sprite description file '%s': it is a folder, not a file$" % self.folder),
-            ]
-            for paths, message in cases:
-                with self.subTest(paths=paths):
-                    with self.assertRaisesRegex(RuntimeError, message):
-                        oe.UnitAsset(paths).load()
+        cases = [
+            ([good, good, cut], "^Error reading the PNG file. \\(image file '%s'\\)$" % cut),
+            ([self.folder], "^Unable to read the image file '%s': it is a folder, not a file$" % self.folder),
+            ([good + ";" + self.folder],
+             "^Unable to read the sprite description file '%s': it is a folder, not a file$" % self.folder),
+        ]
+        for paths, message in cases:
+            with self.subTest(paths=paths):
+                with self.assertRaisesRegex(RuntimeError, message):
+                    oe.UnitAsset(paths).load()
 
+
+class SourcePathMessageTest(Folder):
     def test_an_empty_source_path_is_unset_and_missing_files_name_it(self):
         slp = write(self.path("unit.slp"), slp_fixtures.slp_bytes("frames_1"))
         body = CHILD_PRELUDE.replace("window = oe.Window_(oe.iVec2(64, 48), 0x8)\n", "") + textwrap.dedent("""
@@ -420,19 +401,6 @@ class MessageTest(Folder):
                                      "$")
                     self.assertEqual(results["slp"]["message"], "Unable to open SLP palette file %s/res/palettes/"
                                      "Standard_Graphics.pal%s" % (value, note))
-
-
-class GLWindow:
-    def __enter__(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-        return self.window
-
-    def __exit__(self, *exc):
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
 
 
 if __name__ == "__main__":
