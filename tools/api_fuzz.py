@@ -20,6 +20,7 @@ import argparse
 import faulthandler
 import math
 import os
+import pathlib
 import random
 import re
 import sys
@@ -225,13 +226,17 @@ class Fuzzer:
             return self.rng.choice([True, False])
         if t == "str":
             return self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp])
+        if t == "Union[str, bytes, os.PathLike]":  # a file path
+            path = self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp])
+            form = self.rng.randrange(3)
+            return path if form == 0 else os.fsencode(path) if form == 1 else pathlib.Path(path)
         if t in ("function", "Callable", "object") or t.startswith("Callable"):
             return self.callable_value()
         if t.startswith("List[float]"):
             return self.float_list()
         if t.startswith("List[int]"):
             return self.int_list()
-        if t.startswith("List[str]"):
+        if t.startswith("List[str]") or t == "List[Union[str, bytes, os.PathLike]]":
             return [self.rng.choice(STRINGS) for _ in range(self.rng.randrange(4))]
         if t.startswith("List[") or t == "Iterable":
             inner = t[5:-1] if t.startswith("List[") else "Unit"

@@ -1,89 +1,197 @@
 #include "base/Utilities.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace ut {
 
-void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error)
-        return;
-    if (std::filesystem::is_directory(status))
-        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path +
-                                 "': it is a folder, not a file");
-    if (!std::filesystem::is_regular_file(status))
-        return;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > maxBytes)
-        throw std::runtime_error(std::string("Unable to read the ") + kind + " '" + path + "': it holds " +
-                                 std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
-                                 " a " + kind + " may have");
+namespace {
+
+std::string refusal(const char* kind, const std::string& path, const std::string& why) {
+    return std::string("Unable to read the ") + kind + " '" + path + "': " + why;
 }
 
-namespace {
-[[noreturn]] void throwTooLarge(const std::string& path, std::uintmax_t maxBytes) {
-    throw std::runtime_error("Unable to read the file '" + path + "': it gives more than the " +
-                             std::to_string(maxBytes) + " bytes a file may have");
+// Why a file of this type cannot be read as a file, or null for a regular one.
+const char* notRegular(mode_t mode) {
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO (named pipe), not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    if (S_ISCHR(mode))
+        return "it is a character device, not a regular file";
+    if (S_ISBLK(mode))
+        return "it is a block device, not a regular file";
+    return "it is not a regular file";
 }
+
+void refuseUnlessRegular(const struct stat& status, const std::string& path, const char* kind) {
+    if (const char* why = notRegular(status.st_mode))
+        throw std::runtime_error(refusal(kind, path, why));
+}
+
+void refuseIfTooLarge(std::uintmax_t size, std::uintmax_t maxBytes, const std::string& path, const char* kind) {
+    if (size > maxBytes)
+        throw std::runtime_error(refusal(kind, path,
+                                         "it holds " + std::to_string(size) + " bytes, more than the " +
+                                             std::to_string(maxBytes) + " a " + kind + " may have"));
+}
+
+void refuseNul(const std::string& path, const char* kind) {
+    if (path.find('\0') != std::string::npos)
+        throw std::invalid_argument(std::string("The path of the ") + kind +
+                                    " holds a NUL byte (embedded null byte)");
+}
+
 } // namespace
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete, std::uintmax_t maxBytes) {
+void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind) {
+    refuseNul(path, kind);
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return;
+    refuseUnlessRegular(status, path, kind);
+    refuseIfTooLarge(static_cast<std::uintmax_t>(status.st_size), maxBytes, path, kind);
+}
+
+FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::uintmax_t limit)
+    : path(filePath), kind(fileKind), maxBytes(limit) {
+    // What is not a regular file is refused before it is opened: opening a
+    // FIFO waits for a writer, and opening a device may act on it.
+    checkFileToRead(path, maxBytes, kind);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SDL_SetError("Couldn't open %s", path.c_str());
+        return;
+    }
+    try {
+        // The same checks on what was opened, which may have replaced the
+        // path in between.
+        struct stat status;
+        if (::fstat(fd, &status) != 0)
+            throw std::runtime_error(
+                refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
+        refuseUnlessRegular(status, path, kind);
+#ifdef __linux__
+        struct statfs system;
+        if (::fstatfs(fd, &system) == 0) {
+            if (system.f_type == PROC_SUPER_MAGIC)
+                throw std::runtime_error(refusal(kind, path,
+                                                 "it is a file of the kernel's /proc file system, not a "
+                                                 "regular file"));
+            if (system.f_type == SYSFS_MAGIC)
+                throw std::runtime_error(refusal(kind, path,
+                                                 "it is a file of the kernel's /sys file system, not a "
+                                                 "regular file"));
+        }
+#endif
+        knownSize = static_cast<std::uintmax_t>(status.st_size);
+        refuseIfTooLarge(knownSize, maxBytes, path, kind);
+        // Reads wait for data again (a regular file never makes them wait).
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    } catch (...) {
+        ::close(fd);
+        fd = -1;
+        throw;
+    }
+}
+
+FileToRead::~FileToRead() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void FileToRead::readAll(std::vector<uint8_t>& bytes, bool* complete) {
     bytes.clear();
-    checkFileToRead(path, maxBytes, "file");
     if (complete)
         *complete = true;
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const Sint64 size = SDL_RWsize(file);
-    if (size >= 0 && static_cast<std::uintmax_t>(size) > maxBytes) {
-        SDL_RWclose(file);
-        throwTooLarge(path, maxBytes);
+    if (fd < 0) {
+        if (complete)
+            *complete = false;
+        return;
     }
-    if (size >= 0 && size <= (Sint64(1) << 31)) {
-        bytes.resize(static_cast<size_t>(size));
-        size_t total = 0;
-        while (total < bytes.size()) {
-            const size_t got = SDL_RWread(file, bytes.data() + total, 1, bytes.size() - total);
-            if (got == 0)
+    bytes.resize(static_cast<size_t>(knownSize));
+    size_t total = 0;
+    bool failed = false;
+    for (;;) {
+        if (total == bytes.size()) {
+            // The file may have grown since it was opened: it is read on, but
+            // never beyond maxBytes.
+            if (total >= maxBytes) {
+                uint8_t probe;
+                const ssize_t got = ::read(fd, &probe, 1);
+                if (got > 0)
+                    throw std::runtime_error(refusal(kind, path,
+                                                     "it grew beyond the " + std::to_string(maxBytes) +
+                                                         " bytes a " + kind + " may have while it was read"));
+                failed = got < 0;
                 break;
-            total += got;
-        }
-        if (total != bytes.size()) {
-            bytes.resize(total);
-            if (complete)
-                *complete = false;
-        }
-    } else {
-        // Size unknown (a pipe): chunks until the end.
-        uint8_t chunk[1 << 16];
-        for (;;) {
-            const size_t got = SDL_RWread(file, chunk, 1, sizeof chunk);
-            if (got == 0)
-                break;
-            bytes.insert(bytes.end(), chunk, chunk + got);
-            // Devices such as /dev/zero never end.
-            if (bytes.size() > maxBytes) {
-                SDL_RWclose(file);
-                throwTooLarge(path, maxBytes);
             }
+            bytes.resize(static_cast<size_t>(std::min<std::uintmax_t>(maxBytes, total + (size_t(1) << 16))));
         }
+        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        total += static_cast<size_t>(got);
     }
-    SDL_RWclose(file);
+    bytes.resize(total);
+    if (complete && (failed || total < knownSize))
+        *complete = false;
+}
+
+SDL_RWops* FileToRead::releaseToSDL() {
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        SDL_SetError("Couldn't open %s", path.c_str());
+        ::close(fd);
+        fd = -1;
+        return nullptr;
+    }
+    fd = -1;
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (!stream)
+        ::fclose(file);
+    return stream;
+}
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete, std::uintmax_t maxBytes,
+                   const char* kind) {
+    bytes.clear();
+    FileToRead file(path, kind, maxBytes);
+    if (!file.isOpen())
+        return false;
+    file.readAll(bytes, complete);
     return true;
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path, const char* kind) {
     std::vector<uint8_t> bytes;
     bool complete = true;
-    if (!readFileBytes(path, bytes, &complete, maxTextFileBytes))
-        throw std::runtime_error(SDL_GetError());
+    if (!readFileBytes(path, bytes, &complete, maxTextFileBytes, kind))
+        throw FileOpenError(SDL_GetError());
     if (!complete)
         return std::string();
     const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t(0));
@@ -91,16 +199,45 @@ std::string readFile(const std::string& path) {
 }
 
 const char* sourcePath() {
-    return std::getenv("ORVO_SOURCE_PATH");
+    const char* value = std::getenv("ORVO_SOURCE_PATH");
+    return value && *value ? value : nullptr;
 }
 
+std::string sourcePathNote(const char* value) {
+    if (!value)
+        return " (ORVO_SOURCE_PATH is not set)";
+    return std::string(" (ORVO_SOURCE_PATH is '") + value + "')";
+}
+
+namespace {
+// The palette text of a file, or false when it cannot be opened.
+bool paletteText(const std::string& path, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, bytes, nullptr, maxTextFileBytes, "palette file"))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+} // namespace
+
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
-    checkFileToRead(path, maxTextFileBytes, "palette file");
-    std::ifstream in(path);
+    std::string text;
+    paletteText(path, text); // a file that cannot be opened reads as no lines
+    std::istringstream in(text);
     return readPalette(in, path);
 }
 
+bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& palette) {
+    std::string text;
+    if (!paletteText(path, text))
+        return false;
+    std::istringstream in(text);
+    palette = readPalette(in, path);
+    return true;
+}
+
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name) {
+    RethrowStreamFailures failures(in);
     std::string line;
     std::getline(in, line);
     std::getline(in, line);

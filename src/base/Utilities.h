@@ -8,6 +8,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,39 +19,111 @@ namespace ut {
 constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
 constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
 
-// Throws std::runtime_error naming `path` when it is a folder, or a regular
-// file larger than maxBytes; `kind` names the file in the message ("shader
-// file"). A path that does not exist is left to the caller's own error.
+// Throws std::runtime_error naming `path` when it is a folder, anything else
+// that is not a regular file (a FIFO, a socket, a device), or a regular file
+// larger than maxBytes; `kind` names the file in the message ("shader
+// file"). Nothing is opened. A path that does not exist is left to the
+// caller's own error.
 void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind);
 
-// Whole content of a file, read in binary through SDL: in one read when its
-// size is known, else in chunks to the end (pipes). False, with SDL's message
-// in SDL_GetError(), when the file cannot be opened. A read that stops before
-// the known size leaves what was read in `bytes` and sets `*complete` (when
-// given) to false. A folder, or more than maxBytes (however the file tells
-// its size), throws std::runtime_error naming the path.
+// The error of a file that cannot be opened (missing, no permission): SDL's
+// wording, "Couldn't open <path>", also left in SDL_GetError().
+class FileOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A regular file opened for reading. Whatever is not one is refused before
+// it is opened (so that a FIFO never blocks and a device is never read), and
+// again on the opened file, which cannot then be swapped under the check:
+// std::runtime_error naming `kind` and the path for a folder, a FIFO, a
+// socket, a device, a file of the kernel's /proc or /sys (whose size says
+// nothing of what they give) or a regular file larger than maxBytes;
+// std::invalid_argument for a path holding a NUL byte. A file that cannot be
+// opened gives a closed object (isOpen() false) and SDL's message in
+// SDL_GetError().
+class FileToRead {
+public:
+    FileToRead(const std::string& path, const char* kind, std::uintmax_t maxBytes);
+    ~FileToRead();
+    FileToRead(const FileToRead&) = delete;
+    FileToRead& operator=(const FileToRead&) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+    // Size of the file when it was opened.
+    std::uintmax_t size() const { return knownSize; }
+    // The whole file, never more than maxBytes (a file grown beyond them
+    // meanwhile throws std::runtime_error). `*complete` (when given) is false
+    // when the file ended before its size, or a read failed.
+    void readAll(std::vector<uint8_t>& bytes, bool* complete = nullptr);
+    // Hands the file to SDL: the stream closes it. Null (with SDL's message)
+    // when SDL cannot take it; the file is closed then too.
+    SDL_RWops* releaseToSDL();
+
+private:
+    std::string path;
+    const char* kind;
+    std::uintmax_t maxBytes;
+    std::uintmax_t knownSize = 0;
+    int fd = -1;
+};
+
+// Whole content of a file, read in binary. False, with SDL's message in
+// SDL_GetError(), when the file cannot be opened. A read that stops before
+// the file's size leaves what was read in `bytes` and sets `*complete` (when
+// given) to false. What FileToRead refuses throws std::runtime_error naming
+// `kind` and the path.
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* complete = nullptr,
-                   std::uintmax_t maxBytes = maxSpriteFileBytes);
+                   std::uintmax_t maxBytes = maxSpriteFileBytes, const char* kind = "file");
 
 // The same as text, at most maxTextFileBytes; a NUL byte ends the text.
-// Throws std::runtime_error with SDL's message when the file cannot be
-// opened, and naming the path when it is a folder or too large; a short read
-// gives the empty string.
-std::string readFile(const std::string& path);
+// Throws FileOpenError with SDL's message when the file cannot be opened,
+// and std::runtime_error naming the path when FileToRead refuses it; a short
+// read gives the empty string.
+std::string readFile(const std::string& path, const char* kind = "file");
 
 // The engine's source folder (holding shaders/ and res/): the environment
-// variable ORVO_SOURCE_PATH, or null when it is not set.
+// variable ORVO_SOURCE_PATH, or null when it is not set or empty.
 const char* sourcePath();
+// " (ORVO_SOURCE_PATH is '<value>')", for the messages about files looked
+// for below the source folder `value`; " (ORVO_SOURCE_PATH is not set)" for
+// null.
+std::string sourcePathNote(const char* value);
 
 // Palette text file: two lines skipped, the colour count, then one "r g b"
 // line per colour (low 8 bits of each integer, alpha 255). Missing colour
-// lines repeat the last colour read.
+// lines repeat the last colour read. A file that cannot be opened reads as
+// no lines; what FileToRead refuses throws.
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path);
+// The same for a file that must exist: false when it cannot be opened.
+bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& palette);
 
 // The same from a text stream; `name` is used in messages. A count below 1
 // or above maxPaletteColors throws std::runtime_error.
 constexpr int maxPaletteColors = 65536;
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name);
+
+// While it lives, a failure inside a read from `in` (std::bad_alloc for a
+// line beyond the memory left) propagates from that read instead of only
+// ending the reads as the end of the text would.
+class RethrowStreamFailures {
+public:
+    explicit RethrowStreamFailures(std::istream& in) : stream(in), previous(in.exceptions()) {
+        stream.exceptions(previous | std::ios::badbit);
+    }
+    ~RethrowStreamFailures() {
+        try {
+            stream.exceptions(previous);
+        } catch (...) { // a state the caller's own mask throws for: left to its next read
+        }
+    }
+    RethrowStreamFailures(const RethrowStreamFailures&) = delete;
+    RethrowStreamFailures& operator=(const RethrowStreamFailures&) = delete;
+
+private:
+    std::istream& stream;
+    std::ios::iostate previous;
+};
 
 // Writes one pixel of a surface; a position outside it is logged and skipped.
 // (values/Color.h adds the overload that takes a Color.)

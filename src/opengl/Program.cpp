@@ -9,20 +9,32 @@
 std::string Program::shaderFolder() {
     const char* root = ut::sourcePath();
     if (!root)
-        throw std::runtime_error("ORVO_SOURCE_PATH is not set: it must name the folder that holds the "
-                                 "engine's shaders/ and res/ folders");
+        throw std::runtime_error("ORVO_SOURCE_PATH is not set (or empty): it must name the folder that holds "
+                                 "the engine's shaders/ and res/ folders");
     return std::string(root) + "/shaders/";
 }
+
+namespace {
+// Put between the version line and a file's text, so that the compiler
+// numbers the file's lines from 1 as an editor does.
+constexpr const char* shaderFirstLine = "#line 1\n";
+} // namespace
 
 template <GLenum type>
 Program::Shader<type>::Shader(const std::string& file) {
     this->id = glCreateShader(type);
     try {
         const std::string path = shaderFolder() + file;
-        ut::checkFileToRead(path, ut::maxTextFileBytes, "shader file");
-        const std::string source = ut::readFile(path);
-        const char* sources[2] = {shaderVersionHeader.c_str(), source.c_str()};
-        glShaderSource(this->id, 2, sources, nullptr);
+        std::string source;
+        try {
+            source = ut::readFile(path, "shader file");
+        } catch (const ut::FileOpenError& e) {
+            throw std::runtime_error(e.what() + ut::sourcePathNote(ut::sourcePath()));
+        }
+        // The version line comes first; the line directive after it makes
+        // the compiler's messages count the file's own lines.
+        const char* sources[3] = {shaderVersionHeader.c_str(), shaderFirstLine, source.c_str()};
+        glShaderSource(this->id, 3, sources, nullptr);
         glCompileShader(this->id);
         GLint status = GL_FALSE;
         glGetShaderiv(this->id, GL_COMPILE_STATUS, &status);

@@ -1,14 +1,37 @@
 #include "opengl/Texture.h"
 
 #include "base/Utilities.h"
-
-#include <SDL_image.h>
+#include "opengl/ImageFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+namespace {
+
+// Errors left by earlier calls, so that the next check sees only its own.
+void dropGLErrors() {
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// Throws, `what` first, when the GL calls since dropGLErrors failed (a size
+// the driver refuses, GL_OUT_OF_MEMORY).
+void throwIfGLFailed(const std::string& what, const char* calls) {
+    try {
+        throwOnGLError(calls);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(what + ": " + e.what());
+    }
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+} // namespace
 
 void Texture::useMipmapsAndRepeat() {
     glBindTexture(GL_TEXTURE_2D, id);
@@ -61,10 +84,7 @@ void Texture::requireUsable() const {
 
 void Texture::loadFromFile(const std::string& path) {
     filePath = path;
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    if (!raw)
-        throw std::runtime_error(SDL_GetError());
-    std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(raw);
+    std::shared_ptr<SDL_Surface> surface = loadImageFile(path);
     GLenum format;
     switch (surface->format->BytesPerPixel) {
     case 3:
@@ -78,6 +98,20 @@ void Texture::loadFromFile(const std::string& path) {
     }
     if (surface->format->Rmask != 0x000000FF)
         throw std::invalid_argument("Error in Texture::loadFromFile: format not handled");
+    if (SDL_HasColorKey(surface.get())) {
+        // A colour key (an RGB PNG's tRNS chunk) is the image's transparency:
+        // it becomes alpha 0 in an RGBA copy.
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ABGR8888, 0);
+        if (!converted)
+            throw std::runtime_error("Unable to convert the image '" + path + "' to RGBA: " + SDL_GetError());
+        surface = ut::SDL_make_shared(converted);
+        format = GL_RGBA;
+    }
+    const int maxSide = Texture::maxSide();
+    if (surface->w > maxSide || surface->h > maxSide)
+        throw std::runtime_error("Unable to make the texture of '" + path + "': its " +
+                                 sizeText(surface->w, surface->h) + " exceed the " + std::to_string(maxSide) +
+                                 " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
     width = static_cast<uint32_t>(surface->w);
     height = static_cast<uint32_t>(surface->h);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -97,11 +131,14 @@ void Texture::loadFromFile(const std::string& path) {
                         rowBytes);
         pixels = repacked.data();
     }
+    dropGLErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
                  pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
+    throwIfGLFailed("Unable to make the texture of '" + path + "' (" + sizeText(surface->w, surface->h) + ")",
+                    "glTexImage2D, glGenerateMipmap");
 }
 
 int TextureArray::levelCount(int largestSide) {
@@ -111,7 +148,34 @@ int TextureArray::levelCount(int largestSide) {
     return std::min(levels, 4);
 }
 
-TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces) {
+namespace {
+// "layer 2 ('units/walk.png')", or "layer 2" when the layer has no name.
+std::string layerName(const std::vector<std::string>& names, size_t i) {
+    std::string text = "layer " + std::to_string(i);
+    if (i < names.size() && !names[i].empty())
+        text += " ('" + names[i] + "')";
+    return text;
+}
+
+// The first names of the layers, for messages about the whole array.
+std::string someNames(const std::vector<std::string>& names) {
+    std::string text;
+    size_t listed = 0;
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        if (listed == 3) {
+            text += ", ...";
+            break;
+        }
+        text += (listed++ ? ", '" : "'") + name + "'";
+    }
+    return text.empty() ? text : " from " + text;
+}
+} // namespace
+
+TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces,
+                           const std::vector<std::string>& names) {
     if (surfaces.empty())
         throw std::invalid_argument("A texture array needs at least one surface");
     layerCount = static_cast<int>(surfaces.size());
@@ -122,23 +186,43 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
         maxWidth = std::max(maxWidth, surface->w);
         maxHeight = std::max(maxHeight, surface->h);
     }
+    // What this context cannot hold is refused before anything is made.
+    const int maxSide = Texture::maxSide();
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i].x > maxSide || sizes[i].y > maxSide)
+            throw std::runtime_error("Unable to make a texture array: its " + layerName(names, i) + " is " +
+                                     sizeText(sizes[i].x, sizes[i].y) + ", more than the " +
+                                     std::to_string(maxSide) +
+                                     " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
+    checkLayerCount(layerCount, names);
     if (!glTexStorage3D)
         throw std::runtime_error("This OpenGL driver offers no glTexStorage3D (OpenGL 4.2 or "
                                  "ARB_texture_storage is needed for texture arrays)");
+    const std::string what = "Unable to make a texture array of " + std::to_string(layerCount) + " layers of " +
+                             sizeText(maxWidth, maxHeight) + someNames(names);
     glGenTextures(1, &id);
+    auto fail = [&](const std::string& message) {
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        glDeleteTextures(1, &id);
+        id = 0;
+        throw std::runtime_error(message);
+    };
+    dropGLErrors();
     glBindTexture(GL_TEXTURE_2D_ARRAY, id);
     glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(std::max(maxWidth, maxHeight)), GL_RGBA8, maxWidth, maxHeight,
                    layerCount);
+    try {
+        throwIfGLFailed(what, "glTexStorage3D");
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
+    }
     for (int i = 0; i < layerCount; ++i) {
         std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
         if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
             SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
-            if (!converted) {
-                glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-                glDeleteTextures(1, &id);
-                throw std::runtime_error(std::string("Unable to convert a texture array layer: ") +
-                                         SDL_GetError());
-            }
+            if (!converted)
+                fail("Unable to convert the texture array's " + layerName(names, static_cast<size_t>(i)) + ": " +
+                     SDL_GetError());
             layer = ut::SDL_make_shared(converted);
         }
         const bool padded = layer->pitch != layer->w * 4;
@@ -151,7 +235,22 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
     }
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    try {
+        throwIfGLFailed(what, "glTexSubImage3D, glGenerateMipmap");
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
+    }
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+void TextureArray::checkLayerCount(int count, const std::vector<std::string>& names) {
+    if (!glContext)
+        return; // the constructor refuses to run then
+    const int maxLayers = Texture::maxArrayLayers();
+    if (count > maxLayers)
+        throw std::runtime_error("Unable to make a texture array of " + std::to_string(count) + " layers" +
+                                 someNames(names) + ": more than the " + std::to_string(maxLayers) +
+                                 " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
 }
 
 void TextureArray::requireUsable() const {
@@ -175,6 +274,14 @@ int Texture::maxSide() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
     // A driver that reports nothing sensible still gets a sane bound.
     return side > 0 ? side : 4096;
+}
+
+int Texture::maxArrayLayers() {
+    throwIfNoGLContext();
+    GLint layers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &layers);
+    // A driver that reports nothing sensible still gets the least GL allows.
+    return layers > 0 ? layers : 256;
 }
 
 int FrameBufferObject::maxSide() {

@@ -14,7 +14,8 @@ class Texture : public GLObject {
 public:
     // An empty texture: a name without storage.
     Texture();
-    // Loads an RGB or RGBA image (red in the first byte) with mipmaps.
+    // Loads an RGB or RGBA image (red in the first byte) with mipmaps; an
+    // RGB image with a colour key becomes RGBA, the key transparent.
     explicit Texture(const std::string& filePath);
     ~Texture() override;
 
@@ -30,6 +31,9 @@ public:
     // The largest side of a 2D texture in the current GL context
     // (GL_MAX_TEXTURE_SIZE). Needs a GL context.
     static int maxSide();
+    // The most layers of a 2D array texture (GL_MAX_ARRAY_TEXTURE_LAYERS).
+    // Needs a GL context.
+    static int maxArrayLayers();
 
     // Mipmaps from the current image, trilinear filtering, repeated
     // coordinates (a terrain tile); leaves no 2D texture bound.
@@ -41,9 +45,18 @@ private:
 
 class TextureArray : public GLObject {
 public:
-    // Layer i from surfaces[i]; every layer is maxWidth x maxHeight.
-    explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces);
+    // Layer i from surfaces[i]; every layer is maxWidth x maxHeight. Layers
+    // beyond GL_MAX_TEXTURE_SIZE, more of them than
+    // GL_MAX_ARRAY_TEXTURE_LAYERS, and storage OpenGL cannot allocate throw
+    // std::runtime_error naming the limit and the layers' `names` (their
+    // files), when given; nothing is left made.
+    explicit TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surfaces,
+                          const std::vector<std::string>& names = {});
     ~TextureArray() override;
+
+    // Throws the constructor's error for more than GL_MAX_ARRAY_TEXTURE_LAYERS
+    // layers (before their surfaces are made); nothing without a GL context.
+    static void checkLayerCount(int count, const std::vector<std::string>& names);
 
     // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
     static int levelCount(int largestSide);

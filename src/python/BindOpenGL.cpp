@@ -3,6 +3,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindValues.h"
+#include "python/FilePaths.h"
 #include "python/VectorView.h"
 
 #include <pybind11/functional.h>
@@ -33,6 +34,6 @@ void bindCamera(py::module_& m) {
 void bindTexture(py::module_& m) {
     py::class_<Texture, std::shared_ptr<Texture>>(m, "Texture")
         .def(py::init<>())
-        .def(py::init<const std::string&>())
-        .def_property_readonly("filePath", [](const Texture& t) { return t.filePath; });
+        .def(py::init([](const FilePath& path) { return std::make_shared<Texture>(path.bytes); }))
+        .def_property_readonly("filePath", [](const Texture& t) { return FilePath{t.filePath}; });
 }

@@ -4,6 +4,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindValues.h"
+#include "python/FilePaths.h"
 #include "python/VectorView.h"
 #include "terrain/Heightmap.h"
 
@@ -23,7 +24,7 @@ void bindHeightmap(py::module_& m) {
                          std::vector<int> textureIDs) {
             return std::make_shared<Heightmap>(nbCells, std::move(heights), std::move(textureIDs), window);
         }))
-        .def("loadTexture", &Heightmap::loadTexture)
+        .def("loadTexture", [](Heightmap& h, const FilePath& path) { return h.loadTexture(path.bytes); })
         .def_readwrite("wireframe", &Heightmap::wireframe)
         .def_property_readonly("maxCoord", &Heightmap::getMaxCoord)
         .def("isOutsideBounds", &Heightmap::isOutsideBounds)

@@ -3,6 +3,7 @@
 #include "core/VectorCasters.h"
 #include "core/Window.h"
 #include "opengl/Texture.h"
+#include "python/FilePaths.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
@@ -24,15 +25,33 @@ void bindUIElement(py::module_& m) {
 void bindUIManager(py::module_& m) {
     py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_")
         .def(py::init<std::shared_ptr<Window>>())
-        .def("setDefaultFont", &UIManager::setDefaultFont, py::arg("fontPath"), py::arg("sizePx"),
-             py::arg("italicPath") = std::string(), py::arg("boldPath") = std::string())
+        .def(
+            "setDefaultFont",
+            [](UIManager& ui, const FilePath& fontPath, float sizePx, const FilePath& italicPath,
+               const FilePath& boldPath) {
+                ui.setDefaultFont(fontPath.bytes, sizePx, italicPath.bytes, boldPath.bytes);
+            },
+            py::arg("fontPath"), py::arg("sizePx"), py::arg("italicPath") = FilePath(),
+            py::arg("boldPath") = FilePath())
         .def("markdown", &UIManager::markdown)
-        .def("setH1Font", &UIManager::setH1Font, py::arg("fontPath"), py::arg("sizePx"),
-             py::arg("showSeparator") = true)
-        .def("setH2Font", &UIManager::setH2Font, py::arg("fontPath"), py::arg("sizePx"),
-             py::arg("showSeparator") = true)
-        .def("setH3Font", &UIManager::setH3Font, py::arg("fontPath"), py::arg("sizePx"),
-             py::arg("showSeparator") = true);
+        .def(
+            "setH1Font",
+            [](UIManager& ui, const FilePath& fontPath, float sizePx, bool showSeparator) {
+                ui.setH1Font(fontPath.bytes, sizePx, showSeparator);
+            },
+            py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true)
+        .def(
+            "setH2Font",
+            [](UIManager& ui, const FilePath& fontPath, float sizePx, bool showSeparator) {
+                ui.setH2Font(fontPath.bytes, sizePx, showSeparator);
+            },
+            py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true)
+        .def(
+            "setH3Font",
+            [](UIManager& ui, const FilePath& fontPath, float sizePx, bool showSeparator) {
+                ui.setH3Font(fontPath.bytes, sizePx, showSeparator);
+            },
+            py::arg("fontPath"), py::arg("sizePx"), py::arg("showSeparator") = true);
 
     const Color white(static_cast<uint8_t>(255), static_cast<uint8_t>(255), static_cast<uint8_t>(255),
                       static_cast<uint8_t>(255));

@@ -4,6 +4,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindValues.h"
+#include "python/FilePaths.h"
 #include "python/VectorView.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
@@ -132,18 +133,24 @@ void bindUnitAsset(py::module_& m) {
     py::class_<UnitAsset, std::shared_ptr<UnitAsset>>(m, "UnitAsset")
         .def(py::init<>())
         .def(py::init<const Color&, const glm::ivec2&>())
-        .def(py::init<const std::string&>())
-        .def(py::init<std::vector<std::string>>())
+        .def(py::init([](const FilePath& path) { return std::make_shared<UnitAsset>(path.bytes); }))
+        .def(py::init(
+            [](const std::vector<FilePath>& paths) { return std::make_shared<UnitAsset>(pathBytes(paths)); }))
         .def("isLoaded", &UnitAsset::isLoaded)
         .def("load", &UnitAsset::load)
         .def("textureExists", &UnitAsset::textureExists)
-        .def_readwrite("assetPaths", &UnitAsset::assetPaths)
+        .def_property(
+            "assetPaths", [](const UnitAsset& a) { return filePaths(a.assetPaths); },
+            [](UnitAsset& a, const std::vector<FilePath>& paths) { a.assetPaths = pathBytes(paths); })
         .def_readwrite("unitID", &UnitAsset::unitID);
 }
 
 void bindAnimatedUnitAsset(py::module_& m) {
     py::class_<AnimatedUnitAsset, UnitAsset, std::shared_ptr<AnimatedUnitAsset>>(m, "AnimatedUnitAsset")
-        .def(py::init<std::vector<std::string>, std::vector<float>, const std::vector<float>&>())
+        .def(py::init([](const std::vector<FilePath>& paths, std::vector<float> durations,
+                         const std::vector<float>& replayDelays) {
+            return std::make_shared<AnimatedUnitAsset>(pathBytes(paths), std::move(durations), replayDelays);
+        }))
         .def("getNbSteps", &AnimatedUnitAsset::getNbSteps)
         .def("getFrameDurationMs", &AnimatedUnitAsset::getFrameDurationMs)
         .def("getReplayDelay", &AnimatedUnitAsset::getReplayDelay)

@@ -46,7 +46,7 @@ UIManager::FontData readFontFile(const std::string& path) {
     constexpr std::uintmax_t maxFontFileBytes = std::uintmax_t(256) << 20;
     std::vector<uint8_t> bytes;
     bool complete = true;
-    if (!ut::readFileBytes(path, bytes, &complete, maxFontFileBytes))
+    if (!ut::readFileBytes(path, bytes, &complete, maxFontFileBytes, "font file"))
         throw std::runtime_error("Unable to open font file: " + path);
     if (!complete)
         throw std::runtime_error("Unable to read font file: " + path + " (the read stopped early)");

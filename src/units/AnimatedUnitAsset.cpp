@@ -32,22 +32,35 @@ AnimatedUnitAsset::AnimatedUnitAsset(std::vector<std::string> paths, std::vector
         replayDelays[i] = truncateToInt32(replayDelaysSeconds[i] * 1000.0f);
 }
 
+namespace {
+int directionsOf(const std::vector<std::vector<SpriteInfo>>& table) {
+    return (!table.empty() && table[0].size() == 1) ? 1 : 8;
+}
+int stepsOf(const std::vector<std::vector<SpriteInfo>>& table, size_t i) {
+    return static_cast<int>(table[i].size() / static_cast<size_t>(directionsOf(table)));
+}
+} // namespace
+
 void AnimatedUnitAsset::load() {
-    UnitAsset::load();
-    for (std::vector<SpriteInfo>& list : sprites)
+    // Built aside and put in place at once, as UnitAsset::load does.
+    LoadResult result = buildLoad();
+    for (std::vector<SpriteInfo>& list : result.sprites)
         expandToEightDirections(list);
-    if (animDurations.empty())
-        for (size_t i = 0; i < assetPaths.size(); ++i)
-            animDurations.push_back(static_cast<float>(getNbSteps(static_cast<int>(i))) / 25.0f);
+    std::vector<float> durations = animDurations;
+    if (durations.empty())
+        for (size_t i = 0; i < result.sprites.size(); ++i)
+            durations.push_back(static_cast<float>(stepsOf(result.sprites, i)) / 25.0f);
+    commitLoad(std::move(result));
+    animDurations.swap(durations);
 }
 
 int AnimatedUnitAsset::getNbDirections() const {
-    return (!sprites.empty() && sprites[0].size() == 1) ? 1 : 8;
+    return directionsOf(sprites);
 }
 
 int AnimatedUnitAsset::getNbSteps(int i) const {
     checkIndex("getNbSteps", i, sprites, "animations loaded");
-    return static_cast<int>(sprites[static_cast<size_t>(i)].size() / static_cast<size_t>(getNbDirections()));
+    return stepsOf(sprites, static_cast<size_t>(i));
 }
 
 int AnimatedUnitAsset::getFrameDurationMs(int i) const {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 const char* const slpPaletteFiles[7] = {
@@ -389,15 +388,16 @@ std::shared_ptr<SDL_Palette> getSLPPalette(uint32_t properties) {
 }
 
 std::vector<std::shared_ptr<SDL_Palette>> loadSLPPaletteFiles(const char* sourcePath) {
-    if (!sourcePath)
-        throw std::runtime_error("ORVO_SOURCE_PATH is not set: the SLP palettes (res/palettes below it) "
-                                 "cannot be found");
+    if (!sourcePath || !*sourcePath)
+        throw std::runtime_error("ORVO_SOURCE_PATH is not set (or empty): the SLP palettes (res/palettes "
+                                 "below it) cannot be found");
     std::vector<std::shared_ptr<SDL_Palette>> palettes;
     for (const char* file : slpPaletteFiles) {
         const std::string path = std::string(sourcePath) + file;
-        if (!std::ifstream(path))
-            throw std::runtime_error("Unable to open SLP palette file " + path);
-        palettes.push_back(ut::loadPalette(path));
+        std::shared_ptr<SDL_Palette> palette;
+        if (!ut::loadPaletteFile(path, palette))
+            throw std::runtime_error("Unable to open SLP palette file " + path + ut::sourcePathNote(sourcePath));
+        palettes.push_back(std::move(palette));
     }
     return palettes;
 }
@@ -538,9 +538,8 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
 
 std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<SpriteInfo>& sprites) {
     ensureSLPPalettes();
-    ut::checkFileToRead(path, ut::maxSpriteFileBytes, "SLP file");
     std::vector<uint8_t> bytes;
-    if (!ut::readFileBytes(path, bytes))
+    if (!ut::readFileBytes(path, bytes, nullptr, ut::maxSpriteFileBytes, "SLP file"))
         throw std::runtime_error("Error loading SLP file " + path);
     return loadSLPFromMemory(bytes.data(), bytes.size(), path, sprites);
 }

@@ -3,10 +3,10 @@
 #include "base/Utilities.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 std::vector<SpriteInfo> readSpriteDescription(std::istream& in) {
+    ut::RethrowStreamFailures failures(in);
     std::vector<SpriteInfo> records;
     std::string line;
     while (std::getline(in, line)) {
@@ -27,9 +27,9 @@ std::vector<SpriteInfo> readSpriteDescription(std::istream& in) {
 }
 
 std::vector<SpriteInfo> loadSpriteDescription(const std::string& path) {
-    ut::checkFileToRead(path, ut::maxTextFileBytes, "sprite description file");
-    std::ifstream in(path);
-    if (!in)
+    std::vector<uint8_t> bytes;
+    if (!ut::readFileBytes(path, bytes, nullptr, ut::maxTextFileBytes, "sprite description file"))
         return {};
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     return readSpriteDescription(in);
 }

@@ -1,23 +1,15 @@
 #include "units/UnitAsset.h"
 
 #include "base/Utilities.h"
+#include "opengl/ImageFile.h"
 #include "opengl/Texture.h"
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"
-
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-std::shared_ptr<SDL_Surface> loadImage(const std::string& path) {
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    if (!raw)
-        throw std::runtime_error(SDL_GetError());
-    return ut::SDL_make_shared(raw);
-}
 
 std::shared_ptr<SDL_Surface> plainColorSurface(const Color& color) {
     SDL_Surface* raw = SDL_CreateRGBSurface(0, 1, 1, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
@@ -39,7 +31,7 @@ std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& i
                                                             std::vector<SpriteInfo>& sprites) {
     std::vector<SpriteInfo> records = loadSpriteDescription(descriptionPath);
     sprites.insert(sprites.end(), records.begin(), records.end());
-    return loadImage(imagePath);
+    return loadImageFile(imagePath);
 }
 
 UnitAsset::UnitAsset() = default;
@@ -53,14 +45,20 @@ UnitAsset::UnitAsset(const Color& fill, const glm::ivec2& size) : color(fill), w
 UnitAsset::~UnitAsset() = default;
 
 void UnitAsset::load() {
-    if (assetPaths.empty())
-        assetPaths.emplace_back();
-    sprites.clear();
-    ++loadCount;
+    commitLoad(buildLoad());
+}
+
+UnitAsset::LoadResult UnitAsset::buildLoad() const {
+    LoadResult result;
+    result.paths = assetPaths;
+    if (result.paths.empty())
+        result.paths.emplace_back();
+    // More layers than a texture array takes are refused before any is read.
+    TextureArray::checkLayerCount(static_cast<int>(result.paths.size()), result.paths);
     std::vector<std::shared_ptr<SDL_Surface>> surfaces;
-    for (const std::string& path : assetPaths) {
-        sprites.emplace_back();
-        std::vector<SpriteInfo>& list = sprites.back();
+    for (const std::string& path : result.paths) {
+        result.sprites.emplace_back();
+        std::vector<SpriteInfo>& list = result.sprites.back();
         const size_t separator = path.find(';');
         const std::string imageName = path.substr(0, separator);
         if (imageName.empty()) {
@@ -69,7 +67,7 @@ void UnitAsset::load() {
         } else if (separator == std::string::npos && endsWithSLP(imageName)) {
             surfaces.push_back(loadSLP(imageName, list));
         } else if (separator == std::string::npos) {
-            surfaces.push_back(loadImage(imageName));
+            surfaces.push_back(loadImageFile(imageName));
             const int w = surfaces.back()->w;
             const int h = surfaces.back()->h;
             list.push_back({0, 0, w, h, w / 2, h});
@@ -77,7 +75,15 @@ void UnitAsset::load() {
             surfaces.push_back(loadImageWithSpriteDescription(imageName, path.substr(separator + 1), list));
         }
     }
-    textureArray = std::make_shared<TextureArray>(surfaces);
+    result.textureArray = std::make_shared<TextureArray>(surfaces, result.paths);
+    return result;
+}
+
+void UnitAsset::commitLoad(LoadResult&& result) noexcept {
+    assetPaths.swap(result.paths);
+    sprites.swap(result.sprites);
+    textureArray.swap(result.textureArray);
+    ++loadCount;
     for (const auto& list : sprites)
         for (const SpriteInfo& s : list)
             maxHotspotY = std::max(maxHotspotY, s.hotspotY);

@@ -24,8 +24,9 @@ public:
     UnitAsset(const Color& color, const glm::ivec2& size);
 
     // Builds the sprite lists and a new texture array from the paths. An
-    // empty path list becomes one plain-colour layer. On failure
-    // (std::runtime_error) the previous texture array stays in place.
+    // empty path list becomes one plain-colour layer. Everything is built
+    // aside first: a load that fails (std::runtime_error) leaves the asset as
+    // it was (texture array, sprite lists, loaded or not).
     virtual void load();
     // Sprite rectangle as fractions of the texture array's largest layer size
     // (u, v, w, h); a layer without sprites gives its whole surface. Throws
@@ -42,7 +43,7 @@ public:
     std::vector<std::string> assetPaths;
     std::vector<std::vector<SpriteInfo>> sprites; // one list per layer
     int32_t maxHotspotY = 0;                      // largest hotspotY ever loaded
-    uint32_t loadCount = 0;                       // loads started so far; sprite data changes with it
+    uint32_t loadCount = 0;                       // loads done so far; sprite data changes with it
     int32_t unitID = -1;                          // the script's tag, unused by the engine
     Color color = Color(uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(255));
     int32_t width = 20; // plain-colour sprite size
@@ -53,6 +54,17 @@ public:
 
 protected:
     void requireLoaded(const char* operation) const;
+
+    // What a load makes, built aside from the asset.
+    struct LoadResult {
+        std::vector<std::string> paths; // the asset paths, one empty one for none
+        std::vector<std::vector<SpriteInfo>> sprites;
+        std::shared_ptr<TextureArray> textureArray;
+    };
+    // Reads every path and makes the texture array; the asset is not changed.
+    LoadResult buildLoad() const;
+    // Puts a built load in place (maxHotspotY grows with it).
+    void commitLoad(LoadResult&& result) noexcept;
 };
 
 // Records of the description file into `sprites`, then the image itself.

@@ -427,7 +427,8 @@ TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
     EXPECT_NE(errorOf([] { loadSLPPaletteFiles(nullptr); }).find("ORVO_SOURCE_PATH is not set"),
               std::string::npos);
     EXPECT_EQ(errorOf([] { loadSLPPaletteFiles("/nonexistent-orvo"); }),
-              "Unable to open SLP palette file /nonexistent-orvo/res/palettes/Standard_Graphics.pal");
+              "Unable to open SLP palette file /nonexistent-orvo/res/palettes/Standard_Graphics.pal"
+              " (ORVO_SOURCE_PATH is '/nonexistent-orvo')");
     EXPECT_THROW(loadSLPPaletteFiles(nullptr), std::runtime_error);
 
     // A palette file that exists but is malformed: the reader's error passes through.

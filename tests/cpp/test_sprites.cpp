@@ -1,5 +1,6 @@
 // Sprite-description files, the eight-direction mirroring and the animation
 // arithmetic of animated unit assets (on sprite lists set directly).
+#include "base/Utilities.h"
 #include "units/AnimatedUnitAsset.h"
 #include "units/SpriteDescription.h"
 
@@ -222,4 +223,29 @@ TEST(Truncation, FloatToInt32) {
     EXPECT_EQ(truncateToInt32(3e9f), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(truncateToInt32(-3e9f), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(truncateToInt32(std::nanf("")), 0);
+}
+
+namespace {
+// A text whose reading runs out of memory after its first line.
+class FailingText : public std::streambuf {
+public:
+    FailingText() { setg(text, text, text + sizeof text - 1); }
+
+protected:
+    int_type underflow() override { throw std::bad_alloc(); }
+
+private:
+    char text[14] = "1 2 3 4 5 6\n7";
+};
+} // namespace
+
+TEST(SpriteDescription, AFailedReadIsAnErrorNotTheEndOfTheList) {
+    FailingText buffer;
+    std::istream in(&buffer);
+    EXPECT_THROW(readSpriteDescription(in), std::bad_alloc);
+    EXPECT_EQ(in.exceptions(), std::ios::goodbit) << "the caller's stream is given back as it was";
+    // The palette reader too.
+    FailingText palette;
+    std::istream paletteIn(&palette);
+    EXPECT_THROW(ut::readPalette(paletteIn, "p.pal"), std::bad_alloc);
 }

@@ -1,7 +1,9 @@
 // libFuzzer harness over the asset readers: every input is given to the SLP
 // decoder (as a whole file and as one row), the palette text reader and the
-// sprite-description reader (with the eight-direction mirroring). Checks
+// sprite-description reader (with the eight-direction mirroring) and the
+// image header reader of every image format. Checks
 // that hold for every input trap when broken; the sanitizers catch the rest.
+#include "base/ImageHeader.h"
 #include "base/Utilities.h"
 #include "units/SLP.h"
 #include "units/SpriteDescription.h"
@@ -95,6 +97,20 @@ void fuzzDescription(const std::string& text) {
     expandToEightDirections(records);
 }
 
+void fuzzImageHeaders(const uint8_t* data, size_t size) {
+    SDL_RWops* src = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!src) // SDL makes no stream of no bytes
+        return;
+    for (int f = 0; f <= static_cast<int>(ut::ImageFormat::QOI); ++f) {
+        const ut::ImageClaim claim = ut::readImageClaim(src, static_cast<ut::ImageFormat>(f));
+        check(SDL_RWtell(src) == 0);
+        check(claim.width >= 0 && claim.height >= 0);
+        check(claim.width <= (int64_t(1) << 40) && claim.height <= (int64_t(1) << 40));
+        check(claim.known || (claim.width == 0 && claim.height == 0));
+    }
+    SDL_RWclose(src);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -107,6 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzSLPFile(data, size);
     fuzzSLPRow(data, size);
+    fuzzImageHeaders(data, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzzPalette(text);
     fuzzDescription(text);

@@ -257,7 +257,8 @@ class PaletteSourceTest(Files, unittest.TestCase):
 
     def test_missing_palette_file(self):
         self.assertEqual(self.load_in_fresh_process(self.folder),
-                         "Unable to open SLP palette file " + self.folder + "/res/palettes/Standard_Graphics.pal")
+                         "Unable to open SLP palette file " + self.folder + "/res/palettes/Standard_Graphics.pal"
+                         " (ORVO_SOURCE_PATH is '%s')" % self.folder)
 
     def test_palettes_found(self):
         self.assertRegex(self.load_in_fresh_process(os.environ["ORVO_SOURCE_PATH"]), "valid gl context")

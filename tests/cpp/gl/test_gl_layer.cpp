@@ -367,3 +367,118 @@ TEST(ContextChange, StaleTexturesRefuseAndCamerasRebuild) {
     EXPECT_EQ(errorOf([&] { quad.draw(); }), "<no error>");
     fs::remove(rgba);
 }
+
+TEST(Program, CompileLogsCountTheFilesOwnLines) {
+    gltest::window();
+    ShaderFolder folder;
+    folder.write("ok.vert", goodVertex);
+    folder.write("line3.frag", "out vec4 c;\nvoid main() {\n    c = undefinedName;\n}\n");
+    const std::string log = errorOf([] { Program p("ok.vert", "line3.frag"); });
+    // Mesa's form, "string:line(column)": the third line of the file.
+    EXPECT_NE(log.find("0:3("), std::string::npos) << log;
+    EXPECT_EQ(log.find("0:4("), std::string::npos) << log;
+}
+
+TEST(Program, MissingShadersNameTheSourceFolderAndAnEmptyOneIsUnset) {
+    gltest::window();
+    ShaderFolder folder;
+    folder.write("ok.vert", goodVertex);
+    const std::string missing = errorOf([] { Program p("ok.vert", "missing.frag"); });
+    EXPECT_EQ(missing, "Couldn't open " + (folder.root / "shaders" / "missing.frag").string() +
+                           " (ORVO_SOURCE_PATH is '" + folder.root.string() + "')");
+    setenv("ORVO_SOURCE_PATH", "", 1);
+    const std::string empty = errorOf([] { Program p("ok.vert", "missing.frag"); });
+    EXPECT_EQ(empty.rfind("ORVO_SOURCE_PATH is not set (or empty): ", 0), 0u) << empty;
+}
+
+namespace {
+// An RGB PNG of 8-bit channels with a tRNS chunk (the colour `key` is
+// transparent), its data in stored deflate blocks.
+std::string keyedRgbPng(int w, int h, const std::vector<Uint8>& rgb, const Uint8 key[3]) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(rgb.data()) + 3 * w * y, static_cast<size_t>(3 * w));
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<uint16_t>(raw.size());
+    std::string zlib = std::string("\x78\x01\x01", 3) + char(n & 0xFF) + char(n >> 8) + char(~n & 0xFF) +
+                       char((~n >> 8) & 0xFF) + raw + be32((b << 16) | a);
+    std::string ihdr =
+        be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x02\0\0\0", 5);
+    std::string trns = {'\0', char(key[0]), '\0', char(key[1]), '\0', char(key[2])};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("tRNS", trns) + chunk("IDAT", zlib) +
+           chunk("IEND", "");
+}
+} // namespace
+
+TEST(Texture, AColourKeyStaysTransparent) {
+    gltest::window();
+    const Uint8 key[3] = {30, 60, 90};
+    const fs::path path = fs::temp_directory_path() / ("keyed" + std::to_string(::getpid()) + ".png");
+    std::ofstream(path, std::ios::binary) << keyedRgbPng(2, 1, {30, 60, 90, 200, 100, 50}, key);
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr) << SDL_GetError();
+    const bool keyed = SDL_HasColorKey(loaded) && loaded->format->BytesPerPixel == 3;
+    SDL_FreeSurface(loaded);
+    ASSERT_TRUE(keyed) << "the library gives the image as RGB with a colour key";
+
+    Texture t(path.string());
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    Uint8 texels[8] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(texels[3], 0) << "the keyed pixel is transparent";
+    EXPECT_EQ(texels[4], 200);
+    EXPECT_EQ(texels[7], 255);
+    fs::remove(path);
+}
+
+TEST(TextureArray, LimitsOfTheContextAreCheckedAndNamed) {
+    gltest::window();
+    const int maxSide = Texture::maxSide();
+    auto surface = [](int w, int h) {
+        return std::shared_ptr<SDL_Surface>(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888),
+                                            SDL_FreeSurface);
+    };
+    const std::string wide = errorOf([&] {
+        TextureArray a({surface(2, 2), surface(maxSide + 1, 1)}, {"a.png", "b.png"});
+    });
+    EXPECT_EQ(wide, "Unable to make a texture array: its layer 1 ('b.png') is " + std::to_string(maxSide + 1) +
+                        " x 1 pixels, more than the " + std::to_string(maxSide) +
+                        " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
+    const int maxLayers = Texture::maxArrayLayers();
+    const std::string layers = errorOf([&] { TextureArray::checkLayerCount(maxLayers + 1, {"x.png"}); });
+    EXPECT_EQ(layers, "Unable to make a texture array of " + std::to_string(maxLayers + 1) +
+                          " layers from 'x.png': more than the " + std::to_string(maxLayers) +
+                          " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
+    EXPECT_NO_THROW(TextureArray::checkLayerCount(maxLayers, {}));
+    // Storage the driver cannot allocate: two layers of the largest side.
+    const std::string memory = errorOf([&] {
+        TextureArray a({surface(maxSide, 1), surface(1, maxSide)}, {"wide.png", "tall.png"});
+    });
+    EXPECT_NE(memory.find("GL_OUT_OF_MEMORY"), std::string::npos) << memory;
+    EXPECT_NE(memory.find("'wide.png', 'tall.png'"), std::string::npos) << memory;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TextureArray fine({surface(4, 4)});
+    EXPECT_EQ(fine.layerCount, 1);
+}

@@ -241,7 +241,7 @@ TEST_F(UnitAssetGL, FailedLoadsKeepThePreviousTextureArray) {
     EXPECT_EQ(a.textureArray.get(), array);
     EXPECT_EQ(a.textureArray->id, id);
     EXPECT_EQ(a.assetPaths.size(), 2u);
-    EXPECT_EQ(a.sprites.size(), 2u); // the paths up to the failing one
+    EXPECT_EQ(a.sprites.size(), 1u); // as they were before the failed load
 
     const std::string bad = folder.text("bad.slp", "not an SLP file at all, but long enough for a header");
     a.assetPaths = {bad};
