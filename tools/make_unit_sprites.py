@@ -20,6 +20,7 @@ OUTPUT_FOLDER/NAME_idle.slp (5 directions x 4 frames), NAME being "walker"
 unless --name gives another, and prints their paths.
 """
 import argparse
+import functools
 import math
 import os
 import sys
@@ -95,14 +96,12 @@ PLAYER_COLOUR = None  # the tunic's default: the player's colour
 TUNIC_FAMILIES = [f[0] for f in STANDARD_FAMILIES]
 
 
-def _shade(material, light, view_normal, heading, tunic=PLAYER_COLOUR):
-    shade = 2 + int(light * 12)
+def _shade(material, light, view_normal, heading):
     if material == "tunic":
-        if tunic is not PLAYER_COLOUR:
-            return standard_index(tunic, min(15, shade))
         # Bytes 2 to 9 (decoded as 1 to 8): byte 1 would decode as 0, which
         # cannot be told from a transparent texel.
         return slp_writer.player(2 + min(7, int(light * 8)))
+    shade = 2 + int(light * 12)
     if material == "head":
         # hair covers the back and the top of the head
         forward = _to_view((0.0, 1.0, 0.0), heading)
@@ -122,8 +121,20 @@ def _check_tunic(tunic):
 
 
 def render_frame(direction, phase, walking, tunic=PLAYER_COLOUR):
-    """Grid of one frame (FRAME_H rows of FRAME_W cells); `tunic`: see write_sprites."""
+    """Grid of one frame (FRAME_H rows of FRAME_W cells), a new one at each call; `tunic`: see
+    write_sprites."""
     _check_tunic(tunic)
+    grid = _render(direction, phase, walking)
+    if tunic is PLAYER_COLOUR:
+        return [list(row) for row in grid]
+    # The player-colour bytes 2 to 9 become the family's shades 2 to 11.
+    return [[standard_index(tunic, 2 + (cell[1] - 2) * 9 // 7) if slp_writer.is_player(cell) else cell
+             for cell in row] for row in grid]
+
+
+@functools.lru_cache(maxsize=None)
+def _render(direction, phase, walking):
+    """The figure drawn with its tunic in the player's colour: rows of cells, kept for later calls."""
     heading = 45.0 * direction
     capsules, _ = _pose(phase, walking)
     depth = [[math.inf] * FRAME_W for _ in range(FRAME_H)]
@@ -152,7 +163,7 @@ def render_frame(direction, phase, walking, tunic=PLAYER_COLOUR):
                     n = (dx / radius, dy / radius, -dz / radius)
                     light = max(0.0, sum(n[k] * _LIGHT[k] for k in range(3)))
                     light = 0.25 + 0.75 * light
-                    grid[y][x] = _shade(material, min(0.999, light), n, heading, tunic)
+                    grid[y][x] = _shade(material, min(0.999, light), n, heading)
     # dark outline around the figure
     outline = standard_index("grey", 1)
     filled = [[grid[y][x] is not None for x in range(FRAME_W)] for y in range(FRAME_H)]
@@ -170,7 +181,7 @@ def render_frame(direction, phase, walking, tunic=PLAYER_COLOUR):
             ey = (y + 0.5 - GROUND_Y) / 4.0
             if grid[y][x] is None and ex * ex + ey * ey <= 1.0:
                 grid[y][x] = slp_writer.SHADOW
-    return grid
+    return tuple(tuple(row) for row in grid)
 
 
 def animation_grids(frames, walking, tunic=PLAYER_COLOUR):
