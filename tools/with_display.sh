@@ -9,7 +9,8 @@
 # SIGQUIT at their defaults, and gets every SIGINT, SIGTERM and SIGHUP sent to
 # this script (a terminal's Ctrl-C too), once, as it would on a display of its
 # own. Xvfb is stopped and the script's temporary folder removed once the
-# command has ended, on every way out.
+# command has ended, on every way out; should the script itself be killed
+# (SIGKILL), Xvfb and the command get SIGTERM.
 #
 # ORVO_XVFB_SECONDS (default 120) is how long Xvfb may take to start before the
 # script gives up: a guard against a server that hangs, not a measure of speed.
@@ -53,10 +54,17 @@ trap 'forward INT 2' INT
 trap 'forward TERM 15' TERM
 trap 'forward HUP 1' HUP
 
+# The parent-death signal: what a process of the script gets when the script
+# is gone.
+orphan_guard=()
+if setpriv --pdeathsig TERM true 2>/dev/null; then
+  orphan_guard=(setpriv --pdeathsig TERM)
+fi
+
 start_xvfb() {
   local limit=${ORVO_XVFB_SECONDS:-120} started=$SECONDS line
   : >"$work_dir/display"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  setsid "${orphan_guard[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$work_dir/display" >"$work_dir/log" 2>&1 </dev/null &
   xvfb_pid=$!
   # Xvfb writes the display number and a line end once it accepts clients.
@@ -110,7 +118,7 @@ descendants() {
 # (A subshell started with & ignores no signal, unlike a simple command.)
 (
   trap - INT QUIT TERM HUP
-  exec setsid "$@"
+  exec setsid "${orphan_guard[@]}" "$@"
 ) &
 command_pid=$!
 if [ "${ORVO_HANG_SECONDS:-240}" != 0 ]; then

@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
+from processes import alive, children, command_name
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LAUNCHER = os.path.join(ROOT, "tools", "run_example.sh")
 SCRIPT_LAUNCHER = os.path.join(ROOT, "tools", "run_script.sh")
@@ -44,25 +46,6 @@ def default_sigint():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
-def children(pid):
-    found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-    return [int(p) for p in found]
-
-
-def command_name(pid):
-    try:
-        with open("/proc/%d/comm" % pid) as f:
-            return f.read().strip()
-    except OSError:
-        return None
-
-
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    return command_name(pid) is not None
 
 
 class RefusalTest(unittest.TestCase):

@@ -10,7 +10,10 @@ import signal
 import subprocess
 import tempfile
 import textwrap
+import time
 import unittest
+
+from processes import alive, children, command_name
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WITH_DISPLAY = os.path.join(ROOT, "tools", "with_display.sh")
@@ -89,6 +92,27 @@ class WithDisplayTest(unittest.TestCase):
                         script.wait()
                 self.assertEqual((script.returncode, out), (7, "got %s\n" % name), err)
                 self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_a_killed_script_takes_xvfb_and_the_command_along(self):
+        script = subprocess.Popen([WITH_DISPLAY, "sh", "-c", "echo ready; exec sleep 600"], env=self.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        try:
+            self.assertEqual(script.stdout.readline(), "ready\n")
+            started = {command_name(pid): pid for pid in children(script.pid)}
+            self.assertEqual(sorted(started), ["Xvfb", "sleep"])
+            script.kill()
+            script.wait(timeout=TIMEOUT)
+            deadline = time.monotonic() + TIMEOUT
+            while any(alive(pid) for pid in started.values()) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual([name for name, pid in started.items() if alive(pid)], [])
+        finally:
+            for pid in children(script.pid):
+                os.kill(pid, signal.SIGKILL)
+            if script.poll() is None:
+                script.kill()
+                script.wait()
+        # (Only its temporary folder stays: nothing ran to remove it.)
 
     def test_xvfb_that_ends_without_a_display_is_started_again(self):
         count = os.path.join(self.tmp.name, "starts")
