@@ -5,6 +5,7 @@ end with the game's exit status; a Ctrl-C or a signal sent to the launcher
 reaches the game, which ends as it would on a display, and nothing the
 launcher or the game made is left behind. The games run with the engine
 already built for the tests (ORVO_SKIP_BUILD), each in a temporary folder."""
+import contextlib
 import json
 import os
 import signal
@@ -38,6 +39,29 @@ def launch(args, env, launcher=LAUNCHER, folder=None):
     with tempfile.TemporaryDirectory() as temporary:
         return subprocess.run([launcher, *args], cwd=folder or temporary, env=env, capture_output=True, text=True,
                               timeout=TIMEOUT)
+
+
+@contextlib.contextmanager
+def running_game(test, env, preexec_fn=None):
+    """The example's launcher, started in a temporary folder and a process group of its own, once
+    the game's loop runs: (the launcher's Popen, the lines of its standard error so far). Stopped
+    when the test has not ended it."""
+    with tempfile.TemporaryDirectory() as folder:
+        launcher = subprocess.Popen([LAUNCHER, "--steps", "1000000"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, start_new_session=True,
+                                    preexec_fn=preexec_fn)
+        try:
+            log = []
+            for line in launcher.stderr:  # the engine logs "Running" when its loop starts
+                log.append(line)
+                if "Running" in line:
+                    break
+            test.assertTrue(log and "Running" in log[-1], "".join(log)[-3000:])
+            yield launcher, log
+        finally:
+            if launcher.poll() is None:
+                os.killpg(launcher.pid, signal.SIGKILL)
+                launcher.wait()
 
 
 def default_sigint():
@@ -89,26 +113,12 @@ class HeadlessGameTest(unittest.TestCase):
         self.assertIn("ValueError", result.stderr)
 
     def test_a_game_stopped_by_a_signal_fails_the_launcher(self):
-        with tempfile.TemporaryDirectory() as folder:
-            launcher = subprocess.Popen([LAUNCHER, "--steps", "1000000"], cwd=folder, env=game_env(),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        start_new_session=True)
-            try:
-                log = []
-                for line in launcher.stderr:  # the engine logs "Running" when its loop starts
-                    log.append(line)
-                    if "Running" in line:
-                        break
-                self.assertTrue(log and "Running" in log[-1], "".join(log)[-3000:])
-                game = subprocess.run(["pgrep", "-P", str(launcher.pid), "-f", "examples/game.py"],
-                                      capture_output=True, text=True).stdout.split()
-                self.assertEqual(len(game), 1, "the game is not a child of the launcher")
-                os.kill(int(game[0]), signal.SIGTERM)
-                out, err = launcher.communicate(timeout=TIMEOUT)
-            finally:
-                if launcher.poll() is None:
-                    os.killpg(launcher.pid, signal.SIGKILL)
-                    launcher.wait()
+        with running_game(self, game_env()) as (launcher, _):
+            game = subprocess.run(["pgrep", "-P", str(launcher.pid), "-f", "examples/game.py"],
+                                  capture_output=True, text=True).stdout.split()
+            self.assertEqual(len(game), 1, "the game is not a child of the launcher")
+            os.kill(int(game[0]), signal.SIGTERM)
+            out, err = launcher.communicate(timeout=TIMEOUT)
         self.assertEqual(launcher.returncode, 128 + signal.SIGTERM, err[-3000:])
         self.assertIn("stopped by signal %d" % signal.SIGTERM, out)
 
@@ -175,18 +185,8 @@ class InterruptedGameTest(unittest.TestCase):
     the signal comes once the game runs."""
 
     def interrupt(self, signum, to_group):
-        with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as temporary:
-            launcher = subprocess.Popen([LAUNCHER, "--steps", "1000000"], cwd=folder,
-                                        env=game_env(TMPDIR=temporary), stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, start_new_session=True,
-                                        preexec_fn=default_sigint)
-            try:
-                log = []
-                for line in launcher.stderr:  # the engine logs "Running" when its loop starts
-                    log.append(line)
-                    if "Running" in line:
-                        break
-                self.assertTrue(log and "Running" in log[-1], "".join(log)[-3000:])
+        with tempfile.TemporaryDirectory() as temporary:
+            with running_game(self, game_env(TMPDIR=temporary), default_sigint) as (launcher, log):
                 started = {command_name(pid): pid for pid in children(launcher.pid)}
                 self.assertIn("Xvfb", started)
                 if to_group:
@@ -194,10 +194,6 @@ class InterruptedGameTest(unittest.TestCase):
                 else:
                     os.kill(launcher.pid, signum)
                 out, err = launcher.communicate(timeout=TIMEOUT)
-            finally:
-                if launcher.poll() is None:
-                    os.killpg(launcher.pid, signal.SIGKILL)
-                    launcher.wait()
             left = os.listdir(temporary)
         return launcher.returncode, out, "".join(log) + err, started, left
 
