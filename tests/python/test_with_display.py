@@ -47,11 +47,24 @@ class WithDisplayTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def env(self, path_first=None, **extra):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVO_XVFB_SECONDS")}
+        # (The sanitizer build's runtimes, preloaded into this interpreter, are not for Xvfb.)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "ORVO_XVFB_SECONDS", "LD_PRELOAD")}
         env.update(TMPDIR=self.temporary, ORVO_HANG_SECONDS="0", **extra)
         if path_first:
             env["PATH"] = path_first + os.pathsep + env["PATH"]
         return env
+
+    def start(self, command):
+        """The script started in a process group of its own, its standard error going to a file
+        (`self.stderr_path`), so that nothing waits on a full pipe."""
+        self.stderr_path = os.path.join(self.tmp.name, "stderr")
+        with open(self.stderr_path, "w") as err:
+            return subprocess.Popen([WITH_DISPLAY, *command], env=self.env(), stdout=subprocess.PIPE, stderr=err,
+                                    text=True, start_new_session=True)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
 
     def run_script(self, command, env=None):
         result = subprocess.run([WITH_DISPLAY, *command], env=env or self.env(), capture_output=True, text=True,
@@ -79,25 +92,22 @@ class WithDisplayTest(unittest.TestCase):
         waiter = "trap 'echo got $1; exit 7' %s; echo ready; while :; do sleep 0.1; done"
         for name in ("INT", "TERM", "HUP"):
             with self.subTest(signal=name):
-                script = subprocess.Popen([WITH_DISPLAY, "sh", "-c", waiter % name, "sh", name], env=self.env(),
-                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                          start_new_session=True)
+                script = self.start(["sh", "-c", waiter % name, "sh", name])
                 try:
-                    self.assertEqual(script.stdout.readline(), "ready\n")
+                    self.assertEqual(script.stdout.readline(), "ready\n", self.stderr())
                     os.kill(script.pid, getattr(signal, "SIG" + name))
-                    out, err = script.communicate(timeout=TIMEOUT)
+                    out, _ = script.communicate(timeout=TIMEOUT)
                 finally:
                     if script.poll() is None:
                         os.killpg(script.pid, signal.SIGKILL)
                         script.wait()
-                self.assertEqual((script.returncode, out), (7, "got %s\n" % name), err)
+                self.assertEqual((script.returncode, out), (7, "got %s\n" % name), self.stderr())
                 self.assertEqual(os.listdir(self.temporary), [])
 
     def test_a_killed_script_takes_xvfb_and_the_command_along(self):
-        script = subprocess.Popen([WITH_DISPLAY, "sh", "-c", "echo ready; exec sleep 600"], env=self.env(),
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        script = self.start(["sh", "-c", "echo ready; exec sleep 600"])
         try:
-            self.assertEqual(script.stdout.readline(), "ready\n")
+            self.assertEqual(script.stdout.readline(), "ready\n", self.stderr())
             started = {command_name(pid): pid for pid in children(script.pid)}
             self.assertEqual(sorted(started), ["Xvfb", "sleep"])
             script.kill()
