@@ -1,10 +1,11 @@
 """The example game: a small strategy scene written with the engine's Python API alone.
 
-A squad of scouts stands in the middle of a textured, lit terrain while villagers
-wander around it, resting a random time wherever they arrive. The player moves
-the heightmap camera, selects units with the mouse and sends them across the
-map, switches to an edit mode to raise, lower and paint the ground, and watches
-a help panel, a plot of the moving units and the frame-rate figures.
+A squad of scouts, in the player's blue, stands in the middle of a textured, lit
+terrain while villagers in brown wander around it, resting a random time wherever
+they arrive. The player moves the heightmap camera, selects units with the mouse
+and sends them across the map, switches to an edit mode to raise, lower and
+paint the ground, and watches a help panel, a plot of the moving units and the
+frame-rate figures.
 
 Run it with tools/run_example.sh (which builds the engine and provides a
 display when there is none); `--steps N` ends it by itself after N simulation
@@ -88,6 +89,7 @@ BUTTON_SIZE = oe.Vec2(32, 32)
 
 MAP_CELLS = (64, 64)
 VILLAGERS = 30
+VILLAGER_TUNIC = "earth"  # a colour family of the standard palette: the villagers are no player's
 SQUAD = [(1.0, 0.0), (3.0, 0.0), (5.0, 0.0), (2.0, 1.6), (4.0, 1.6)]  # from the map's centre, rightwards
 WALK, IDLE = 0, 1  # the animations of the unit asset
 RAISE_STEP = 0.5   # height change of one R or F press
@@ -387,14 +389,16 @@ class Game:
     # -- building ----------------------------------------------------------
 
     def add_units(self, folder):
-        walk, idle = make_unit_sprites.write_sprites(folder)
-        asset = oe.AnimatedUnitAsset([walk, idle], [], [0.0, 0.0])
+        # The scouts wear the player's colour, the villagers a tunic of ordinary palette colours.
+        scout = oe.AnimatedUnitAsset(make_unit_sprites.write_sprites(folder, name="scout"), [], [0.0, 0.0])
+        villager = oe.AnimatedUnitAsset(make_unit_sprites.write_sprites(folder, VILLAGER_TUNIC, "villager"),
+                                        [], [0.0, 0.0])
         cx, cy = MAP_CELLS[0] / 2, MAP_CELLS[1] / 2
         squad = []
         for i, (dx, dy) in enumerate(SQUAD):
             p = oe.Vec2(cx + dx, cy + dy)
-            squad.append(self.units.create(Walker, asset, p, self, "Scout %d" % (i + 1), False))
-        villagers = [self.units.create(Walker, asset, random_navigable_point(self.terrain, self.rng), self,
+            squad.append(self.units.create(Walker, scout, p, self, "Scout %d" % (i + 1), False))
+        villagers = [self.units.create(Walker, villager, random_navigable_point(self.terrain, self.rng), self,
                                        "Villager %d" % (i + 1), True) for i in range(VILLAGERS)]
         return squad, villagers
 
@@ -585,9 +589,9 @@ def main():
                         help="simulation steps to run before closing (-1: until Escape or the window is closed)")
     args = parser.parse_args()
 
-    # A game stopped by SIGTERM ends as a closed game does and says so in its
-    # exit status. Set before the Context: SDL would otherwise take the signal
-    # for a plain quit event.
+    # A game stopped by SIGTERM, or by Ctrl-C (SIGINT) while it runs, ends as a
+    # closed game does and says so in its exit status. Set before the Context:
+    # SDL would otherwise take the signal for a plain quit event.
     game = None
     stopped_by = []
 
@@ -602,7 +606,11 @@ def main():
     try:
         with temporary_folder() as folder:
             game = Game(folder)
-            game.run(args.steps)
+            try:
+                game.run(args.steps)
+            except KeyboardInterrupt:  # the run has ended and cleaned up: the game closes as usual
+                stopped_by.append(signal.SIGINT)
+                game.quit_reason = "stopped by signal %d" % signal.SIGINT
             print("simulated %d ms; %d orders, %d ground edits; %s"
                   % (game.window.simulationTime, len(game.orders), len(game.edits),
                      game.quit_reason or "step limit reached"), flush=True)

@@ -10,8 +10,10 @@ easing off towards black and white, the way painted sprite ramps are usually
 built. The text format is the engine's palette format: a format tag, a
 version line, the colour count, then one "red green blue" line per colour.
 
-Usage: make_palettes.py [output folder]   (default: res/palettes of the tree)
+Writes the seven files into OUTPUT_FOLDER (res/palettes of the tree by
+default) and prints their paths.
 """
+import argparse
 import colorsys
 import os
 import sys
@@ -115,12 +117,14 @@ def write_palettes(folder):
 
 
 def main(argv):
-    if len(argv) > 2:
-        print(__doc__, file=sys.stderr)
-        return 2
     here = os.path.dirname(os.path.abspath(__file__))
-    folder = argv[1] if len(argv) == 2 else os.path.join(here, "..", "res", "palettes")
-    for path in write_palettes(folder):
+    parser = argparse.ArgumentParser(prog=os.path.basename(argv[0]), description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", metavar="OUTPUT_FOLDER", nargs="?",
+                        default=os.path.join(here, "..", "res", "palettes"),
+                        help="folder to write the palettes into (made if missing; default: res/palettes)")
+    args = parser.parse_args(argv[1:])
+    for path in write_palettes(args.folder):
         print(path)
     return 0
 

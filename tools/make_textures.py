@@ -91,10 +91,17 @@ def checker(size=64, squares=4, dark=(40, 40, 40), light=(220, 220, 220)):
 TEXTURES = {"grass": grass, "rock": rock, "sand": sand, "checker": checker}
 
 
+def _positive(text):
+    value = int(text)
+    if value <= 0:
+        raise argparse.ArgumentTypeError("must be a positive number of texels, not %s" % text)
+    return value
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes the terrain textures as PNG files.")
     parser.add_argument("folder", help="output folder (created when missing)")
-    parser.add_argument("--size", type=int, default=64, help="texels per side (default 64)")
+    parser.add_argument("--size", type=_positive, default=64, help="texels per side (default 64)")
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     for name, make in TEXTURES.items():

@@ -1,27 +1,32 @@
 #!/usr/bin/env python3
 """Generates the example game's unit sprites as SLP files.
 
-A little figure (legs, belt, tunic in the player's colour, arms, head with
-hair) is modelled as capsules in 3D, posed for every frame of a walk cycle
-and an idle cycle, turned to the five stored directions and drawn with a
-depth buffer, simple lighting, a dark outline and a shadow on the ground.
+A little figure (legs, belt, tunic, arms, head with hair) is modelled as
+capsules in 3D, posed for every frame of a walk cycle and an idle cycle,
+turned to the five stored directions and drawn with a depth buffer, simple
+lighting, a dark outline and a shadow on the ground.
 
 Stored direction d shows the figure turned by d * 45 degrees clockwise (seen
 from above) from facing the camera: 0 faces the camera, 2 faces screen
 left, 4 faces away; the engine mirrors 1, 2 and 3 for the other three.
 Frames are stored direction by direction (direction d, frame f is frame
-d * frames + f). Player-colour pixels carry bytes 2 to 9 (dark to light).
+d * frames + f). The tunic is drawn in the player's colour (player-colour
+pixels of bytes 2 to 9, dark to light) unless a colour family of the
+standard palette is named for it (--tunic), whose shades are then drawn as
+ordinary palette pixels.
 
-Usage: make_unit_sprites.py OUTPUT_FOLDER
-writes OUTPUT_FOLDER/walker_walk.slp (5 directions x 8 frames) and
-OUTPUT_FOLDER/walker_idle.slp (5 directions x 4 frames).
+Writes OUTPUT_FOLDER/NAME_walk.slp (5 directions x 8 frames) and
+OUTPUT_FOLDER/NAME_idle.slp (5 directions x 4 frames), NAME being "walker"
+unless --name gives another, and prints their paths.
 """
+import argparse
+import functools
 import math
 import os
 import sys
 
 import slp_writer
-from make_palettes import standard_index
+from make_palettes import STANDARD_FAMILIES, standard_index
 
 FRAME_W = 40
 FRAME_H = 60
@@ -87,6 +92,10 @@ def _to_view(p, heading):
     return sx, sy, depth
 
 
+PLAYER_COLOUR = None  # the tunic's default: the player's colour
+TUNIC_FAMILIES = [f[0] for f in STANDARD_FAMILIES]
+
+
 def _shade(material, light, view_normal, heading):
     if material == "tunic":
         # Bytes 2 to 9 (decoded as 1 to 8): byte 1 would decode as 0, which
@@ -106,8 +115,26 @@ def _shade(material, light, view_normal, heading):
     return standard_index(family, max(0, min(15, shade - (3 if material == "belt" else 0))))
 
 
-def render_frame(direction, phase, walking):
-    """Grid of one frame (FRAME_H rows of FRAME_W cells)."""
+def _check_tunic(tunic):
+    if tunic is not PLAYER_COLOUR and tunic not in TUNIC_FAMILIES:
+        raise ValueError("tunic must be None (the player's colour) or one of " + ", ".join(TUNIC_FAMILIES))
+
+
+def render_frame(direction, phase, walking, tunic=PLAYER_COLOUR):
+    """Grid of one frame (FRAME_H rows of FRAME_W cells), a new one at each call; `tunic`: see
+    write_sprites."""
+    _check_tunic(tunic)
+    grid = _render(direction, phase, walking)
+    if tunic is PLAYER_COLOUR:
+        return [list(row) for row in grid]
+    # The player-colour bytes 2 to 9 become the family's shades 2 to 11.
+    return [[standard_index(tunic, 2 + (cell[1] - 2) * 9 // 7) if slp_writer.is_player(cell) else cell
+             for cell in row] for row in grid]
+
+
+@functools.lru_cache(maxsize=None)
+def _render(direction, phase, walking):
+    """The figure drawn with its tunic in the player's colour: rows of cells, kept for later calls."""
     heading = 45.0 * direction
     capsules, _ = _pose(phase, walking)
     depth = [[math.inf] * FRAME_W for _ in range(FRAME_H)]
@@ -154,31 +181,45 @@ def render_frame(direction, phase, walking):
             ey = (y + 0.5 - GROUND_Y) / 4.0
             if grid[y][x] is None and ex * ex + ey * ey <= 1.0:
                 grid[y][x] = slp_writer.SHADOW
-    return grid
+    return tuple(tuple(row) for row in grid)
 
 
-def animation_grids(frames, walking):
-    return [render_frame(d, 2 * math.pi * f / frames, walking)
+def animation_grids(frames, walking, tunic=PLAYER_COLOUR):
+    return [render_frame(d, 2 * math.pi * f / frames, walking, tunic)
             for d in range(DIRECTIONS) for f in range(frames)]
 
 
-def write_sprites(folder):
+def write_sprites(folder, tunic=PLAYER_COLOUR, name="walker"):
+    """Writes NAME_walk.slp and NAME_idle.slp into `folder` and returns their paths. The tunic is
+    in the player's colour, or in the shades of the standard palette's family named by `tunic`."""
+    _check_tunic(tunic)
     os.makedirs(folder, exist_ok=True)
     written = []
-    for name, frames, walking in (("walker_walk.slp", WALK_FRAMES, True), ("walker_idle.slp", IDLE_FRAMES, False)):
+    for suffix, frames, walking in (("_walk.slp", WALK_FRAMES, True), ("_idle.slp", IDLE_FRAMES, False)):
         slp_frames = [slp_writer.frame_from_grid(g, hotspot=(GROUND_X, GROUND_Y))
-                      for g in animation_grids(frames, walking)]
-        path = os.path.join(folder, name)
+                      for g in animation_grids(frames, walking, tunic)]
+        path = os.path.join(folder, name + suffix)
         slp_writer.write_slp(path, slp_frames)
         written.append(path)
     return written
 
 
+def _file_name(text):
+    if not text or os.sep in text or text in (".", ".."):
+        raise argparse.ArgumentTypeError("must be a file name without a folder, not %r" % text)
+    return text
+
+
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    for path in write_sprites(argv[1]):
+    parser = argparse.ArgumentParser(prog=os.path.basename(argv[0]), description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", metavar="OUTPUT_FOLDER", help="folder to write the sprites into (made if missing)")
+    parser.add_argument("--tunic", choices=TUNIC_FAMILIES, default=PLAYER_COLOUR,
+                        help="draw the tunic in this colour family of the standard palette instead of the "
+                             "player's colour")
+    parser.add_argument("--name", type=_file_name, default="walker", help="start of the file names (default: walker)")
+    args = parser.parse_args(argv[1:])
+    for path in write_sprites(args.folder, args.tunic, args.name):
         print(path)
     return 0
 

@@ -7,11 +7,11 @@
 # one the launcher says so and stops with status 2 before building anything.
 # The exit status is the game's.
 #
-# ORVO_SKIP_BUILD=1 runs the game with the engine as it was last built;
-# ORVO_BUILD_DIR names the build folder (build/ by default).
+# The rest is tools/run_script.sh's: ORVO_SKIP_BUILD=1 runs the game with the
+# engine as it was last built; ORVO_BUILD_DIR names the build folder (build/ by
+# default); a terminal's Ctrl-C reaches the game also on the private display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${ORVO_BUILD_DIR:-$root/build}
 
 # The step limit the game will get: the last --steps, else ORVO_EXAMPLE_STEPS;
 # a negative one means none.
@@ -33,18 +33,4 @@ if [ -z "${DISPLAY:-}" ] && ! $wants_help && [[ $steps == -* ]]; then
   exit 2
 fi
 
-if [ "${ORVO_SKIP_BUILD:-0}" != 1 ]; then
-  "$root/tools/build.sh"
-fi
-python=$(sed -n 's/^ORVO_PYTHON:FILEPATH=//p' "$build_dir/CMakeCache.txt" 2>/dev/null || true)
-if [ -z "$python" ]; then
-  echo "run_example: $build_dir holds no configured build of the engine" >&2
-  exit 1
-fi
-export ORVO_SOURCE_PATH="$root"
-export PYTHONPATH="$build_dir/python:$root/tools${PYTHONPATH:+:$PYTHONPATH}"
-if [ -z "${DISPLAY:-}" ]; then
-  # The game a user starts is not a test: no hang limit, no backtraces.
-  ORVO_HANG_SECONDS=0 exec "$root/tools/with_display.sh" "$python" "$root/examples/game.py" "$@"
-fi
-exec "$python" "$root/examples/game.py" "$@"
+exec "$root/tools/run_script.sh" "$root/examples/game.py" "$@"

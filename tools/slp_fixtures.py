@@ -10,6 +10,7 @@ expected(name, p)  (width, height, pixels) of the sheet the decoder must make
 Command line: slp_fixtures.py OUTPUT_FOLDER writes every fixture as
 NAME.slp, plus sample sprite-description and palette files for seeding.
 """
+import argparse
 import os
 import sys
 
@@ -121,10 +122,11 @@ def write_seeds(folder):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    write_seeds(argv[1])
+    parser = argparse.ArgumentParser(prog=os.path.basename(argv[0]), description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder", metavar="OUTPUT_FOLDER", help="folder to write the files into (made if missing)")
+    args = parser.parse_args(argv[1:])
+    write_seeds(args.folder)
     return 0
 
 

@@ -19,6 +19,8 @@ of grids (the frames packed into about ten rows), given the palette.
 
 Command line: slp_writer.py demo OUT.slp  writes a small demo file.
 """
+import argparse
+import os
 import struct
 import sys
 
@@ -365,11 +367,14 @@ def demo_grids():
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "demo":
-        write_slp(argv[2], [frame_from_grid(g, style="mixed") for g in demo_grids()])
-        return 0
-    print(__doc__, file=sys.stderr)
-    return 2
+    parser = argparse.ArgumentParser(prog=os.path.basename(argv[0]), description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+    demo = commands.add_parser("demo", help="write a small demo file of three frames")
+    demo.add_argument("path", metavar="OUT.slp", help="file to write")
+    args = parser.parse_args(argv[1:])
+    write_slp(args.path, [frame_from_grid(g, style="mixed") for g in demo_grids()])
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,24 +1,105 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb display (24-bit, 1280x1024) and stops the
 # server afterwards. The display number is chosen by Xvfb itself, so several
-# of these can run side by side.
+# of these can run side by side. The exit status is the command's (128 + the
+# signal's number for a command stopped by a signal).
+#
+# Signals: Xvfb runs in a session of its own, so a terminal's Ctrl-C never
+# reaches it; the command runs in another session of its own, with SIGINT and
+# SIGQUIT at their defaults, and gets every SIGINT, SIGTERM and SIGHUP sent to
+# this script (a terminal's Ctrl-C too), once, as it would on a display of its
+# own. Xvfb is stopped and the script's temporary folder removed once the
+# command has ended, on every way out; should the script itself be killed
+# (SIGKILL), Xvfb and the command get SIGTERM.
+#
+# ORVO_XVFB_SECONDS (default 120) is how long Xvfb may take to start before the
+# script gives up: a guard against a server that hangs, not a measure of speed.
+# Xvfb is started again (three tries in all) when it ends without a display.
 set -u
 if [ $# -eq 0 ]; then
   echo "usage: $0 command [args...]" >&2
   exit 2
 fi
-fifo_dir=$(mktemp -d)
-trap 'rm -rf "$fifo_dir"' EXIT
-mkfifo "$fifo_dir/fd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo_dir/fd" >"$fifo_dir/log" 2>&1 &
-xvfb_pid=$!
-display=""
-if ! read -r -t 20 display <"$fifo_dir/fd" || [ -z "$display" ]; then
-  echo "with_display: Xvfb did not start" >&2
-  cat "$fifo_dir/log" >&2
-  kill "$xvfb_pid" 2>/dev/null
-  exit 1
+work_dir=$(mktemp -d)
+xvfb_pid=""
+command_pid=""
+watchdog_pid=""
+
+stop() {
+  local pid=$1
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+}
+
+cleanup() {
+  stop "$watchdog_pid"
+  stop "$xvfb_pid"
+  rm -rf "$work_dir"
+}
+trap cleanup EXIT
+
+# A signal for the command: passed on to its session's process group. Before
+# the command has started there is nothing to pass it to, and the script ends.
+interrupted=false
+forward() {
+  interrupted=true
+  if [ -z "$command_pid" ]; then
+    exit $((128 + $2))
+  fi
+  kill -s "$1" -- "-$command_pid" 2>/dev/null || kill -s "$1" "$command_pid" 2>/dev/null
+}
+trap 'forward INT 2' INT
+trap 'forward TERM 15' TERM
+trap 'forward HUP 1' HUP
+
+# The parent-death signal: what a process of the script gets when the script
+# is gone.
+orphan_guard=()
+if setpriv --pdeathsig TERM true 2>/dev/null; then
+  orphan_guard=(setpriv --pdeathsig TERM)
 fi
+
+start_xvfb() {
+  local limit=${ORVO_XVFB_SECONDS:-120} started=$SECONDS line
+  : >"$work_dir/display"
+  setsid "${orphan_guard[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$work_dir/display" >"$work_dir/log" 2>&1 </dev/null &
+  xvfb_pid=$!
+  # Xvfb writes the display number and a line end once it accepts clients.
+  while :; do
+    if IFS= read -r line <"$work_dir/display" && [[ $line =~ ^[0-9]+$ ]]; then
+      display=$line
+      return 0
+    fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=""
+      return 1
+    fi
+    if [ $((SECONDS - started)) -ge "$limit" ]; then
+      echo "with_display: Xvfb did not start within $limit s (ORVO_XVFB_SECONDS)" >&2
+      return 2
+    fi
+    sleep 0.1
+  done
+}
+
+display=""
+for attempt in 1 2 3; do
+  start_xvfb
+  result=$?
+  if [ $result -eq 0 ]; then
+    break
+  fi
+  cat "$work_dir/log" >&2
+  if [ $result -eq 2 ] || [ $attempt -eq 3 ]; then
+    echo "with_display: Xvfb did not start" >&2
+    exit 1
+  fi
+  echo "with_display: Xvfb ended without a display; starting it again" >&2
+done
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 
@@ -26,7 +107,7 @@ unset WAYLAND_DISPLAY
 # hung: the thread backtraces of its processes are printed (when gdb can
 # attach) so that a hang seen only on another machine can be understood, and
 # the processes are stopped. This guard is for tests; ORVO_HANG_SECONDS=0
-# turns it off (the example's launcher does, for a game a user plays).
+# turns it off (the launchers do, for a game a user plays).
 descendants() {
   local child
   for child in $(pgrep -P "$1"); do
@@ -34,11 +115,15 @@ descendants() {
     descendants "$child"
   done
 }
-"$@" &
+# (A subshell started with & ignores no signal, unlike a simple command.)
+(
+  trap - INT QUIT TERM HUP
+  exec setsid "${orphan_guard[@]}" "$@"
+) &
 command_pid=$!
-watchdog_pid=""
 if [ "${ORVO_HANG_SECONDS:-240}" != 0 ]; then
   (
+    trap '' INT HUP # the command's signals are not the guard's
     sleep "${ORVO_HANG_SECONDS:-240}" &
     sleep_pid=$!
     trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
@@ -55,12 +140,11 @@ if [ "${ORVO_HANG_SECONDS:-240}" != 0 ]; then
   ) &
   watchdog_pid=$!
 fi
-wait "$command_pid"
-status=$?
-if [ -n "$watchdog_pid" ]; then
-  kill "$watchdog_pid" 2>/dev/null
-  wait "$watchdog_pid" 2>/dev/null
-fi
-kill "$xvfb_pid" 2>/dev/null
-wait "$xvfb_pid" 2>/dev/null
+# A signal that was passed on interrupts the wait, not the command: wait again.
+while :; do
+  interrupted=false
+  wait "$command_pid"
+  status=$?
+  $interrupted || break
+done
 exit $status

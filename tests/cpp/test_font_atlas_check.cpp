@@ -83,7 +83,8 @@ TEST(FontAtlasCheck, TheRefusalNamesTheGlyphAndTheLargestSizeTaken) {
     EXPECT_NE(bold.find("(made bold)"), std::string::npos) << bold;
     EXPECT_EQ(bold.find("at most 341 pixels"), std::string::npos) << bold;
     // Several fonts of one call: the largest size all of them take.
-    const unsigned flags[] = {0u, unsigned(ImGuiFreeTypeBuilderFlags_Oblique), unsigned(ImGuiFreeTypeBuilderFlags_Bold)};
+    const unsigned flags[] = {0u, unsigned(ImGuiFreeTypeBuilderFlags_Oblique),
+                              unsigned(ImGuiFreeTypeBuilderFlags_Bold)};
     std::vector<fontcheck::FontMeasure> measures;
     std::vector<fontcheck::FontVariant> variants;
     for (unsigned f : flags) {

@@ -14,13 +14,22 @@
 #include <string>
 
 TEST(WindowNames, TheLibrarysOwnNamesAreRefused) {
-    const std::string refused[] = {"##Tooltip_00",   "##Tooltip_5",         "##Tooltip_123",       "##Popup_0badf00d",
-                                   "##Menu_00",      "##Combo_03",          "##MainMenuBar",       "###NavWindowingList",
-                                   "x###NavWindowingList", "Debug##Default", std::string("##Menu_01\0tail", 14)};
+    const std::string refused[] = {"##Tooltip_00",
+                                   "##Tooltip_5",
+                                   "##Tooltip_123",
+                                   "##Popup_0badf00d",
+                                   "##Menu_00",
+                                   "##Combo_03",
+                                   "##MainMenuBar",
+                                   "###NavWindowingList",
+                                   "x###NavWindowingList",
+                                   "Debug##Default",
+                                   std::string("##Menu_01\0tail", 14)};
     for (const std::string& name : refused)
         EXPECT_THROW(ui::requireScriptWindowName(name, "A title"), std::invalid_argument) << name;
-    const std::string taken[] = {"Tooltip_00", "##Tooltip_", "##Tooltip_0x", "a##Tooltip_00", "Debug", "##Popup_",
-                                 "Debug##Default2", "##MainMenuBar2", "x###Tooltip_00", "Speed (m/s) 100%"};
+    const std::string taken[] = {"Tooltip_00",     "##Tooltip_",      "##Tooltip_0x",    "a##Tooltip_00",
+                                 "Debug",          "##Popup_",        "Debug##Default2", "##MainMenuBar2",
+                                 "x###Tooltip_00", "Speed (m/s) 100%"};
     for (const std::string& name : taken)
         EXPECT_NO_THROW(ui::requireScriptWindowName(name, "A title")) << name;
     for (const std::string& empty : {std::string(), std::string("\0x", 2)})

@@ -1,12 +1,17 @@
-"""The asset tools: palettes are reproducible, and the SLP writer's files use
+"""The asset tools: palettes are reproducible, the SLP writer's files use
 every row command and decode (by an independent reading of the format) to the
-grids they were made from."""
+grids they were made from, the unit sprites' tunic is in the player's colour or
+in palette colours, and every tool's command line answers --help and refuses
+what it does not know, writing nothing then."""
 import os
 import struct
+import subprocess
+import sys
 import tempfile
 import unittest
 
 import make_palettes
+import make_unit_sprites
 import slp_fixtures
 import slp_writer
 
@@ -176,6 +181,103 @@ class SlpWriterTest(unittest.TestCase):
             self.assertEqual(slp_writer.main(["slp_writer.py", "demo", path]), 0)
             with open(path, "rb") as f:
                 self.assertEqual(struct.unpack_from("<i", f.read(), 4)[0], 3)
+
+
+class UnitSpritesTest(unittest.TestCase):
+    def kinds(self, tunic):
+        """The kinds of pixel (player colour, palette colours of the tunic's family) of a frame."""
+        grid = make_unit_sprites.render_frame(0, 0.0, False, tunic)
+        cells = [cell for row in grid for cell in row if cell is not None]
+        player = sum(1 for cell in cells if slp_writer.is_player(cell))
+        family = (set(range(make_palettes.standard_index(tunic, 0), make_palettes.standard_index(tunic, 15) + 1))
+                  if tunic else set())
+        return player, sum(1 for cell in cells if cell in family)
+
+    def test_the_tunic_is_in_the_players_colour_or_a_palette_family(self):
+        player, _ = self.kinds(None)
+        self.assertGreater(player, 100)
+        for family in ("earth", "red", "olive"):
+            with self.subTest(tunic=family):
+                player, tunic = self.kinds(family)
+                self.assertEqual(player, 0)
+                self.assertGreater(tunic, 100)
+
+    def test_files_by_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            written = make_unit_sprites.write_sprites(folder, "earth", "villager")
+            self.assertEqual([os.path.basename(p) for p in written], ["villager_walk.slp", "villager_idle.slp"])
+            for path, frames in zip(written, (5 * make_unit_sprites.WALK_FRAMES, 5 * make_unit_sprites.IDLE_FRAMES)):
+                with open(path, "rb") as f:
+                    self.assertEqual(struct.unpack_from("<i", f.read(), 4)[0], frames)
+
+    def test_unknown_tunic(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with self.assertRaisesRegex(ValueError, "tunic must be"):
+                make_unit_sprites.write_sprites(folder, "plaid")
+            self.assertEqual(os.listdir(folder), [])
+
+
+TOOLS = os.path.join(SOURCE, "tools")
+
+
+def run_tool(name, *args):
+    """Runs a tool in an empty temporary folder: (result, files it left there)."""
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run([sys.executable, os.path.join(TOOLS, name), *args], cwd=folder,
+                                capture_output=True, text=True, timeout=120)
+        left = sorted(os.path.relpath(os.path.join(d, n), folder) for d, subs, files in os.walk(folder)
+                      for n in subs + files)
+    return result, left
+
+
+class CommandLineTest(unittest.TestCase):
+    TOOLS = ["make_unit_sprites.py", "make_palettes.py", "slp_fixtures.py", "slp_writer.py", "make_textures.py",
+             "api_fuzz.py"]
+
+    def test_help_shows_the_usage_and_writes_nothing(self):
+        for tool in self.TOOLS:
+            for option in ("--help", "-h"):
+                with self.subTest(tool=tool, option=option):
+                    result, left = run_tool(tool, option)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertTrue(result.stdout.startswith("usage: "), result.stdout[:200])
+                    self.assertEqual(left, [])
+
+    def test_unknown_options_and_bad_values_are_refused(self):
+        cases = [(tool, ["out", "--no-such-option"]) for tool in self.TOOLS if tool != "slp_writer.py"]
+        cases += [
+            ("slp_writer.py", ["demo", "out.slp", "--no-such-option"]),
+            ("slp_writer.py", ["no-such-command", "out.slp"]),
+            ("slp_writer.py", []),
+            ("slp_fixtures.py", []),
+            ("make_unit_sprites.py", []),
+            ("make_unit_sprites.py", ["out", "--tunic", "plaid"]),
+            ("make_unit_sprites.py", ["out", "--name", "../elsewhere"]),
+            ("make_textures.py", ["out", "--size", "0"]),
+            ("make_palettes.py", ["out", "another"]),
+        ]
+        for tool, args in cases:
+            with self.subTest(tool=tool, args=args):
+                result, left = run_tool(tool, *args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("usage: ", result.stderr)
+                self.assertIn("error: ", result.stderr)
+                self.assertEqual(left, [])
+
+    def test_the_tools_still_write_their_files(self):
+        cases = [
+            ("make_unit_sprites.py", ["out", "--tunic", "earth", "--name", "villager"],
+             ["out/villager_idle.slp", "out/villager_walk.slp"]),
+            ("make_palettes.py", ["out"], ["out/" + name for name in sorted(PALETTE_NAMES)]),
+            ("slp_writer.py", ["demo", "demo.slp"], ["demo.slp"]),
+            ("make_textures.py", ["out", "--size", "8"], ["out/checker.png", "out/grass.png", "out/rock.png",
+                                                         "out/sand.png"]),
+        ]
+        for tool, args, files in cases:
+            with self.subTest(tool=tool):
+                result, left = run_tool(tool, *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual([f for f in left if f != "out"], files)
 
 
 if __name__ == "__main__":
