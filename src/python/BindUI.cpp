@@ -3,6 +3,7 @@
 #include "core/VectorCasters.h"
 #include "core/Window.h"
 #include "opengl/Texture.h"
+#include "python/TextArg.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
@@ -26,7 +27,8 @@ void bindUIManager(py::module_& m) {
         .def(py::init<std::shared_ptr<Window>>())
         .def("setDefaultFont", &UIManager::setDefaultFont, py::arg("fontPath"), py::arg("sizePx"),
              py::arg("italicPath") = std::string(), py::arg("boldPath") = std::string())
-        .def("markdown", &UIManager::markdown)
+        .def("markdown",
+             [](UIManager& ui, const TextArg& text) { ui.markdown(text.get("UIManager_.markdown", "text")); })
         .def("setH1Font", &UIManager::setH1Font, py::arg("fontPath"), py::arg("sizePx"),
              py::arg("showSeparator") = true)
         .def("setH2Font", &UIManager::setH2Font, py::arg("fontPath"), py::arg("sizePx"),

@@ -14,6 +14,7 @@
 #include "core/Component.h"
 #include "core/Manager.h"
 #include "ui/Markdown.h"
+#include "ui/PlotWindows.h"
 #include "ui/UIElement.h"
 
 #include <SDL.h>
@@ -76,6 +77,9 @@ public:
     // Throws std::runtime_error naming `what` once the UI layer is released.
     void requireUILayer(const char* what) const;
 
+    // The windows of this manager's plots.
+    PlotWindows& plotWindows() { return plotWindowList; }
+
     // A font file's bytes, shared by the fonts made from it.
     using FontData = std::shared_ptr<const std::vector<unsigned char>>;
 
@@ -119,4 +123,5 @@ private:
     bool inFrame = false;
     bool releaseRequested = false;
     bool released = false;
+    PlotWindows plotWindowList;
 };
