@@ -35,11 +35,12 @@ Plot::Plot(const std::string& titleValue, int flagsValue, const std::shared_ptr<
     requireFlags(flags);
     std::shared_ptr<UIManager> ui = requireUIManager();
     ui->requireUILayer("Plot");
-    ui->plotWindows().claim(*this, title);
     // Every plot made sets these in the shared plot style.
     plot::Style& style = plot::GetStyle();
     style.Colors[plot::Col_FrameBg].w = 0.3f;
     style.Colors[plot::Col_PlotBg].w = 0.5f;
+    // Last: a constructor that throws after it would leave the claim behind.
+    ui->plotWindows().claim(*this, title);
 }
 
 Plot::~Plot() {

@@ -104,6 +104,9 @@ void PlotWindows::claim(const Plot& plot, const std::string& title) {
                                     std::string(owner->second->getTitle().c_str()) +
                                     "' (a window is found by the text from the title's last \"###\" on, or by the "
                                     "whole title without one): choose another title");
+    auto held = windows.find(&plot);
+    if (held != windows.end() && held->second == id)
+        return;
     release(plot);
     owners[id] = &plot;
     windows[&plot] = id;

@@ -412,6 +412,7 @@ void UIManager::replaceFonts(std::vector<FontSlot> slots) {
         // Plain text keeps the built-in font until a default font is set: a
         // heading font set first comes after it.
         atlas->AddFontDefault();
+        fontsChanged = true;
         if (!atlas->Build())
             throw std::runtime_error("The UI's font atlas could not be built");
     }
