@@ -49,6 +49,14 @@ PRELUDE = textwrap.dedent('''
         window.simulationStepTime = 10
         window.run(max(script) + 1)
 
+    def answer(call):
+        """What call() says: "accepted", or the message of the RuntimeError it raised."""
+        try:
+            call()
+            return "accepted"
+        except RuntimeError as e:
+            return str(e)
+
     context = oe.Context()
 ''')
 
@@ -301,13 +309,6 @@ KEPT_UI = '''
                   8: lambda: pointed.append((selector.pointedPos.x, selector.pointedPos.y)),
                   9: lambda: None})
 
-    def answer(call):
-        try:
-            call()
-            return "accepted"
-        except RuntimeError as e:
-            return str(e)
-
     held = {"setDefaultFont": answer(lambda: ui.setDefaultFont(FONT, 13)),
             "setH2Font": answer(lambda: ui.setH2Font(FONT, 13)),
             "markdown": answer(lambda: ui.markdown("text")),
@@ -380,13 +381,6 @@ class DeletedInItsFrameTest(unittest.TestCase):
             ui = w.create(oe.UIManager_)
             answers = {}
             built = []
-
-            def answer(call):
-                try:
-                    call()
-                    return "accepted"
-                except RuntimeError as e:
-                    return str(e)
 
             class Deleter(oe.UIElement):
                 def buildFrame(self):
