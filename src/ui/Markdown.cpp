@@ -63,6 +63,7 @@ enum ByteClass : std::uint8_t {
     kControlByte = 4, // below 32 and 127: never drawn
     kWordByte = 8, // continues a word: neither space nor control nor a backslash (which may escape what follows)
     kAsciiWordByte = 16, // a word byte below 0x80
+    kPunctByte = 32,     // ASCII punctuation: what a backslash escapes
 };
 
 struct ByteClasses {
@@ -73,9 +74,11 @@ struct ByteClasses {
             const bool markup = u == '*' || u == '_' || u == '[' || u == '!' || u == '\\';
             const bool control = u < 32 || u == 127;
             const bool word = u > 32 && u != 127 && u != '\\';
+            const bool punct =
+                (u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
             of[u] = static_cast<std::uint8_t>((space ? kSpaceByte : 0) | (markup ? kMarkupByte : 0) |
                                               (control ? kControlByte : 0) | (word ? kWordByte : 0) |
-                                              (word && u < 0x80 ? kAsciiWordByte : 0));
+                                              (word && u < 0x80 ? kAsciiWordByte : 0) | (punct ? kPunctByte : 0));
         }
     }
 };
@@ -90,8 +93,7 @@ bool isSpace(char c) {
 }
 
 bool isAsciiPunct(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
+    return hasClass(c, kPunctByte);
 }
 
 bool isAlnum(char c) {
@@ -104,9 +106,15 @@ bool isMarkup(char c) {
     return hasClass(c, kMarkupByte);
 }
 
-// The first byte of [p, end) that may start markup, or end; sixteen bytes
-// at a time where the processor compares them so.
+// The first byte of [p, end) that may start markup, or end; past the first
+// sixteen, sixteen bytes at a time where the processor compares them so.
 const char* findMarkup(const char* p, const char* end) {
+    // Markup is often near: the first bytes one by one.
+    for (const char* near = end - p > 16 ? p + 16 : end; p < near; ++p) {
+        if (isMarkup(*p)) {
+            return p;
+        }
+    }
 #if defined(__SSE2__)
     const __m128i star = _mm_set1_epi8('*');
     const __m128i underscore = _mm_set1_epi8('_');
@@ -575,7 +583,14 @@ void InlineParser::paragraphText(const char* p, const char* to) {
     work += static_cast<std::size_t>(to - p);
     while (p < to) {
         const char c = *p;
-        if (c == '\n') {
+        if (hasClass(c, kWordByte)) {
+            // The common case first (word bytes are none of the others).
+            p = addWordBytes(p, to);
+        } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
+            endWord();
+            addToWord(p + 1, p + 2);
+            p += 2;
+        } else if (c == '\n') {
             // Two spaces at the end of a line force a line break.
             const char* k = p;
             if (k > begin_ && k[-1] == '\r') {
@@ -599,10 +614,6 @@ void InlineParser::paragraphText(const char* p, const char* to) {
             // A backslash at the end of a line forces a line break.
             push(ItemKind::LineBreak);
             p += p[1] == '\n' ? 2 : 3;
-        } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
-            endWord();
-            addToWord(p + 1, p + 2);
-            p += 2;
         } else if (isControl(c)) {
             endWord();
             ++p;
@@ -734,7 +745,6 @@ void InlineParser::endWord() {
     lastWordEnd_ = wordEnd_;
     lastRunClean_ = clean && (!join || lastRunClean_);
 }
-
 void InlineParser::endText() {
     if (inText_) {
         inText_ = false;
@@ -1190,14 +1200,18 @@ void Renderer::layoutText(const char* p, const char* end, bool join) {
     while (p < end) {
         const char* wordEnd = p;
         const float width = measureWord(wordEnd, end);
-        // The common case, as placeWord and appendToRun would take it: a
-        // word one space after the pending run that fits on the line
-        // extends the run.
+        // The common cases, as placeWord and appendToRun would take them: a
+        // word that fits on the line one space after the pending run, or
+        // right after it, extends the run.
         const float gap = spaceWidth_;
         if (pendingSpace_ && join && runBegin_ && p == runEnd_ + 1 && *runEnd_ == ' ' && gap == spaceWidth_ &&
             !(x_ + gap + width > rightX_)) {
             runEnd_ = wordEnd;
             x_ += gap + width;
+        } else if (!pendingSpace_ && join && runBegin_ && p == runEnd_ && !(x_ + width > rightX_)) {
+            // A word right after the run (an escape came between them).
+            runEnd_ = wordEnd;
+            x_ += width;
         } else {
             placeWord(p, wordEnd, width, pendingSpace_, join);
         }
