@@ -45,10 +45,10 @@ public:
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
 
-    // The default font (when no font was added before), with an italic and a
-    // bold variant for markdown emphasis: made from their own files when
-    // given, else from fontPath with FreeType's oblique and bold styling.
-    // Scales the style by floor(size / 13).
+    // The font plain text is drawn in, with an italic and a bold variant for
+    // markdown emphasis: made from their own files when given, else from
+    // fontPath with FreeType's oblique and bold styling. Sets the style's
+    // sizes to the library's base sizes times max(1, floor(size / 13)).
     void setDefaultFont(const std::string& fontPath, float sizePx, const std::string& italicPath = "",
                         const std::string& boldPath = "");
     // Fonts of markdown headings of level 1, 2 and 3 (and deeper).
