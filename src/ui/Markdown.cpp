@@ -587,8 +587,11 @@ void InlineParser::paragraphText(const char* p, const char* to) {
             // The common case first (word bytes are none of the others).
             p = addWordBytes(p, to);
         } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
+            // An escaped character starts a word (ASCII: nothing to check).
             endWord();
-            addToWord(p + 1, p + 2);
+            startWord(p + 1);
+            drawn_[drawnSize_++] = p[1];
+            wordEnd_ = p + 2;
             p += 2;
         } else if (c == '\n') {
             // Two spaces at the end of a line force a line break.
