@@ -4,6 +4,7 @@
 #include "core/Window.h"
 #include "opengl/Texture.h"
 #include "python/FilePaths.h"
+#include "python/TextArg.h"
 #include "ui/ImageWidgets.h"
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
@@ -17,6 +18,14 @@ void bindUIElement(py::module_& m) {
     py::class_<UIElement, PyUIElement, ManagedElement, std::shared_ptr<UIElement>>(m, "UIElement")
         .def(py::init<std::shared_ptr<UIManager>>())
         .def_property_readonly("id", &UIElement::getId)
+        // The UI manager, as ManagedElement's "manager" gives it, taken from
+        // the element's own class: through the base, the binding layer would
+        // try the base's other registered classes (the UI manager's multiple
+        // bases make it search) at every read, which a buildFrame calling
+        // self.manager.markdown(...) pays every frame.
+        .def_property_readonly(
+            "manager",
+            [](const UIElement& element) { return std::dynamic_pointer_cast<UIManager>(element.getManager()); })
         .def_property("enabled", &UIElement::isEnabled, &UIElement::setEnabled)
         .def_property("position", &UIElement::getPosition, &UIElement::setPosition)
         .def_property("pivot", &UIElement::getPivot, &UIElement::setPivot);
@@ -33,7 +42,8 @@ void bindUIManager(py::module_& m) {
             },
             py::arg("fontPath"), py::arg("sizePx"), py::arg("italicPath") = FilePath(),
             py::arg("boldPath") = FilePath())
-        .def("markdown", &UIManager::markdown)
+        .def("markdown",
+             [](UIManager& ui, const TextArg& text) { ui.markdown(text.get("UIManager_.markdown", "text")); })
         .def(
             "setH1Font",
             [](UIManager& ui, const FilePath& fontPath, float sizePx, bool showSeparator) {

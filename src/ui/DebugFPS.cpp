@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,19 @@ void DebugFPS::update(const SimulationTiming& timing, float zoom,
     texts = layout(values, screenPosition, zoom, textWidth);
 }
 
+namespace {
+// x - width, where width is a measured length in pixels: (int)width taken
+// toward zero, computed in double and clamped to the int range, so that a
+// position near the range's ends gives the nearest position instead of
+// overflowing.
+int leftOf(int x, double width) {
+    if (std::isnan(width))
+        width = 0.0;
+    const double left = static_cast<double>(x) - std::trunc(width);
+    return static_cast<int>(std::clamp(left, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+} // namespace
+
 std::vector<InGameText::TextEntry> DebugFPS::layout(const std::string (&values)[4], glm::ivec2 screenPosition,
                                                     float zoom,
                                                     const std::function<float(const std::string&)>& textWidth) {
@@ -80,12 +94,14 @@ std::vector<InGameText::TextEntry> DebugFPS::layout(const std::string (&values)[
     for (int k = 0; k < 4; ++k) {
         // k newlines put value k on line k of a window sharing the others' top.
         const std::string text = std::string(static_cast<size_t>(k), '\n') + values[k];
-        const int width = static_cast<int>(textWidth(text));
-        entries.push_back({text, glm::ivec2(screenPosition.x - width, screenPosition.y), glm::vec2(0.0f, 0.0f)});
+        const double width = static_cast<double>(textWidth(text));
+        entries.push_back(
+            {text, glm::ivec2(leftOf(screenPosition.x, width), screenPosition.y), glm::vec2(0.0f, 0.0f)});
     }
     const std::string labelText = labels;
-    const int x = screenPosition.x - static_cast<int>(zoom * labelGap + textWidth(labelText));
-    entries.push_back({labelText, glm::ivec2(x, screenPosition.y), glm::vec2(0.0f, 0.0f)});
+    const double labelSpan = static_cast<double>(zoom * labelGap + textWidth(labelText));
+    entries.push_back(
+        {labelText, glm::ivec2(leftOf(screenPosition.x, labelSpan), screenPosition.y), glm::vec2(0.0f, 0.0f)});
     return entries;
 }
 

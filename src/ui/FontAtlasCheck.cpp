@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -52,6 +53,13 @@ FT_Int32 loadFlagsFor(unsigned flags) {
     if (flags & ImGuiFreeTypeBuilderFlags_LoadColor)
         load |= FT_LOAD_COLOR;
     return load;
+}
+
+// A code point as Unicode writes it: "U+" and at least four hexadecimal digits.
+std::string codePointName(unsigned codepoint) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "U+%04X", codepoint);
+    return name;
 }
 
 std::runtime_error badFont(const std::string& name, const std::string& why) {
@@ -104,7 +112,7 @@ FontMeasure measureFont(const std::vector<unsigned char>& data, int pixelSize, u
             const FT_UInt glyphIndex = FT_Get_Char_Index(face, codepoint);
             if (glyphIndex == 0)
                 continue;
-            const std::string glyph = "the glyph of U+" + std::to_string(codepoint);
+            const std::string glyph = "the glyph of " + codePointName(codepoint);
             if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0)
                 throw badFont(name, "FreeType cannot load " + glyph);
             FT_GlyphSlot slot = face->glyph;

@@ -29,8 +29,14 @@ void InGameText::buildFrame() {
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(entry.position.x), static_cast<float>(entry.position.y)),
                                 ImGuiCond_Always, ImVec2(entry.pivot.x, entry.pivot.y));
         ImGui::SetNextWindowBgAlpha(0.0f);
+        // The window fits this frame's text, not the one it held in the
+        // frame before (which auto-resizing alone would follow): a text that
+        // grows is never shown clipped.
+        const char* begin = entry.text.c_str();
+        const char* end = begin + entry.text.size();
+        ImGui::SetNextWindowContentSize(ImGui::CalcTextSize(begin, end));
         if (ImGui::Begin(windowName(i).c_str(), nullptr, windowFlags))
-            ImGui::TextUnformatted(entry.text.c_str(), entry.text.c_str() + entry.text.size());
+            ImGui::TextUnformatted(begin, end);
         ImGui::End();
     }
     ImGui::PopStyleVar(1);

@@ -35,6 +35,12 @@
 
 #include <imgui_internal.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,13 +55,45 @@ namespace {
 
 thread_local std::size_t bytesExamined = 0;
 
+// What each byte may be, looked up once per byte in the loops that read the
+// text.
+enum ByteClass : std::uint8_t {
+    kSpaceByte = 1,   // ' ', '\t', '\n', '\r', '\f', '\v'
+    kMarkupByte = 2,  // '*', '_', '[', '!', '\\': may start markup inside a paragraph
+    kControlByte = 4, // below 32 and 127: never drawn
+    kWordByte = 8, // continues a word: neither space nor control nor a backslash (which may escape what follows)
+    kAsciiWordByte = 16, // a word byte below 0x80
+    kPunctByte = 32,     // ASCII punctuation: what a backslash escapes
+};
+
+struct ByteClasses {
+    std::uint8_t of[256] = {};
+    constexpr ByteClasses() {
+        for (int u = 0; u < 256; ++u) {
+            const bool space = u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
+            const bool markup = u == '*' || u == '_' || u == '[' || u == '!' || u == '\\';
+            const bool control = u < 32 || u == 127;
+            const bool word = u > 32 && u != 127 && u != '\\';
+            const bool punct =
+                (u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
+            of[u] = static_cast<std::uint8_t>((space ? kSpaceByte : 0) | (markup ? kMarkupByte : 0) |
+                                              (control ? kControlByte : 0) | (word ? kWordByte : 0) |
+                                              (word && u < 0x80 ? kAsciiWordByte : 0) | (punct ? kPunctByte : 0));
+        }
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+bool hasClass(char c, std::uint8_t bits) {
+    return (kByteClasses.of[static_cast<unsigned char>(c)] & bits) != 0;
+}
+
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return hasClass(c, kSpaceByte);
 }
 
 bool isAsciiPunct(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 33 && u <= 47) || (u >= 58 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
+    return hasClass(c, kPunctByte);
 }
 
 bool isAlnum(char c) {
@@ -65,21 +103,46 @@ bool isAlnum(char c) {
 
 // Characters that may start markup inside a paragraph.
 bool isMarkup(char c) {
-    return c == '*' || c == '_' || c == '[' || c == '!' || c == '\\';
+    return hasClass(c, kMarkupByte);
+}
+
+// The first byte of [p, end) that may start markup, or end; past the first
+// sixteen, sixteen bytes at a time where the processor compares them so.
+const char* findMarkup(const char* p, const char* end) {
+    // Markup is often near: the first bytes one by one.
+    for (const char* near = end - p > 16 ? p + 16 : end; p < near; ++p) {
+        if (isMarkup(*p)) {
+            return p;
+        }
+    }
+#if defined(__SSE2__)
+    const __m128i star = _mm_set1_epi8('*');
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i bracket = _mm_set1_epi8('[');
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, star), _mm_cmpeq_epi8(bytes, underscore)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), _mm_cmpeq_epi8(bytes, bang))),
+                         _mm_cmpeq_epi8(bytes, backslash));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p < end && !isMarkup(*p)) {
+        ++p;
+    }
+    return p;
 }
 
 // Control characters are never drawn (ImGui would show them as a fallback
 // glyph or, for '\n', break the line on its own).
 bool isControl(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127;
-}
-
-// Bytes that continue a word in text without markup: neither spaces nor
-// control characters nor a backslash, which may escape what follows.
-bool isWordByte(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u > 32 && u != 127 && c != '\\';
+    return hasClass(c, kControlByte);
 }
 
 // Decodes one UTF-8 character at p (p < end). Returns its byte count (at
@@ -328,10 +391,7 @@ void InlineParser::parse(const char* begin, const char* end) {
 void InlineParser::tokenize() {
     const char* p = begin_;
     while (p < end_) {
-        const char* q = p;
-        while (q < end_ && !isMarkup(*q)) {
-            ++q;
-        }
+        const char* q = findMarkup(p, end_);
         work += static_cast<std::size_t>(q - p);
         p = q;
         if (p >= end_) {
@@ -523,7 +583,17 @@ void InlineParser::paragraphText(const char* p, const char* to) {
     work += static_cast<std::size_t>(to - p);
     while (p < to) {
         const char c = *p;
-        if (c == '\n') {
+        if (hasClass(c, kWordByte)) {
+            // The common case first (word bytes are none of the others).
+            p = addWordBytes(p, to);
+        } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
+            // An escaped character starts a word (ASCII: nothing to check).
+            endWord();
+            startWord(p + 1);
+            drawn_[drawnSize_++] = p[1];
+            wordEnd_ = p + 2;
+            p += 2;
+        } else if (c == '\n') {
             // Two spaces at the end of a line force a line break.
             const char* k = p;
             if (k > begin_ && k[-1] == '\r') {
@@ -547,10 +617,6 @@ void InlineParser::paragraphText(const char* p, const char* to) {
             // A backslash at the end of a line forces a line break.
             push(ItemKind::LineBreak);
             p += p[1] == '\n' ? 2 : 3;
-        } else if (c == '\\' && p + 1 < end_ && isAsciiPunct(p[1])) {
-            endWord();
-            addToWord(p + 1, p + 2);
-            p += 2;
         } else if (isControl(c)) {
             endWord();
             ++p;
@@ -567,26 +633,30 @@ const char* InlineParser::plainWords(const char* p, const char* to) {
     if (!inText_ || lastWordEnd_ != p - 1 || textEnd_ != drawnSize_) {
         return p;
     }
-    char* out = drawn_ + drawnSize_;
+    // The words up to the last space that ends one of them, copied in one
+    // go: they stand in the text as they are drawn, one space apart.
     const char* q = p;
-    while (true) {
+    const char* taken = p;
+    while (q < to) {
         const char* word = q;
-        while (q < to && isWordByte(*q) && static_cast<unsigned char>(*q) < 0x80) {
+        while (q < to && hasClass(*q, kAsciiWordByte)) {
             ++q;
         }
         if (q == word || q >= to || *q != ' ') {
-            q = word;
             break;
         }
-        *out++ = ' ';
-        std::memcpy(out, word, static_cast<std::size_t>(q - word));
-        out += q - word;
-        lastWordEnd_ = q;
-        ++q;
+        taken = ++q;
     }
-    drawnSize_ = static_cast<std::size_t>(out - drawn_);
+    if (taken == p) {
+        return p;
+    }
+    char* out = drawn_ + drawnSize_;
+    *out = ' ';
+    std::memcpy(out + 1, p, static_cast<std::size_t>(taken - 1 - p));
+    drawnSize_ += static_cast<std::size_t>(taken - p);
     textEnd_ = drawnSize_;
-    return q;
+    lastWordEnd_ = taken - 1;
+    return taken;
 }
 
 // Text without markup (link texts, image alternatives): words and spaces.
@@ -632,7 +702,7 @@ const char* InlineParser::addWordBytes(const char* p, const char* to) {
     char* out = drawn_ + drawnSize_;
     unsigned char high = static_cast<unsigned char>(*p);
     *out++ = *p++;
-    while (p < to && isWordByte(*p)) {
+    while (p < to && hasClass(*p, kWordByte)) {
         high |= static_cast<unsigned char>(*p);
         *out++ = *p++;
     }
@@ -678,7 +748,6 @@ void InlineParser::endWord() {
     lastWordEnd_ = wordEnd_;
     lastRunClean_ = clean && (!join || lastRunClean_);
 }
-
 void InlineParser::endText() {
     if (inText_) {
         inText_ = false;
@@ -765,6 +834,7 @@ private:
     void beginInline();
     void renderInline(const char* begin, const char* end);
     void layoutItems();
+    void layoutText(const char* p, const char* end, bool join);
     void endInline();
     float measureWord(const char*& p, const char* end);
     void placeWord(const char* begin, const char* end, float width, bool spaceBefore, bool join);
@@ -1100,22 +1170,9 @@ void Renderer::layoutItems() {
             pendingSpace_ = true;
         }
         switch (item.kind) {
-        case ItemKind::Text: {
-            // Words one space apart; the first may join the run before.
-            const char* p = drawn + item.a;
-            const char* textEnd = drawn + item.b;
-            bool join = item.join;
-            while (p < textEnd) {
-                const char* wordEnd = p;
-                const float width = measureWord(wordEnd, textEnd);
-                placeWord(p, wordEnd, width, pendingSpace_, join);
-                join = true;
-                pendingSpace_ = wordEnd < textEnd;
-                p = wordEnd + (wordEnd < textEnd ? 1 : 0);
-            }
-            pendingSpace_ = false;
+        case ItemKind::Text:
+            layoutText(drawn + item.a, drawn + item.b, item.join);
             break;
-        }
         case ItemKind::Space:
             break;
         case ItemKind::LineBreak:
@@ -1141,24 +1198,139 @@ void Renderer::layoutItems() {
     }
 }
 
+// Words one space apart; the first may join the run before.
+void Renderer::layoutText(const char* p, const char* end, bool join) {
+    while (p < end) {
+        const char* wordEnd = p;
+        const float width = measureWord(wordEnd, end);
+        // The common cases, as placeWord and appendToRun would take them: a
+        // word that fits on the line one space after the pending run, or
+        // right after it, extends the run.
+        const float gap = spaceWidth_;
+        if (pendingSpace_ && join && runBegin_ && p == runEnd_ + 1 && *runEnd_ == ' ' && gap == spaceWidth_ &&
+            !(x_ + gap + width > rightX_)) {
+            runEnd_ = wordEnd;
+            x_ += gap + width;
+        } else if (!pendingSpace_ && join && runBegin_ && p == runEnd_ && !(x_ + width > rightX_)) {
+            // A word right after the run (an escape came between them).
+            runEnd_ = wordEnd;
+            x_ += width;
+        } else {
+            placeWord(p, wordEnd, width, pendingSpace_, join);
+        }
+        join = true;
+        pendingSpace_ = wordEnd < end;
+        p = wordEnd + (wordEnd < end ? 1 : 0);
+    }
+    pendingSpace_ = false;
+}
+
 // Width in the current font of the word at p, which ends at the next space
 // or at end; p is left at its end.
 float Renderer::measureWord(const char*& p, const char* end) {
-    const char* begin = p;
+    const char* const begin = p;
+    const char* q = p;
     float width = 0.0f;
-    while (p < end && *p != ' ') {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    const float* advances = font_->IndexAdvanceX.Data;
+    const int known = font_->IndexAdvanceX.Size;
+    const float fallback = font_->FallbackAdvanceX;
+    if (known >= 0x80) {
+        // ASCII, with an advance for every byte below 0x80.
+        for (unsigned char c; q < end && (c = static_cast<unsigned char>(*q)) != ' ' && c < 0x80; ++q) {
+            width += advances[c];
+        }
+    }
+    while (q < end) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (c == ' ') {
+            break;
+        }
         if (c < 0x80) {
-            width += font_->GetCharAdvance(static_cast<ImWchar>(c));
-            ++p;
+            // As ImFont::GetCharAdvance.
+            width += static_cast<int>(c) < known ? advances[c] : fallback;
+            ++q;
         } else {
             unsigned int cp;
-            p += decodeUtf8(p, end, cp);
+            q += decodeUtf8(q, end, cp);
             width += advance(cp);
         }
     }
-    work_ += static_cast<std::size_t>(p - begin);
+    p = q;
+    work_ += static_cast<std::size_t>(q - begin);
     return width * scale_;
+}
+
+// The width ImGui 1.86 gives the text [begin, end) of one line without
+// control characters as an item: ImFont::CalcTextSizeA's sum of the
+// advances, rounded up as CalcTextSize rounds it.
+float itemTextWidth(const ImFont* font, float fontSize, const char* begin, const char* end) {
+    const float scale = fontSize / font->FontSize;
+    const float* advances = font->IndexAdvanceX.Data;
+    const int known = font->IndexAdvanceX.Size;
+    float width = 0.0f;
+    const char* s = begin;
+    if (known >= 0x80) {
+        // ASCII as far as it goes: CalcTextSizeA stops before a sum that
+        // reaches FLT_MAX, which no sum does when every term is a number of
+        // at least 0 and the total stays below FLT_MAX (else: the loop below,
+        // from the start).
+        float least = 0.0f;
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+        const unsigned char* const uEnd = reinterpret_cast<const unsigned char*>(end);
+        for (; u < uEnd && *u < 0x80; ++u) {
+            const float charWidth = advances[*u] * scale;
+            least = std::min(charWidth, least);
+            width += charWidth;
+        }
+        s = reinterpret_cast<const char*>(u);
+        if (!(least >= 0.0f && width < FLT_MAX)) {
+            width = 0.0f;
+            s = begin;
+        }
+    }
+    while (s < end) {
+        unsigned int c = static_cast<unsigned char>(*s);
+        if (c < 0x80) {
+            s += 1;
+        } else {
+            s += ImTextCharFromUtf8(&c, s, end);
+            if (c == 0) {
+                break;
+            }
+        }
+        const float charWidth = (static_cast<int>(c) < known ? advances[c] : font->FallbackAdvanceX) * scale;
+        if (width + charWidth >= FLT_MAX) {
+            break;
+        }
+        width += charWidth;
+    }
+    return IM_FLOOR(width + 0.99999f);
+}
+
+// What ImGui::TextUnformatted does with one line of text, which has no line
+// end (the drawn bytes hold none): the text measured once, here, instead of
+// once more by ImGui. Long texts, and texts a pushed wrap position would wrap
+// again, go through ImGui itself, as do other versions of the library.
+void drawLine(const char* begin, const char* end) {
+#if IMGUI_VERSION_NUM == 18600
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (end - begin <= 2000 && window->DC.TextWrapPos < 0.0f && g.Font) {
+        if (window->SkipItems) {
+            return;
+        }
+        const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+        const ImVec2 size(itemTextWidth(g.Font, g.FontSize, begin, end), g.FontSize);
+        const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        ImGui::ItemSize(size, 0.0f);
+        if (!ImGui::ItemAdd(bb, 0)) {
+            return;
+        }
+        ImGui::RenderTextWrapped(bb.Min, begin, end, 0.0f);
+        return;
+    }
+#endif
+    ImGui::TextUnformatted(begin, end);
 }
 
 void Renderer::flushRun() {
@@ -1168,7 +1340,7 @@ void Renderer::flushRun() {
     if (!lineEmpty_) {
         ImGui::SameLine(0.0f, runGap_);
     }
-    ImGui::TextUnformatted(runBegin_, runEnd_);
+    drawLine(runBegin_, runEnd_);
     const ImVec2 rmax = ImGui::GetItemRectMax();
     x_ = rmax.x;
     lineEmpty_ = false;

@@ -33,17 +33,39 @@ Plot::Plot(const std::string& titleValue, int flagsValue, const std::shared_ptr<
     : UIElement(requireGiven(uiManager, "Plot")), title(titleValue), flags(flagsValue) {
     requireTitle(title);
     requireFlags(flags);
-    requireUIManager()->requireUILayer("Plot");
+    std::shared_ptr<UIManager> ui = requireUIManager();
+    ui->requireUILayer("Plot");
     // Every plot made sets these in the shared plot style.
     plot::Style& style = plot::GetStyle();
     style.Colors[plot::Col_FrameBg].w = 0.3f;
     style.Colors[plot::Col_PlotBg].w = 0.5f;
+    // Last: a constructor that throws after it would leave the claim behind.
+    ui->plotWindows().claim(*this, title);
 }
 
-Plot::~Plot() = default;
+Plot::~Plot() {
+    releaseWindow();
+}
+
+void Plot::releaseWindow() {
+    // A UI manager that is gone took its plots' windows with it.
+    if (auto ui = std::dynamic_pointer_cast<UIManager>(getManager()))
+        ui->plotWindows().release(*this);
+}
+
+void Plot::deleteElement() {
+    releaseWindow();
+    // May release the last reference to this plot: nothing may follow.
+    UIElement::deleteElement();
+}
 
 void Plot::setTitle(const std::string& value) {
     requireTitle(value);
+    // A deleted plot is drawn no more: it takes no window.
+    if (!isDeleted()) {
+        if (auto ui = std::dynamic_pointer_cast<UIManager>(getManager()))
+            ui->plotWindows().claim(*this, value);
+    }
     title = value;
 }
 

@@ -18,11 +18,15 @@ public:
         std::vector<float> ys;
     };
 
-    // Throws std::invalid_argument for an empty title or flags outside
-    // allowedWindowFlags, and
-    // std::runtime_error without a UI manager (or its plot context).
+    // Throws std::invalid_argument for an empty title, one whose window
+    // another plot has (see PlotWindows) or flags outside
+    // allowedWindowFlags, and std::runtime_error without a UI manager (or
+    // its plot context).
     Plot(const std::string& title, int flags, const std::shared_ptr<UIManager>& uiManager);
     ~Plot() override;
+
+    // Gives up the plot's window, then deletes the plot.
+    void deleteElement() override;
 
     void addPoints(const std::string& name, float x, float y);
     void clear();
@@ -30,7 +34,7 @@ public:
 
     const std::string& getTitle() const { return title; }
     // Throws std::invalid_argument for an empty title (an ImGui window needs
-    // a name).
+    // a name), or one whose window another plot of the UI manager has.
     void setTitle(const std::string& value);
 
     // Window flags: those of ImGui's public interface only (ImGui's internal
@@ -47,6 +51,8 @@ public:
     float maxY = 0.0f;
 
 private:
+    void releaseWindow();
+
     std::string title;
 
 public:

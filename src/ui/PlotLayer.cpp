@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,7 @@ constexpr unsigned vertexLimitWithoutOffsets = 60000;
 
 struct PlotState {
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    ImGuiID window = 0; // the ImGui window the plot is drawn in
 };
 
 struct LegendEntry {
@@ -373,6 +375,14 @@ ImVec4 GetColormapColor(int index) {
     return colormap[index];
 }
 
+void ForgetWindow(ImGuiID windowId) {
+    if (!currentContext)
+        return;
+    auto& plots = currentContext->plots;
+    for (auto it = plots.begin(); it != plots.end();)
+        it = it->second.window == windowId ? plots.erase(it) : std::next(it);
+}
+
 void SetNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGuiCond cond) {
     Context& ctx = requireContext();
     ctx.hasNextLimits = true;
@@ -409,6 +419,7 @@ bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, cons
         if (finiteLimits(next))
             state = next;
     }
+    state.window = window->ID;
 
     const ImGuiStyle& imStyle = ImGui::GetStyle();
     const Style& style = ctx.style;

@@ -100,6 +100,10 @@ void PopStyleColor(int count = 1);
 int GetColormapSize();
 ImVec4 GetColormapColor(int index);
 
+// Forgets what the context keeps of the plots begun in the ImGui window of
+// identifier `windowId` (their limits), for a window that is gone.
+void ForgetWindow(ImGuiID windowId);
+
 // Limits of the next plot begun: ImGuiCond_Always forces them at every call,
 // ImGuiCond_Once (or FirstUseEver, Appearing) only when the plot is new.
 // Without limits a plot keeps those it had (0 to 1 at first).

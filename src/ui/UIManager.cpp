@@ -55,6 +55,24 @@ UIManager::FontData readFontFile(const std::string& path) {
     return std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
 }
 
+// The factor of the style's sizes for a default font of `scaledSize` pixels:
+// whole steps of 13 pixels, and at least 1, so that every size the library
+// needs positive (scrollbars, a window's minimum size) stays so for small
+// fonts.
+float styleScale(float scaledSize) {
+    return std::max(1.0f, std::floor(scaledSize / 13.0f));
+}
+
+// The library's base style sizes times `factor`, with the current colours:
+// a default font set again replaces the scaling of the one before.
+void scaleStyleFromBase(float factor) {
+    ImGuiStyle& style = ImGui::GetStyle();
+    ImGuiStyle scaled;
+    scaled.ScaleAllSizes(factor);
+    std::copy(std::begin(style.Colors), std::end(style.Colors), std::begin(scaled.Colors));
+    style = scaled;
+}
+
 enum FontRole { BuiltInFont, DefaultFont, ItalicFont, BoldFont, Heading1Font, Heading2Font, Heading3Font };
 
 } // namespace
@@ -70,6 +88,10 @@ struct UIManager::FontSlot {
 };
 
 UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) {
+    if (activeUIManager && activeUIManager->releaseRequested)
+        throw std::runtime_error("A UIManager already exists: the one deleted during this frame lets go of the UI "
+                                 "at the end of its frame; make the new one after that (from a timer or a later "
+                                 "frame)");
     if (activeUIManager)
         throw std::runtime_error(
             "A UIManager already exists: there is one UI layer per process; delete the other first");
@@ -104,7 +126,12 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's OpenGL back end");
     }
+    // Each manager starts from the defaults: no fonts, headings with their
+    // separators, whatever an earlier manager set.
+    markdownConfig = md::MarkdownConfig();
     markdownConfig.formatCallback = &UIManager::markdownFormatCallback;
+    italicFont = nullptr;
+    boldFont = nullptr;
     activeUIManager = this;
     uiLayerWindow = backendWindow;
 }
@@ -182,6 +209,11 @@ void UIManager::requireUILayer(const char* what) const {
 
 std::shared_ptr<UIElement> UIManager::create(py::object cls, py::args args) {
     requireUILayer("UIManager_.create");
+    // Deleted during its own frame, it still holds the UI until the frame
+    // ends, but an element made now would never be drawn.
+    if (releaseRequested || isDeleted())
+        throw std::runtime_error("UIManager_.create: this UIManager_ was deleted and takes no new elements; a new "
+                                 "UIManager_ can be made once the frame it was deleted in has ended");
     return Manager<UIElement>::create(std::move(cls), std::move(args));
 }
 
@@ -240,6 +272,8 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
     ImGuiIO& io = ImGui::GetIO();
     if (!(io.DeltaTime > 0.0f))
         io.DeltaTime = 1e-6f;
+    // The windows that plots gave up go, once unused, before the frame.
+    plotWindowList.discardUnused();
     ImGui::NewFrame();
 
     inFrame = true;
@@ -372,9 +406,19 @@ bool UIManager::buildAtlas(const std::vector<FontSlot>& slots, size_t kept) {
 void UIManager::replaceFonts(std::vector<FontSlot> slots) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     std::vector<FontSlot> current = fontSlots;
+    const bool setsDefault =
+        std::any_of(slots.begin(), slots.end(), [](const FontSlot& s) { return s.role == DefaultFont; });
+    if (current.empty() && atlas->Fonts.Size == 0 && !setsDefault) {
+        // Plain text keeps the built-in font until a default font is set: a
+        // heading font set first comes after it.
+        atlas->AddFontDefault();
+        fontsChanged = true;
+        if (!atlas->Build())
+            throw std::runtime_error("The UI's font atlas could not be built");
+    }
     if (current.empty() && atlas->Fonts.Size > 0) {
-        // The atlas holds the built-in font, made for a frame before any font
-        // was set: it stays the first font.
+        // The atlas holds the built-in font, made for a frame or for plain
+        // text before any font was set: it stays the first font.
         FontSlot builtIn;
         builtIn.role = BuiltInFont;
         auto measure = std::make_shared<fontcheck::FontMeasure>();
@@ -427,6 +471,9 @@ void UIManager::replaceFonts(std::vector<FontSlot> slots) {
         else
             buildAtlas(fontSlots, 0);
     }
+    // Plain text is drawn in the default font wherever it stands in the
+    // atlas; without one, in the atlas's first font (the built-in one).
+    ImGui::GetIO().FontDefault = fontOfRole(DefaultFont);
     italicFont = fontOfRole(ItalicFont);
     boldFont = fontOfRole(BoldFont);
     for (int heading = 0; heading < md::MarkdownConfig::NUMHEADINGS; ++heading)
@@ -460,13 +507,7 @@ void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const 
     requireGlyphsFit(slots);
     replaceFonts(std::move(slots));
 
-    const float s = Window::getDPIZoom() * sizePx;
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.ScaleAllSizes(std::floor(s / 13.0f));
-    // A factor 0 makes every size 0; a window's minimum size must stay at
-    // least one pixel for the next frame to start.
-    style.WindowMinSize.x = std::max(style.WindowMinSize.x, 1.0f);
-    style.WindowMinSize.y = std::max(style.WindowMinSize.y, 1.0f);
+    scaleStyleFromBase(styleScale(Window::getDPIZoom() * sizePx));
 }
 
 void UIManager::setHeadingFont(int heading, const std::string& fontPath, float sizePx, bool showSeparator) {

@@ -14,6 +14,7 @@
 #include "core/Component.h"
 #include "core/Manager.h"
 #include "ui/Markdown.h"
+#include "ui/PlotWindows.h"
 #include "ui/UIElement.h"
 
 #include <SDL.h>
@@ -44,10 +45,10 @@ public:
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
 
-    // The default font (when no font was added before), with an italic and a
-    // bold variant for markdown emphasis: made from their own files when
-    // given, else from fontPath with FreeType's oblique and bold styling.
-    // Scales the style by floor(size / 13).
+    // The font plain text is drawn in, with an italic and a bold variant for
+    // markdown emphasis: made from their own files when given, else from
+    // fontPath with FreeType's oblique and bold styling. Sets the style's
+    // sizes to the library's base sizes times max(1, floor(size / 13)).
     void setDefaultFont(const std::string& fontPath, float sizePx, const std::string& italicPath = "",
                         const std::string& boldPath = "");
     // Fonts of markdown headings of level 1, 2 and 3 (and deeper).
@@ -75,6 +76,9 @@ public:
     bool holdsUILayer() const { return !released; }
     // Throws std::runtime_error naming `what` once the UI layer is released.
     void requireUILayer(const char* what) const;
+
+    // The windows of this manager's plots.
+    PlotWindows& plotWindows() { return plotWindowList; }
 
     // A font file's bytes, shared by the fonts made from it.
     using FontData = std::shared_ptr<const std::vector<unsigned char>>;
@@ -119,4 +123,5 @@ private:
     bool inFrame = false;
     bool releaseRequested = false;
     bool released = false;
+    PlotWindows plotWindowList;
 };

@@ -94,7 +94,10 @@ void requireFreeWindowName(const char* name, const char* what) {
         return;
     const ImGuiWindowFlags own = ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
                                  ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_ChildMenu;
-    if ((window->Flags & own) || window->IsFallbackWindow || std::strcmp(window->Name, name) != 0)
+    // The same identifier text ("Moving: 2###moving" for a window first
+    // named "Moving: 1###moving") is that window; other names of the same
+    // hash are another.
+    if ((window->Flags & own) || window->IsFallbackWindow || identifierPart(window->Name) != identifierPart(name))
         throw std::runtime_error(std::string(what) + " '" + name + "' would share its window with '" +
                                  window->Name +
                                  "' (a window of the UI's own, or one whose name has the same identifier): choose "

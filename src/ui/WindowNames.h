@@ -20,9 +20,11 @@ void requireScriptWindowName(const std::string& name, const char* what);
 
 // Throws std::runtime_error, naming `what`, when a window with the identifier
 // of `name` exists in the current ImGui context and is not a plain window of
-// that very name: one of the library's own (tooltip, popup, child window,
-// the fallback window), or another name of the same hash. Call it right
-// before beginning the window.
+// that identifier: one of the library's own (tooltip, popup, child window,
+// the fallback window), or one whose name has another identifier text of the
+// same hash. (A window whose name has the same text from its last "###" on,
+// such as "Moving: 1###moving" for "Moving: 2###moving", is that window.)
+// Call it right before beginning the window.
 void requireFreeWindowName(const char* name, const char* what);
 
 } // namespace ui

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -140,6 +143,36 @@ TEST(DebugFPSFigures, LayoutRightAlignsValuesAndPlacesLabels) {
     EXPECT_EQ(entries[4].text, "FPS\nSim FPS\nRender time %\nSim speed factor\n");
     // Labels end 80 x zoom pixels left of the values' right edge.
     EXPECT_EQ(entries[4].position, glm::ivec2(600 - static_cast<int>(1.5f * 80.0f + 7.0f * 16), 100));
+}
+
+TEST(DebugFPSFigures, LayoutNearTheEndsOfTheIntRangeStaysInRange) {
+    auto sevenPerCharacter = [](const std::string& text) { return 7.0f * static_cast<float>(text.size()); };
+    const std::string values[4] = {"62.50", "125.00", "0.00", "1.00"};
+    const int labelSpan = static_cast<int>(80.0f + sevenPerCharacter(DebugFPS::labels));
+    struct Case {
+        int x;
+        int firstValueX; // x of the first value, right-aligned on x
+        int labelX;
+    };
+    const Case cases[] = {
+        {-2147483647, INT_MIN, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN},
+        {INT_MIN + 35, INT_MIN, INT_MIN},
+        {INT_MIN + 1000, INT_MIN + 1000 - 35, INT_MIN + 1000 - labelSpan},
+        {INT_MAX, INT_MAX - 35, INT_MAX - labelSpan},
+        {600, 600 - 35, 600 - labelSpan},
+    };
+    for (const Case& c : cases) {
+        const auto entries = DebugFPS::layout(values, glm::ivec2(c.x, 100), 1.0f, sevenPerCharacter);
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_EQ(entries[0].position, glm::ivec2(c.firstValueX, 100)) << c.x;
+        EXPECT_EQ(entries[4].position, glm::ivec2(c.labelX, 100)) << c.x;
+    }
+    // Measures that are no length at all count as none; huge ones clamp.
+    auto nan = [](const std::string&) { return NAN; };
+    auto huge = [](const std::string&) { return 1e30f; };
+    EXPECT_EQ(DebugFPS::layout(values, glm::ivec2(5, 0), 1.0f, nan)[0].position.x, 5);
+    EXPECT_EQ(DebugFPS::layout(values, glm::ivec2(5, 0), 1.0f, huge)[0].position.x, INT_MIN);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,6 +44,43 @@ std::string refusal(const std::vector<unsigned char>& data, int size, unsigned f
         return e.what();
     }
     return "";
+}
+
+// DejaVu Sans with the outline of the glyph of `codepoint` spoiled: its
+// last contour ends at point 32767, far past the points its glyph data
+// holds, so FreeType refuses to load it.
+std::vector<unsigned char> withBrokenGlyph(unsigned codepoint) {
+    std::vector<unsigned char> data = fileBytes(sans);
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(data.at(at) << 8 | data.at(at + 1)); };
+    auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    std::size_t glyf = 0, loca = 0, head = 0;
+    for (unsigned i = 0; i < u16(4); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::string tag(data.begin() + static_cast<long>(record),
+                              data.begin() + static_cast<long>(record) + 4);
+        if (tag == "glyf")
+            glyf = u32(record + 8);
+        else if (tag == "loca")
+            loca = u32(record + 8);
+        else if (tag == "head")
+            head = u32(record + 8);
+    }
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FT_Init_FreeType(&library);
+    FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &face);
+    const FT_UInt glyph = FT_Get_Char_Index(face, codepoint);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    const bool longOffsets = u16(head + 50) != 0;
+    const std::size_t start = glyf + (longOffsets ? u32(loca + 4 * glyph) : 2 * u16(loca + 2 * glyph));
+    const unsigned contours = u16(start);
+    if (contours == 0 || contours >= 0x8000)
+        ADD_FAILURE() << "U+" << std::hex << codepoint << " is no simple glyph of " << contours << " contours";
+    const std::size_t lastEnd = start + 10 + 2 * (contours - 1);
+    data.at(lastEnd) = 0x7F;
+    data.at(lastEnd + 1) = 0xFF;
+    return data;
 }
 
 fontcheck::FontMeasure squares(int count, int side) {
@@ -115,6 +155,26 @@ TEST(FontAtlasCheck, DataThatIsNoUsableFontIsRefused) {
     EXPECT_THROW(measure({}, 13), std::runtime_error);
     for (int size : {0, -1, fontcheck::maxPixelSize + 1})
         EXPECT_THROW(measure(fileBytes(sans), size), std::invalid_argument) << size;
+}
+
+TEST(FontAtlasCheck, AGlyphFreeTypeCannotLoadIsNamedByItsCodePointInHexadecimal) {
+    struct Case {
+        unsigned codepoint;
+        const char* named;
+    };
+    for (const Case& c : {Case{'3', "U+0033"}, Case{0xDF, "U+00DF"}, Case{'~', "U+007E"}}) {
+        const std::vector<unsigned char> data = withBrokenGlyph(c.codepoint);
+        std::string message;
+        try {
+            measure(data, 13);
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message,
+                  std::string("Unable to use the font file font.ttf: FreeType cannot load the glyph of ") +
+                      c.named)
+            << c.codepoint;
+    }
 }
 
 TEST(FontAtlasCheck, AtlasPlans) {

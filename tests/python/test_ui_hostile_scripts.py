@@ -49,6 +49,14 @@ PRELUDE = textwrap.dedent('''
         window.simulationStepTime = 10
         window.run(max(script) + 1)
 
+    def answer(call):
+        """What call() says: "accepted", or the message of the RuntimeError it raised."""
+        try:
+            call()
+            return "accepted"
+        except RuntimeError as e:
+            return str(e)
+
     context = oe.Context()
 ''')
 
@@ -177,6 +185,29 @@ class FontLimitTest(unittest.TestCase):
             self.assertLess(json.loads(out.splitlines()[-1])["growth_kib"], 64 * 1024)
 
 
+class SmallFontTest(unittest.TestCase):
+    def test_default_fonts_under_13_pixels_draw_windows_with_scrollbars(self):
+        # Such sizes used to scale every style size to 0, which the UI library's assertion on the
+        # scrollbar's size ended the process for; set from a timer between frames too.
+        out = run_child(self, '''
+            for size, when in ((12, "before"), (1, "before"), (12.9, "between frames"), (5, "between frames")):
+                w = oe.Window_(oe.iVec2(320, 240))
+                ui = w.create(oe.UIManager_)
+                class Lines(oe.UIElement):
+                    def buildFrame(self):
+                        self.manager.markdown("line\\n\\n" * 100)
+                ui.create(Lines)
+                if when == "before":
+                    ui.setDefaultFont(FONT, size)
+                    w.run(10)
+                else:
+                    scripted(w, {3: lambda: ui.setDefaultFont(FONT, size), 8: lambda: None})
+                ui.delete()
+                print(size)
+        ''')
+        self.assertEqual(out.split(), ["12", "1", "12.9", "5"])
+
+
 RESERVED = ["##Tooltip_00", "##Tooltip_7", "##Tooltip_123", "##Popup_deadbeef", "##Menu_01", "##Combo_00",
             "##MainMenuBar", "###NavWindowingList", "any label###NavWindowingList", "Debug##Default",
             "##Tooltip_00\0after a NUL"]
@@ -278,13 +309,6 @@ KEPT_UI = '''
                   8: lambda: pointed.append((selector.pointedPos.x, selector.pointedPos.y)),
                   9: lambda: None})
 
-    def answer(call):
-        try:
-            call()
-            return "accepted"
-        except RuntimeError as e:
-            return str(e)
-
     held = {"setDefaultFont": answer(lambda: ui.setDefaultFont(FONT, 13)),
             "setH2Font": answer(lambda: ui.setH2Font(FONT, 13)),
             "markdown": answer(lambda: ui.markdown("text")),
@@ -348,6 +372,43 @@ class DeletedDuringTheRunTest(unittest.TestCase):
         ''')
         # No element was built after the frame of the deletion.
         self.assertEqual(json.loads(out.splitlines()[-1]), [0, 0])
+
+
+class DeletedInItsFrameTest(unittest.TestCase):
+    def test_a_ui_manager_deleted_in_its_frame_takes_no_element_and_a_new_one_comes_after_the_frame(self):
+        out = run_child(self, '''
+            w = oe.Window_(oe.iVec2(160, 120))
+            ui = w.create(oe.UIManager_)
+            answers = {}
+            built = []
+
+            class Deleter(oe.UIElement):
+                def buildFrame(self):
+                    built.append(1)
+                    if len(built) == 2:
+                        ui.delete()
+                        answers["create"] = answer(lambda: ui.create(oe.UIElement))
+                        answers["createAt"] = answer(lambda: ui.createAt(oe.UIElement, 0))
+                        answers["new manager"] = answer(lambda: w.create(oe.UIManager_))
+            ui.create(Deleter)
+            later = []
+            def new_manager():
+                later.append(w.create(oe.UIManager_))
+                later[0].create(oe.UIElement)
+            scripted(w, {6: new_manager, 9: lambda: None})
+            print(json.dumps({"answers": answers, "built": len(built), "elements": len(ui.getElements()),
+                              "later": [len(m.getElements()) for m in later]}))
+        ''')
+        result = json.loads(out.splitlines()[-1])
+        answers = result["answers"]
+        for call in ("create", "createAt"):
+            self.assertEqual(answers[call], "UIManager_.create: this UIManager_ was deleted and takes no new "
+                                            "elements; a new UIManager_ can be made once the frame it was deleted "
+                                            "in has ended", call)
+        self.assertEqual(answers["new manager"], "A UIManager already exists: the one deleted during this frame "
+                                                 "lets go of the UI at the end of its frame; make the new one after "
+                                                 "that (from a timer or a later frame)")
+        self.assertEqual((result["built"], result["elements"], result["later"]), (2, 0, [1]))
 
 
 class StaleTextureTest(FolderTestCase):

@@ -237,7 +237,7 @@ class FontTest(UITestCase):
         self.ui.setH2Font(FONT, 20)
         self.ui.setH3Font(FONT, 17, False)
         self.ui.setDefaultFont(fontPath=FONT, sizePx=14, italicPath="", boldPath="")
-        self.ui.setDefaultFont(FONT, 12)  # style sizes all 0: the frames still run
+        self.ui.setDefaultFont(FONT, 12)  # under 13 pixels: the library's own style sizes
         s = self.session
 
         def text(element, frame):

@@ -3,6 +3,8 @@ frames run with run(nbSteps)."""
 import gc
 import math
 import os
+import re
+import resource
 import tempfile
 import unittest
 
@@ -100,6 +102,134 @@ class TestPlot(UIWidgetsTestCase):
         self.window.run(5)
         plot.clear()
         self.assertEqual(self.ui.getElements(), [plot])
+
+
+class TestPlotTitles(UIWidgetsTestCase):
+    def run_frames(self, frames, each_frame):
+        """Runs `frames` frames, calling each_frame(n) (n from 1) at the start of each."""
+        window = self.window
+        count = [0]
+
+        class Clock(oe.UIElement):
+            def buildFrame(self):
+                count[0] += 1
+                each_frame(count[0])
+                if count[0] >= frames:
+                    window.close()
+
+        self.ui.createAt(Clock, 0)
+        window.run()
+        return count[0]
+
+    def test_a_title_with_a_fixed_window_identifier_may_change_every_frame(self):
+        plot = self.ui.create(oe.Plot, "Moving: 0###moving")
+        other = self.ui.create(oe.Plot, "Count: 0###count")
+
+        def retitle(frame):
+            plot.title = "Moving: %d###moving" % frame
+            other.title = "Count: %d###count" % (frame % 3)
+            plot.addPoints("moving", frame, frame % 5)
+
+        self.assertEqual(self.run_frames(40, retitle), 40)
+        self.assertEqual((plot.title, other.title), ("Moving: 40###moving", "Count: 1###count"))
+
+    def test_a_title_that_would_share_another_plots_window_is_refused_when_set(self):
+        first = self.ui.create(oe.Plot, "a###same")
+        second = self.ui.create(oe.Plot, "b")
+        for title in ("b###same", "###same", "a###same", "x###y###same"):
+            with self.subTest(title=title):
+                with self.assertRaisesRegex(ValueError, r"^A plot's title '%s' would share its window with the plot "
+                                                        r"titled 'a###same'" % re.escape(title)):
+                    self.ui.create(oe.Plot, title)
+                with self.assertRaisesRegex(ValueError, "would share its window with the plot titled 'a###same'"):
+                    second.title = title
+                self.assertEqual(second.title, "b")
+        with self.assertRaisesRegex(ValueError, "would share its window with the plot titled 'b'"):
+            oe.Plot(self.ui, "b")
+        self.assertEqual(self.ui.getElements(), [first, second])
+        # Its own title again, a window of another identifier, and a title given up by its plot.
+        first.title = "a###same"
+        first.title = "c###same"
+        second.title = "b###other"
+        third = self.ui.create(oe.Plot, "b")
+        first.delete()
+        fourth = self.ui.create(oe.Plot, "a###same")
+        self.assertEqual(self.run_frames(5, lambda frame: None), 5)
+        self.assertEqual([e.title for e in self.ui.getElements() if isinstance(e, oe.Plot)],
+                         ["b###other", "b", "a###same"])
+        del third, fourth
+
+    def test_a_deleted_plot_keeps_its_title_and_takes_no_window(self):
+        plot = self.ui.create(oe.Plot, "gone")
+        plot.delete()
+        plot.title = "taken later"
+        self.assertEqual(plot.title, "taken later")
+        self.ui.create(oe.Plot, "taken later")
+
+    def test_titles_that_change_every_frame_keep_the_memory_bounded(self):
+        # Without "###", every title names a new window; those given up are freed.
+        plot = self.ui.create(oe.Plot, "Moving: 0")
+        plot.size = oe.Vec2(120, 80)
+        marks = {}
+
+        def retitle(frame):
+            plot.title = "Moving: %d" % frame
+            plot.addPoints("moving", frame, frame % 5)
+            if frame in (500, 2500):
+                marks[frame] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+
+        self.run_frames(2500, retitle)
+        # A window per title kept about 8 KiB each: 16 MB over these 2000 frames. (The
+        # sanitizers' allocator keeps what is freed for a while: there the memory tells nothing.)
+        if os.environ.get("ORVO_SANITIZED") != "1":
+            self.assertLess(marks[2500] - marks[500], 4 * 1024)
+
+
+class TestTextArguments(UIWidgetsTestCase):
+    LONE = "a\ud800b"
+
+    def test_text_that_utf8_cannot_encode_is_refused_naming_the_argument(self):
+        plot = self.ui.create(oe.Plot, "fine")
+        calls = {
+            "Plot: title": lambda text: self.ui.create(oe.Plot, text),
+            "Plot: title ": lambda text: oe.Plot(self.ui, text, 0),
+            "Plot.title: the title": lambda text: setattr(plot, "title", text),
+            "Plot.xAxisTitle: the title": lambda text: setattr(plot, "xAxisTitle", text),
+            "Plot.yAxisTitle: the title": lambda text: setattr(plot, "yAxisTitle", text),
+            "Plot.addPoints: name": lambda text: plot.addPoints(text, 1.0, 2.0),
+        }
+        for where, call in calls.items():
+            with self.subTest(where=where):
+                with self.assertRaisesRegex(UnicodeError, "^%s cannot be encoded as UTF-8 \\(it holds the lone "
+                                                          "surrogate U\\+D800 at index 1\\)$" % re.escape(where.strip())):
+                    call(self.LONE)
+                self.assertTrue(issubclass(UnicodeError, ValueError))
+                # What it took before it takes still: any other text (a character beyond U+FFFF
+                # too), and bytes.
+                for text in (where + " caf\u00e9 \U0001f600", (where + " bytes").encode()):
+                    call(text)
+                with self.assertRaises(TypeError):
+                    call(5)
+        self.assertEqual((plot.title, plot.xAxisTitle, plot.yAxisTitle),
+                         ("Plot.title: the title bytes", "Plot.xAxisTitle: the title bytes",
+                          "Plot.yAxisTitle: the title bytes"))
+        self.assertEqual([s.title for s in self.ui.getElements()][1:],
+                         ["Plot: title caf\u00e9 \U0001f600", "Plot: title bytes"])
+
+    def test_markdown_of_text_that_utf8_cannot_encode_is_refused_in_the_frame(self):
+        ui = self.ui
+        lone = self.LONE
+
+        class Text(oe.UIElement):
+            def buildFrame(self):
+                ui.markdown("fine \U0001f600")
+                ui.markdown(lone)
+
+        ui.create(Text)
+        with self.assertRaisesRegex(UnicodeError, r"^UIManager_\.markdown: text cannot be encoded as UTF-8 "):
+            self.window.run(3)
+        with self.assertRaisesRegex(UnicodeError, "text cannot be encoded"):
+            ui.markdown("\udfff")
 
 
 class TestInGameTextAndDebugFPS(UIWidgetsTestCase):

@@ -270,8 +270,10 @@ TEST_F(UIManagerGLTest, HeadingAndEmphasisFonts) {
     });
     ui->updateVisuals(16, nullptr);
     ASSERT_TRUE(atlas->IsBuilt());
-    // The built-in font made for the first frame stays the default font.
-    EXPECT_EQ(seen, (std::vector<ImFont*>{builtIn, h1, h2, h3, h3, h3, UIManager::italicFont, UIManager::boldFont,
+    // The built-in font made for the first frame stays first in the atlas;
+    // plain text is drawn in the default font set after it.
+    EXPECT_EQ(atlas->Fonts[0], builtIn);
+    EXPECT_EQ(seen, (std::vector<ImFont*>{regular, h1, h2, h3, h3, h3, UIManager::italicFont, UIManager::boldFont,
                                           UIManager::boldFont}));
     EXPECT_FLOAT_EQ(h1->FontSize, 30.0f);
     EXPECT_FLOAT_EQ(regular->FontSize, 14.0f);
@@ -331,31 +333,93 @@ TEST_F(UIManagerGLTest, MarkdownTextGoesThroughTheFormatCallback) {
 }
 
 TEST_F(UIManagerGLTest, StyleScalesByWholeStepsOfThirteenPixels) {
+    const ImGuiStyle base;
     const ImVec2 padding = ImGui::GetStyle().WindowPadding;
-    ui->setDefaultFont(sans, 26);
-    EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, 2 * padding.x);
+    // From the base style each time: a font set again does not scale the
+    // style again. Under 13 pixels the sizes stay those of the base style.
+    struct Case {
+        float size;
+        float factor;
+    };
+    for (const Case& c : {Case{26, 2}, Case{26, 2}, Case{26, 2}, Case{39, 3}, Case{12, 1}, Case{5, 1}, Case{13, 1},
+                          Case{25.9f, 1}, Case{26, 2}}) {
+        ui->setDefaultFont(sans, c.size);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        EXPECT_FLOAT_EQ(style.WindowPadding.x, c.factor * padding.x) << c.size;
+        EXPECT_FLOAT_EQ(style.ScrollbarSize, c.factor * base.ScrollbarSize) << c.size;
+        EXPECT_FLOAT_EQ(style.WindowMinSize.y, c.factor * base.WindowMinSize.y) << c.size;
+        EXPECT_FLOAT_EQ(style.FramePadding.y, c.factor * base.FramePadding.y) << c.size;
+    }
     ui->setDefaultFont(sans, 12, "", sansBold);
-    EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, 0.0f);
-    EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.y, 0.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowPadding.x, padding.x);
+    // (A scrollbar of size 0 would fail the library's assertion.)
+    ASSERT_GT(ImGui::GetStyle().ScrollbarSize, 0.0f);
     EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->ConfigData.back().SizePixels, 12.0f);
     // A bold file of its own is used as it is.
     EXPECT_EQ(ImGui::GetIO().Fonts->ConfigData.back().FontBuilderFlags, 0u);
     EXPECT_NE(std::string(ImGui::GetIO().Fonts->ConfigData.back().Name).find("DejaVuSans-Bold"),
               std::string::npos);
-    // The frames still run with every size at 0.
-    addElement([] { redWindow("small"); });
+    // A window with more lines than it shows gets its scrollbar.
+    addElement([] {
+        ImGui::SetNextWindowSize(ImVec2(100, 60));
+        ImGui::Begin("scrolled", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        for (int i = 0; i < 40; ++i)
+            ImGui::TextUnformatted("line");
+        ImGui::End();
+    });
     ui->updateVisuals(16, nullptr);
     ui->updateVisuals(16, nullptr);
+    ImGuiWindow* scrolled = ImGui::FindWindowByName("scrolled");
+    ASSERT_NE(scrolled, nullptr);
+    EXPECT_TRUE(scrolled->ScrollbarY);
 }
 
-TEST_F(UIManagerGLTest, AHeadingFontAddedFirstIsTheDefaultFont) {
-    ui->setH1Font(sans, 20);
-    ui->setDefaultFont(sans, 13);
+TEST_F(UIManagerGLTest, TheDefaultFontDrawsPlainTextWhateverTheOrderOfTheFontCalls) {
     ImFont* font = nullptr;
     addElement([&] { font = ImGui::GetFont(); });
-    ui->updateVisuals(16, nullptr);
-    EXPECT_EQ(font, UIManager::markdownConfig.headingFormats[0].font);
-    EXPECT_FLOAT_EQ(font->FontSize, 20.0f);
+    auto plainTextFont = [&] {
+        font = nullptr;
+        ui->updateVisuals(16, nullptr);
+        return font;
+    };
+    // A heading font alone leaves plain text in the built-in font.
+    ui->setH1Font(sans, 20);
+    ImFont* builtIn = plainTextFont();
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_NE(builtIn, UIManager::markdownConfig.headingFormats[0].font);
+    EXPECT_FLOAT_EQ(builtIn->FontSize, 13.0f);
+    // Set after the heading font and after the first frame: plain text is
+    // drawn in it from the next frame on.
+    ui->setDefaultFont(sans, 40);
+    ImFont* regular = plainTextFont();
+    EXPECT_FLOAT_EQ(regular->FontSize, 40.0f);
+    EXPECT_NE(regular, UIManager::markdownConfig.headingFormats[0].font);
+    // Set again, and with heading fonts set again after it.
+    ui->setDefaultFont(sans, 30);
+    ui->setH1Font(sans, 24);
+    ui->setH2Font(sans, 22);
+    EXPECT_FLOAT_EQ(plainTextFont()->FontSize, 30.0f);
+    EXPECT_FLOAT_EQ(UIManager::markdownConfig.headingFormats[0].font->FontSize, 24.0f);
+}
+
+TEST(UIManagerStateTest, EachNewManagerStartsFromTheDefaults) {
+    auto first = std::make_shared<TestUIManager>(gltest::window());
+    first->setH1Font(sans, 20, false);
+    first->setH3Font(sans, 16, false);
+    first->setDefaultFont(sans, 13);
+    EXPECT_FALSE(UIManager::markdownConfig.headingFormats[0].separator);
+    UIManager::markdownConfig.linkIcon = "->";
+    first.reset();
+    auto second = std::make_shared<TestUIManager>(gltest::window());
+    for (const md::MarkdownHeadingFormat& format : UIManager::markdownConfig.headingFormats) {
+        EXPECT_TRUE(format.separator);
+        EXPECT_EQ(format.font, nullptr);
+    }
+    EXPECT_STREQ(UIManager::markdownConfig.linkIcon, "");
+    EXPECT_EQ(UIManager::markdownConfig.formatCallback, &UIManager::markdownFormatCallback);
+    EXPECT_EQ(UIManager::italicFont, nullptr);
+    EXPECT_EQ(UIManager::boldFont, nullptr);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, nullptr);
 }
 
 TEST_F(UIManagerGLTest, FontsAreRefusedWhileAFrameIsBuiltAndCheckedBeforeUse) {

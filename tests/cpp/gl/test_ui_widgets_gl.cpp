@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace py = pybind11;
 
@@ -183,6 +184,92 @@ TEST_F(UIWidgets, InGameTextWindowsAreNamedPlacedAndNeverShared) {
     EXPECT_EQ(a1->Pos.y + a1->Size.y, 100.0f);
     EXPECT_TRUE(anyBright(30, 40, 30 + static_cast<int>(a0->Size.x), 40 + static_cast<int>(a0->Size.y)));
     EXPECT_FALSE(anyBright(220, 120, 300, 200)) << "transparent windows: nothing but the text";
+}
+
+TEST_F(UIWidgets, InGameTextWindowsFitTheTextOfTheFrameTheyShowItIn) {
+    auto text = create<InGameText>("InGameText");
+    ASSERT_TRUE(text);
+    text->texts.push_back({"9.0", glm::ivec2(30, 40), glm::vec2(0, 0)});
+    text->texts.push_back({"", glm::ivec2(200, 100), glm::vec2(1, 1)});
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    // Each text is set between two frames; the next frame shows it whole,
+    // wider, narrower or taller than the one before.
+    for (const char* value : {"100.00", "1.0", "a much longer text\nover two lines", "x", "\n\n\nline 4"}) {
+        for (size_t i = 0; i < 2; ++i)
+            text->texts[i].text = value;
+        frame();
+        const ImVec2 size = ImGui::CalcTextSize(value);
+        for (size_t i = 0; i < 2; ++i) {
+            ImGuiWindow* shown = ImGui::FindWindowByName(text->windowName(i).c_str());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_GE(shown->Size.x, size.x + 2 * padding.x) << value;
+            EXPECT_GE(shown->Size.y, size.y + 2 * padding.y) << value;
+        }
+        // The text before the pivot's corner: the window's right edge stays
+        // at x 200 whatever its width.
+        ImGuiWindow* pivoted = ImGui::FindWindowByName(text->windowName(1).c_str());
+        EXPECT_EQ(pivoted->Pos.x + pivoted->Size.x, 200.0f) << value;
+    }
+}
+
+TEST_F(UIWidgets, PlotTitlesThatChangeEveryFrameKeepOneWindowEach) {
+    auto moving = create<Plot>("Plot", "Moving: 0###moving");
+    auto counted = create<Plot>("Plot", "Count 0");
+    ASSERT_TRUE(moving && counted);
+    moving->setPosition(glm::vec2(0, 0));
+    counted->setPosition(glm::vec2(0, 120));
+    moving->size = counted->size = glm::vec2(150, 100);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const int windows = g.Windows.Size;
+    ImGuiWindow* movingWindow = ImGui::FindWindowByName("Moving: 0###moving");
+    ASSERT_NE(movingWindow, nullptr);
+    for (int i = 1; i <= 300; ++i) {
+        moving->setTitle("Moving: " + std::to_string(i) + "###moving");
+        counted->setTitle("Count " + std::to_string(i));
+        moving->addPoints("a", static_cast<float>(i), static_cast<float>(i % 7));
+        frame();
+    }
+    // "###moving": one window throughout, shown with the latest title.
+    EXPECT_EQ(ImGui::FindWindowByName("Moving: 300###moving"), movingWindow);
+    EXPECT_TRUE(movingWindow->Active);
+    // The windows of the titles given up went: those of the last two
+    // frames are all that remain of them.
+    EXPECT_LE(g.Windows.Size, windows + 2);
+    EXPECT_LE(ui->plotWindows().waitingCount(), 2u);
+    EXPECT_EQ(ImGui::FindWindowByName("Count 200"), nullptr);
+    ASSERT_NE(ImGui::FindWindowByName("Count 300"), nullptr);
+
+    // A window in use (here the focused one) stays until nothing uses it.
+    ImGuiWindow* focused = ImGui::FindWindowByName("Count 300");
+    ImGui::FocusWindow(focused);
+    counted->setTitle("Count after");
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        if (g.NavWindow == focused) {
+            EXPECT_EQ(ImGui::FindWindowByName("Count 300"), focused);
+        }
+    }
+    ImGui::FocusWindow(movingWindow);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(ImGui::FindWindowByName("Count 300"), nullptr);
+
+    // A deleted plot's window goes too, and its title can be taken again.
+    counted->deleteElement();
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(ImGui::FindWindowByName("Count after"), nullptr);
+    EXPECT_EQ(ui->plotWindows().waitingCount(), 0u);
+    auto again = create<Plot>("Plot", "Count after");
+    ASSERT_TRUE(again);
+    frame();
+    frame();
+    EXPECT_NE(ImGui::FindWindowByName("Count after"), nullptr);
+    EXPECT_EQ(g.Windows.Size, windows);
 }
 
 TEST_F(UIWidgets, DebugFPSShowsAveragesRightAlignedWithLabelsToTheLeft) {
