@@ -79,10 +79,11 @@ bool onEngineThread() {
 void requireEngineThread(const char* what) {
     if (onEngineThread())
         return;
-    throw std::runtime_error(std::string(what ? what : "This call") +
-                             " must be made from the thread that made the Context: the engine's windows and "
-                             "OpenGL objects belong to that one thread, and calls that draw or touch a window "
-                             "are refused from any other");
+    const std::string why = " on the engine's thread, the one that made the Context: the engine's windows and "
+                            "OpenGL objects belong to that thread";
+    if (what)
+        throw std::runtime_error(std::string(what) + " must be called" + why);
+    throw std::runtime_error("OpenGL and window calls must be made" + why);
 }
 
 bool glContextIsLive(unsigned generation) {
