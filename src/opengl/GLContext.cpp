@@ -159,7 +159,8 @@ void restoreGLContextState(const GLContextState& state) {
         target = state.window;
     else if (!users.empty())
         target = users.front();
-    const bool current = target && SDL_GL_GetCurrentContext() == record->context && SDL_GL_GetCurrentWindow() == target;
+    const bool current =
+        target && SDL_GL_GetCurrentContext() == record->context && SDL_GL_GetCurrentWindow() == target;
     if (!target || (!current && SDL_GL_MakeCurrent(target, record->context) != 0)) {
         glContext = nullptr;
         return;
