@@ -44,8 +44,6 @@ public:
     // Records the window's own GL context and makes it current on its SDL
     // window (cheap when it already is). Throws once the window is closed.
     void useOwnGLContext();
-    // The number of the GL context the window draws with (GLContext.h).
-    unsigned getGLContextGeneration() const { return ownGLContextGeneration; }
 
     // How many windows are running: a callback of one run may run another.
     static int runningCount();

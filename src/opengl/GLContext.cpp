@@ -102,15 +102,6 @@ bool glContextExists(unsigned generation) {
     return findRecord(generation) != nullptr;
 }
 
-SDL_GLContext glContextOfGeneration(unsigned generation) {
-    const ContextRecord* record = findRecord(generation);
-    return record ? record->context : nullptr;
-}
-
-size_t glContextCount() {
-    return contexts.size();
-}
-
 void addGLContextUser(unsigned generation, SDL_Window* window) {
     ContextRecord* record = findRecord(generation);
     if (record && std::find(record->users.begin(), record->users.end(), window) == record->users.end())

@@ -4,8 +4,6 @@
 // that use each, and the thread all of it belongs to.
 #include <SDL.h>
 
-#include <cstddef>
-
 extern SDL_GLContext glContext;
 
 // GL contexts are numbered 1, 2, ... as they are made; this is the number of
@@ -46,10 +44,6 @@ bool glContextIsLive(unsigned generation);
 unsigned addGLContext(SDL_GLContext context);
 // Whether the context of that number still exists (was not deleted).
 bool glContextExists(unsigned generation);
-// The context of that number (null once deleted).
-SDL_GLContext glContextOfGeneration(unsigned generation);
-// How many contexts exist.
-size_t glContextCount();
 void addGLContextUser(unsigned generation, SDL_Window* window);
 // `window` stops using the context. When it was the last user, what is
 // queued is finished (with the context current on `window`) and the context
