@@ -26,8 +26,14 @@ if(ORVO_SANITIZE)
                   OUTPUT_VARIABLE _orvo_libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
                   OUTPUT_VARIABLE _orvo_libubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # __tls_get_addr is not intercepted: with this glibc the runtime's guess at
+  # a dynamic TLS block's bounds reads a header glibc no longer writes
+  # whenever the block lands 16 bytes into a page, and the leak check then
+  # scans a made-up range and crashes ("Tracer caught signal 11"), depending
+  # only on where earlier allocations left the heap. (Its other guesses give
+  # no range at all on this glibc, so nothing is scanned less without it.)
   list(APPEND ORVO_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:strict_init_order=1:allocator_may_return_null=1"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:strict_init_order=1:allocator_may_return_null=1:intercept_tls_get_addr=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
     "PYTHONMALLOC=malloc"

@@ -21,3 +21,7 @@ extern const std::string shaderVersionHeader;
 // there is none): only that window's event manager hands events to the UI,
 // and only that window's selector leaves the mouse to it.
 extern SDL_Window* uiLayerWindow;
+// Set by the UI layer: makes the UI manager that holds the layer let go of
+// it. Called when the layer's window ends its run or goes, and when SDL
+// shuts down, whether or not the manager is listed among the components.
+extern void (*uiLayerRelease)();

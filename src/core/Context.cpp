@@ -1,5 +1,7 @@
 #include "core/Context.h"
 
+#include "base/EngineGlobals.h"
+#include "core/Window.h"
 #include "opengl/GLContext.h"
 #include "opengl/RenderState.h"
 
@@ -10,30 +12,77 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+// Contexts alive now.
+int liveContexts = 0;
+// SDL was started by a Context and not shut down yet (the last Context may
+// have gone while a window ran, or on another thread).
+bool sdlStarted = false;
+bool shutdownPending = false;
+unsigned sessions = 0;
+} // namespace
+
 Context::Context() {
+    if (sdlStarted)
+        requireEngineThread("Context()");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Orvo Engine");
-    if (!SDL_GetHint("SDL_WINDOWS_DPI_AWARENESS"))
-        SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
-    if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) {
-        const std::string error = SDL_GetError();
-        SDL_Quit();
-        throw std::runtime_error("SDL_image could not initialize! " + error);
+    if (!sdlStarted) {
+        if (!SDL_GetHint("SDL_WINDOWS_DPI_AWARENESS"))
+            SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
+        // SIGINT and SIGTERM stay Python's: SDL would turn them into a quit
+        // event that only a script's listener could act on.
+        if (!SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS))
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) < 0)
+            throw std::runtime_error(std::string("SDL could not initialize! ") + SDL_GetError());
+        if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) {
+            const std::string error = SDL_GetError();
+            SDL_Quit();
+            throw std::runtime_error("SDL_image could not initialize! " + error);
+        }
+        sdlStarted = true;
+        ++sessions;
+        setEngineThreadToThisOne();
     }
+    shutdownPending = false;
+    ++liveContexts;
 }
 
 Context::~Context() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Orvo Engine");
-    if (glContext) {
-        if (SDL_GL_GetCurrentContext() == glContext)
-            render::finish(); // nothing may still be rasterizing when the context goes
-        SDL_GL_DeleteContext(glContext);
-        glContext = nullptr;
+    if (--liveContexts > 0)
+        return;
+    if (Window::runningCount() > 0 || !onEngineThread()) {
+        // A window's run is in progress (a callback let go of the last
+        // Context), or this is another thread, on which the engine's GL
+        // contexts cannot be made current: SDL stays started until the run
+        // ends or a Context made later goes.
+        shutdownPending = true;
+        return;
     }
+    shutDown();
+}
+
+void Context::runsEnded() {
+    if (shutdownPending && liveContexts == 0 && onEngineThread())
+        shutDown();
+}
+
+void Context::shutDown() {
+    shutdownPending = false;
+    // The UI layer lets go while its GL context still exists.
+    if (uiLayerWindow && uiLayerRelease)
+        uiLayerRelease();
+    deleteAllGLContexts();
     IMG_Quit();
     SDL_Quit();
+    sdlStarted = false;
+    forgetEngineThread();
+}
+
+unsigned Context::sdlSession() {
+    return sdlStarted ? sessions : 0;
 }
 
 glm::ivec4 Context::getDisplayRect(int index) {
@@ -59,7 +108,6 @@ void Context::setupGLContext(SDL_Window* window) {
     if (!context)
         throw std::runtime_error(SDL_GetError());
     glContext = context;
-    glContextGeneration = ++glContextsMade;
     try {
         const char* version = render::versionString();
         if (!version)
@@ -73,13 +121,16 @@ void Context::setupGLContext(SDL_Window* window) {
         glContext = nullptr;
         throw;
     }
+    glContextGeneration = addGLContext(context);
 }
 
 void Context::useGLContext(SDL_Window* window, SDL_GLContext context, unsigned generation) {
+    requireEngineThread();
     if (!window || !context)
         throw std::runtime_error(
             "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
-    if (SDL_GL_MakeCurrent(window, context) != 0)
+    if ((SDL_GL_GetCurrentContext() != context || SDL_GL_GetCurrentWindow() != window) &&
+        SDL_GL_MakeCurrent(window, context) != 0)
         throw std::runtime_error(std::string("Unable to make the window's OpenGL context current: ") +
                                  SDL_GetError());
     glContext = context;

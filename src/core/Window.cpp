@@ -1,5 +1,6 @@
 #include "core/Window.h"
 
+#include "base/EngineGlobals.h"
 #include "core/Clock.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
@@ -8,43 +9,104 @@
 #include "opengl/ScreenRectangles.h"
 #include "opengl/Texture.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The windows whose run is in progress, innermost last.
+std::vector<Window*> runningWindows;
+
+bool holdsInterpreter() {
+    return Py_IsInitialized() && PyGILState_Check();
+}
+
+// Runs the handlers of the signals Python has caught (Ctrl-C raises
+// KeyboardInterrupt there); their exceptions end the run like any other.
+void checkPythonSignals() {
+    if (holdsInterpreter() && PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
+}
+
+// While the swap waits for the display, other Python threads get the
+// interpreter. Nothing of the engine is touched meanwhile: the swap reads
+// only the SDL window, which no other thread can close (window and GL calls
+// are refused off the engine's thread, and a Context released meanwhile
+// shuts SDL down only after the run).
+void swapWindow(SDL_Window* window) {
+    if (holdsInterpreter()) {
+        py::gil_scoped_release release;
+        SDL_GL_SwapWindow(window);
+    } else {
+        SDL_GL_SwapWindow(window);
+    }
+}
+
+void releaseUILayerOf(SDL_Window* window) {
+    if (window && uiLayerWindow == window && uiLayerRelease)
+        uiLayerRelease();
+}
+
+} // namespace
+
+int Window::runningCount() {
+    return static_cast<int>(runningWindows.size());
+}
 
 Window::Window(glm::ivec2 windowSize, Uint32 windowFlags)
     : Window(glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowSize.x, windowSize.y),
              windowFlags) {}
 
 Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || Context::sdlSession() == 0)
         throw std::runtime_error("Trying to create a window without having initialized Orvo, please create a "
                                  "Context object in the same scope as the window");
+    requireEngineThread("Window_()");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     if (rect.z < 0)
         rect.z = static_cast<int>(getDPIZoom() * 1024);
     if (rect.w < 0)
         rect.w = static_cast<int>(getDPIZoom() * 768);
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Creating window");
+    const GLContextState before = saveGLContextState();
     sdlWindow = SDL_CreateWindow("Orvo Engine", rect.x, rect.y, rect.z, rect.w, windowFlags | SDL_WINDOW_OPENGL);
     if (!sdlWindow)
         throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
+    sdlSession = Context::sdlSession();
     try {
         Context::setupGLContext(sdlWindow);
         ownGLContext = glContext;
         ownGLContextGeneration = glContextGeneration;
+        addGLContextUser(ownGLContextGeneration, sdlWindow);
         // A context made for an earlier window must draw into this one.
         useOwnGLContext();
         SDL_GL_SetSwapInterval(1);
         render::setSceneDefaults(getDPIZoom());
         setCamera(std::make_shared<Camera>());
     } catch (...) {
-        SDL_DestroyWindow(sdlWindow);
-        sdlWindow = nullptr;
+        screenQuad.reset();
+        camera.reset();
+        closeSDLWindow();
+        restoreGLContextState(before);
         throw;
     }
 }
 
 Window::~Window() {
+    // A window dropped without running closes its SDL window here, with its
+    // GL context current while its components let go.
+    const bool open = isOpen() && onEngineThread();
+    GLContextState before;
+    if (open) {
+        before = saveGLContextState();
+        try {
+            useOwnGLContext();
+        } catch (...) {
+            // The components then find no context and release no GL name.
+        }
+    }
     // The components go with the window unless a script still holds them.
     std::vector<std::shared_ptr<Component>> components;
     for (auto* list : {&elements, &pendingElements})
@@ -59,12 +121,27 @@ Window::~Window() {
         }
     }
     components.clear();
+    if (open)
+        releaseUILayerOf(sdlWindow);
     screenQuad.reset();
     camera.reset();
+    if (open) {
+        closeSDLWindow();
+        restoreGLContextState(before);
+    }
+}
+
+bool Window::isOpen() const {
+    return sdlWindow != nullptr && sdlSession == Context::sdlSession();
+}
+
+SDL_Window* Window::getSDLWindow() const {
+    return isOpen() ? sdlWindow : nullptr;
 }
 
 SDL_Window* Window::requireSDLWindow() const {
-    if (!sdlWindow)
+    requireEngineThread();
+    if (!isOpen())
         throwWindowClosed();
     return sdlWindow;
 }
@@ -90,9 +167,9 @@ void Window::setWindowSize(glm::ivec2 size) {
     SDL_Window* window = requireSDLWindow();
     // The camera's frame buffers follow the window: a size they cannot have
     // is refused before the SDL window changes.
+    useOwnGLContext();
     FrameBufferObject::checkSize(size, "A window's");
     SDL_SetWindowSize(window, size.x, size.y);
-    useOwnGLContext();
     camera->setViewportSize(getWindowSize());
     rebuildScreenQuad();
 }
@@ -118,12 +195,14 @@ void Window::close() {
 }
 
 void Window::run(int nbSteps) {
+    requireEngineThread("Window_.run");
     if (running)
         throw std::runtime_error("Cannot call Window::run while the window is already running. Try using a Timer "
                                  "instead");
     requireSDLWindow();
     Uint32 frameStart = SDL_GetTicks();
     running = true;
+    runningWindows.push_back(this);
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Running");
     try {
         // The context this window made or reused, even if another window's
@@ -138,26 +217,37 @@ void Window::run(int nbSteps) {
     shutdownAfterRun();
 }
 
+template <typename Hook>
+void Window::forEachComponent(const Hook& hook) {
+    for (auto& component : getElements()) {
+        useOwnGLContext();
+        hook(*component);
+    }
+}
+
 void Window::runFrame(Uint32& frameStart, int& nbSteps) {
-    // Scripts may make or use other windows from inside the frame; drawing
-    // goes on in this window's context and onto this window.
+    // A Ctrl-C (or another signal Python handles) ends the run within a
+    // frame, even when no script code runs in it.
+    checkPythonSignals();
+    // Scripts may make, run or drop other windows from inside the frame;
+    // drawing goes on in this window's context and onto this window.
     useOwnGLContext();
     const int simulationEnd = advanceSimulation(
         frameStart, nbSteps, [] { return SDL_GetTicks(); },
         [this] {
-            for (auto& component : getElements())
-                component->updateSimulation(simulationStepTime);
+            forEachComponent([this](Component& component) { component.updateSimulation(simulationStepTime); });
+            checkPythonSignals();
         });
 
     // A camera whose frame buffers belong to another context (shared with a
     // window that draws in another one) gets them made again here.
+    useOwnGLContext();
     if (!camera->sceneFbo->nameIsLive())
         setCamera(camera);
     camera->update(frameTime);
     {
         std::shared_ptr<Camera> current = camera;
-        for (auto& component : getElements())
-            component->updateVisuals(frameTime, current.get());
+        forEachComponent([&](Component& component) { component.updateVisuals(frameTime, current.get()); });
     }
     {
         std::shared_ptr<Camera> current = camera;
@@ -166,27 +256,46 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
         current->applyViewport();
         current->sceneFbo->bind();
         render::clearColorAndDepth();
-        for (auto& component : components)
+        for (auto& component : components) {
+            useOwnGLContext();
             component->render(current.get());
+        }
     }
     useOwnGLContext();
     camera->applyViewport();
     render::bindWindowFramebuffer();
     render::clearColorAndDepth();
     screenQuad->draw();
-    SDL_GL_SwapWindow(sdlWindow);
+    swapWindow(sdlWindow);
     finishFrame(frameStart, simulationEnd, SDL_GetTicks());
 }
 
+void Window::closeSDLWindow() {
+    if (!isOpen())
+        return;
+    if (ownGLContext && SDL_GL_GetCurrentContext() == ownGLContext && SDL_GL_GetCurrentWindow() == sdlWindow) {
+        // Let the driver finish what is queued while the window is still
+        // there: a software rasterizer torn down later with a scene still in
+        // flight can wait forever.
+        render::finish();
+    }
+    if (ownGLContext)
+        removeGLContextUser(ownGLContextGeneration, sdlWindow);
+    ownGLContext = nullptr;
+    SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+}
+
 void Window::shutdownAfterRun() {
-    render::bindWindowFramebuffer();
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
     // What the components release belongs to this window's context.
     try {
-        if (sdlWindow && ownGLContext)
+        if (isOpen() && ownGLContext) {
             useOwnGLContext();
+            render::bindWindowFramebuffer();
+        }
     } catch (...) {
         // The components then find the context gone and release no GL name.
     }
@@ -202,13 +311,23 @@ void Window::shutdownAfterRun() {
             }
         }
     }
-    // The context outlives the window. Let the driver finish what is queued
-    // while the window is still there: a software rasterizer torn down later
-    // (at SDL_Quit) with a scene still in flight can wait forever.
-    if (sdlWindow && SDL_GL_GetCurrentContext() == glContext && glContext)
-        render::finish();
+    // Also a UI manager the script made without listing it.
+    if (isOpen())
+        releaseUILayerOf(sdlWindow);
+    // The context is forgotten; it is deleted when no window uses it any more.
     Context::setupGLContext(nullptr);
-    if (sdlWindow)
-        SDL_DestroyWindow(sdlWindow);
+    closeSDLWindow();
     sdlWindow = nullptr;
+    runningWindows.erase(std::remove(runningWindows.begin(), runningWindows.end(), this), runningWindows.end());
+    if (!runningWindows.empty()) {
+        // A run made from a callback of another: that one goes on drawing
+        // with its own context.
+        try {
+            runningWindows.back()->useOwnGLContext();
+        } catch (...) {
+            // It finds no context at its next GL call and ends its run there.
+        }
+    } else {
+        Context::runsEnded();
+    }
 }

@@ -33,10 +33,20 @@ public:
     std::shared_ptr<Camera> getCamera() const { return camera; }
     void setCamera(std::shared_ptr<Camera> camera);
 
-    SDL_Window* getSDLWindow() const { return sdlWindow; }
-    // Like getSDLWindow, but throws once the window has been closed.
+    // The SDL window; null once the window is closed (its run has ended, or
+    // SDL was shut down by the last Context).
+    SDL_Window* getSDLWindow() const;
+    // Like getSDLWindow, but throws once the window has been closed, and on
+    // a thread other than the engine's.
     SDL_Window* requireSDLWindow() const;
     bool isRunning() const { return running; }
+
+    // Records the window's own GL context and makes it current on its SDL
+    // window (cheap when it already is). Throws once the window is closed.
+    void useOwnGLContext();
+
+    // How many windows are running: a callback of one run may run another.
+    static int runningCount();
 
     // The first UI manager among the components (after consolidating them);
     // empty when there is none.
@@ -46,9 +56,15 @@ private:
     void runFrame(Uint32& frameStart, int& nbSteps);
     void shutdownAfterRun();
     void rebuildScreenQuad();
-    // Records the window's own GL context and makes it current on its SDL
-    // window (cheap when it already is).
-    void useOwnGLContext();
+    // Calls `hook` on each component of a fresh listing, with this window's
+    // GL context current for each: a hook may have run or dropped another
+    // window, or set up a UI for one.
+    template <typename Hook>
+    void forEachComponent(const Hook& hook);
+    bool isOpen() const;
+    // The window stops using its GL context (the last window using a context
+    // deletes it) and destroys its SDL window.
+    void closeSDLWindow();
 
     bool running = false;
     bool closeRequested = false;
@@ -58,4 +74,6 @@ private:
     // The GL context this window made or reused at construction, and its number.
     SDL_GLContext ownGLContext = nullptr;
     unsigned ownGLContextGeneration = 0;
+    // The start of SDL the SDL window was made in (Context::sdlSession).
+    unsigned sdlSession = 0;
 };

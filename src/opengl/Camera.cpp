@@ -66,6 +66,7 @@ glm::mat4 Camera::perspective(float fovDegrees, float aspect, float zNear, float
 }
 
 void Camera::setViewportSize(const glm::ivec2& size) {
+    requireEngineThread("Camera.getViewportSize =");
     if (size.x <= 0 || size.y <= 0)
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
@@ -108,6 +109,7 @@ float Camera::decodeDepth(const unsigned char rgba[4]) {
 }
 
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
+    requireEngineThread("Camera.screenToWorldPos");
     requireViewport("screenToWorldPos");
     // The depth of the last frame lives in the context of the window the
     // camera drew for; once that window's run has ended there is none to read.

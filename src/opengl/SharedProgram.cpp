@@ -13,6 +13,15 @@ SharedProgram::~SharedProgram() {
 }
 
 Program& SharedProgram::get() {
+    // The programs of deleted contexts went with them: only the objects are left to free.
+    for (auto it = programs.begin(); it != programs.end();) {
+        if (it->first != glContextGeneration && !glContextExists(it->first)) {
+            it->second->forgetNames();
+            it = programs.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto& entry : programs)
         if (entry.first == glContextGeneration)
             return *entry.second;

@@ -1,10 +1,10 @@
 #pragma once
 // A shader program shared by every drawable of one kind, built on first use.
-// A window whose run has ended leaves its GL context behind, and the next
-// window makes a new one; the program is then built again for the new
-// context (names of one context mean nothing in another). A window made
-// before an earlier run ended draws in the older context again, so the
-// program of each context is kept.
+// Windows made after an earlier run ended draw in a new GL context; the
+// program is then built again for it (names of one context mean nothing in
+// another). A window made before an earlier run ended draws in the older
+// context again, so the program of each live context is kept, and those of
+// deleted contexts are dropped.
 #include "opengl/Program.h"
 
 #include <memory>
@@ -27,6 +27,6 @@ private:
     std::string vertexFile;
     std::string fragmentFile;
     // One program per context number; their GL names are never deleted here
-    // (see ~SharedProgram).
+    // (see ~SharedProgram): they go with their context.
     std::vector<std::pair<unsigned, std::unique_ptr<Program>>> programs;
 };

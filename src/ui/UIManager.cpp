@@ -29,6 +29,12 @@ namespace {
 // The UI manager that owns the process's ImGui context, if any.
 UIManager* activeUIManager = nullptr;
 
+// Lets go of the UI layer for its window (uiLayerRelease).
+void releaseActiveUILayer() {
+    if (activeUIManager)
+        activeUIManager->runEnded();
+}
+
 // Whole pixel size of a font of sizePx at the DPI zoom: floor(z * sizePx + 0.1).
 int fontPixelSize(float sizePx) {
     const float s = Window::getDPIZoom() * sizePx;
@@ -97,6 +103,8 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
             "A UIManager already exists: there is one UI layer per process; delete the other first");
     if (!window || !window->getSDLWindow())
         throw std::runtime_error("A UIManager needs an open window");
+    // The UI draws with its window's GL context, whichever one was recorded.
+    window->useOwnGLContext();
     if (!glContext)
         throw std::runtime_error("A UIManager needs the OpenGL context of an open window");
     if (std::strcmp(ImGui::GetVersion(), IMGUI_VERSION) != 0)
@@ -134,6 +142,7 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
     boldFont = nullptr;
     activeUIManager = this;
     uiLayerWindow = backendWindow;
+    uiLayerRelease = &releaseActiveUILayer;
 }
 
 void UIManager::deleteElement() {
@@ -173,6 +182,18 @@ void UIManager::releaseNow() {
         if (g->WithinFrameScope)
             endFailedFrame();
     }
+    // The back end's GL names are deleted in its window's context while that
+    // window is open.
+    const GLContextState before = saveGLContextState();
+    std::shared_ptr<Window> window = getWindow();
+    const bool madeCurrent = window && window->getSDLWindow() && onEngineThread();
+    if (madeCurrent) {
+        try {
+            window->useOwnGLContext();
+        } catch (...) {
+            // Released below as for a context that is gone.
+        }
+    }
     if (glContextIsLive(glGeneration)) {
         ImGui_ImplOpenGL3_Shutdown();
     } else {
@@ -187,6 +208,8 @@ void UIManager::releaseNow() {
         if (current)
             SDL_GL_MakeCurrent(currentWindow, current);
     }
+    if (madeCurrent)
+        restoreGLContextState(before);
     ImGui_ImplSDL2_Shutdown();
     plot::DestroyContext();
     ImGui::DestroyContext();

@@ -11,6 +11,7 @@ import unittest
 
 import make_textures
 import orvoengine as oe
+from child_script import run_child
 from engine_test import ContextTestCase
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
@@ -85,27 +86,80 @@ class ContextTest(unittest.TestCase):
     def test_shutting_down_right_after_drawing_work_never_hangs(self):
         # A mipmapped texture leaves GL work queued; the context goes away a
         # moment later. Many rounds in a row in a child process, so that a
-        # shutdown that waits forever shows as a failure here.
+        # shutdown that waits forever shows as a failure here: the child
+        # prints a line per round, and only a round that never ends fails.
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "tile.png")
             make_textures.write_png(path, 64, 64, [[(200, 100, 50, 255)] * 64] * 64, alpha=True)
-            script = f"""
+            child = run_child(f"""
                 import orvoengine as oe
-                for _ in range(30):
+                for round in range(30):
                     context = oe.Context()
                     window = oe.Window_(oe.iVec2(64, 48), 0x8)
                     texture = oe.Texture({path!r})
                     del texture
                     window.run(0)
                     del window, context
+                    print("round", round, flush=True)
                 print("done")
-            """
+            """)
+        self.assertEqual(child.lines[-1:], ["done"], child.describe())
+        self.assertEqual(child.process.returncode, 0, child.describe())
+
+    def test_nested_contexts_keep_sdl_started_until_the_last_goes(self):
+        first = oe.Context()
+        second = oe.Context()
+        window = oe.Window_(oe.iVec2(64, 48))
+        del second
+        gc.collect()
+        # SDL is still started for the first Context's windows.
+        window.run(2)
+        self.assertEqual(window.simulationTime, 32)
+        other = oe.Window_(oe.iVec2(64, 48))
+        del first
+        gc.collect()
+        with self.assertRaisesRegex(RuntimeError, "closed"):
+            other.run(1)
+        with self.assertRaisesRegex(RuntimeError, "^Trying to create a window without having initialized Orvo"):
+            oe.Window_(oe.iVec2(64, 48))
+        del other
+
+    def test_a_context_released_during_a_run_shuts_sdl_down_after_it(self):
+        # The script lets go of its only Context from a callback: the run
+        # goes on and ends as usual, then SDL is shut down.
+        child = run_child("""
+            import gc, orvoengine as oe
+            holder = {"context": oe.Context()}
+            window = oe.Window_(oe.iVec2(64, 48))
+            timers = window.create(oe.TimerManager)
+            timers.addTimer(lambda: holder.clear(), 0.0, False)
+            window.run(5)
+            gc.collect()
+            print("ran", window.simulationTime, flush=True)
             try:
-                out = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True,
-                                     text=True, timeout=90)
-            except subprocess.TimeoutExpired:
-                self.fail("closing windows and contexts in a row hung")
-        self.assertEqual(out.stdout.strip(), "done", out.stderr)
+                oe.Window_(oe.iVec2(64, 48))
+            except RuntimeError as error:
+                print("after:", str(error).split(",")[0])
+            context = oe.Context()
+            again = oe.Window_(oe.iVec2(64, 48))
+            again.run(1)
+            print("again", again.simulationTime)
+        """)
+        self.assertEqual(child.process.returncode, 0, child.describe())
+        self.assertEqual(child.lines, ["ran 80", "after: Trying to create a window without having initialized Orvo", "again 16"],
+                         child.describe())
+
+    def test_windows_of_an_ended_context_are_closed(self):
+        context = oe.Context()
+        window = oe.Window_(oe.iVec2(64, 48))
+        del context
+        gc.collect()
+        context = oe.Context()
+        for operation in (lambda: window.run(1), lambda: window.windowSize, window.getSDLWindow):
+            with self.subTest(operation=operation):
+                with self.assertRaisesRegex(RuntimeError, "closed"):
+                    operation()
+        del window, context
 
     def test_context_can_be_made_again(self):
         for _ in range(2):

@@ -1,10 +1,14 @@
 """Several windows in one process: each one draws its own scene in the GL context it made or reused,
 whenever it was made, and a camera or texture taken from one window to the next behaves."""
 import gc
+import os
+import tempfile
 import unittest
 
+import make_textures
 import orvoengine as oe
 
+from child_script import run_child
 from screenshots import capture_while_running
 
 RED = (200, 40, 40)
@@ -112,6 +116,96 @@ class MovedBetweenWindowsTest(SeveralWindowsCase):
         units.create(oe.Unit, asset, oe.Vec2(4, 4))
         with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
             second.run(5)
+
+
+# A red terrain window with a UI whose panel draws markdown and, once a callback has made it, a texture;
+# `NEST` is what a callback does with another window. The picture is taken after the callback ran: the
+# terrain must show where the UI's window is not (top left), the UI where it is (bottom right).
+NESTED_RUN = """
+    import gc, orvoengine as oe
+    from screenshots import capture_while_running
+    from test_several_windows import RED, aim_down
+
+    context = oe.Context()
+    size = (140, 100)
+    window = oe.Window_(oe.iVec4(10, 10, *size))
+    terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+    terrain.setColors([oe.Color(*RED, 255)] * 81)
+    aim_down(window.camera)
+    events = window.create(oe.EventManager_)
+    ui = window.create(oe.UIManager_)
+    made = []
+
+    class Panel(oe.UIElement):
+        def buildFrame(self):
+            ui.markdown("# Title\\nsome text")
+            if made:
+                oe.image(made[0], oe.Vec2(8, 8))
+            {in_frame}
+
+    ui.create(Panel)
+
+    def nest():
+        {nest}
+
+    def texture():
+        made.append(oe.Texture({path!r}))
+
+    {before}
+    {hook}
+    shot = capture_while_running(window, size, steps=40)
+    print("done", bool(made), *["%d,%d,%d" % shot.pixel(x, y) for x, y in ((5, 5), (130, 90))], flush=True)
+"""
+
+NESTS = {
+    "run": "oe.Window_(oe.iVec2(100, 80)).run(3)",
+    "run of a window with a GL context of its own": "own.run(3)",
+    "drop": "oe.Window_(oe.iVec2(100, 80)); gc.collect()",
+}
+
+HOOKS = {
+    # The issue's script: a listener runs another window before the UI's first frame.
+    "listener": """
+    class Nest(oe.EventListener_):
+        def handleEvent_(self, window, event):
+            self.delete()
+            nest()
+            texture()
+            return False
+    events.create(Nest)""",
+    "simulation timer": "window.create(oe.TimerManager).addTimer(lambda: (nest(), texture()), 0.0, False)",
+    "UI frame": "",
+}
+
+
+class NestedRunTest(SeveralWindowsCase):
+    def test_a_window_run_or_dropped_in_a_callback_leaves_the_running_window_drawing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "tile.png")
+            make_textures.write_png(path, 4, 4, [[(20, 200, 20, 255)] * 4] * 4, alpha=True)
+            for nest_name, nest in NESTS.items():
+                for hook_name, hook in HOOKS.items():
+                    with self.subTest(nest=nest_name, hook=hook_name):
+                        self.check_nested(nest_name, nest, hook_name, hook, path)
+
+    def check_nested(self, nest_name, nest, hook_name, hook, path):
+        before = ""
+        if nest_name == "run of a window with a GL context of its own":
+            # A run forgets the context it shared with the UI's window: `own` makes another.
+            before = "first = oe.Window_(oe.iVec2(64, 48)); first.run(1); own = oe.Window_(oe.iVec2(90, 70))"
+        in_frame = ""
+        if hook_name == "UI frame":
+            in_frame = "if not hasattr(Panel, 'nested'): Panel.nested = True; nest(); texture()"
+        child = run_child(NESTED_RUN.format(before=before, nest=nest, hook=hook.strip(), in_frame=in_frame,
+                                            path=path))
+        self.assertEqual(child.process.returncode, 0, child.describe())
+        done = [line for line in child.lines if line.startswith("done ")]
+        self.assertEqual(len(done), 1, child.describe())
+        made, terrain, interface = done[0].split()[1:]
+        terrain, interface = [tuple(int(c) for c in pixel.split(",")) for pixel in (terrain, interface)]
+        self.assertEqual(made, "True", child.describe())
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(terrain, RED)), "terrain shows %s" % (terrain,))
+        self.assertNotEqual(interface, terrain, "the UI did not draw over the terrain")
 
 
 class AfterTheRunTest(SeveralWindowsCase):

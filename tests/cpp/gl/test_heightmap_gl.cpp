@@ -459,14 +459,12 @@ TEST_F(HeightmapGL, ResizeAfterTheWindowIsGoneStillRebuilds) {
     // A window of its own that goes away while the map lives on.
     auto other = std::make_shared<Window>(glm::ivec4(0, 0, 32, 32), SDL_WINDOW_HIDDEN);
     Heightmap map(glm::ivec2(2, 2), other);
-    SDL_Window* sdlWindow = other->getSDLWindow();
-    other.reset();
+    other.reset(); // closes its SDL window too
     EXPECT_EQ(map.getWindow(), nullptr);
     SDL_GL_MakeCurrent(window->getSDLWindow(), glContext);
     map.resize(glm::ivec2(4, 3));
     EXPECT_EQ(map.getCellNormals().size(), 12u);
     EXPECT_FALSE(map.isMeshDirty());
-    SDL_DestroyWindow(sdlWindow);
 }
 
 // ---------------------------------------------------------------------------

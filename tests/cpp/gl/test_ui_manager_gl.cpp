@@ -583,12 +583,14 @@ TEST(UIManagerLifetimeTest, OnePerProcessAndElementsOutliveIt) {
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     EXPECT_NE(errorOf([&] { element->requireUIManager(); }).find("no longer exists"), std::string::npos);
     EXPECT_NE(errorOf([&] { element->getWindow(); }), "<no error>");
-    // A UI manager whose window is gone refuses to build a frame.
+    // A UI manager whose window is gone has let go of the UI with it and builds no frame.
     {
         auto shortLived = std::make_shared<Window>(glm::ivec2(64, 48), static_cast<Uint32>(SDL_WINDOW_HIDDEN));
         auto orphan = std::make_shared<TestUIManager>(shortLived);
         shortLived.reset();
-        EXPECT_NE(errorOf([&] { orphan->updateVisuals(16, nullptr); }).find("window is gone"), std::string::npos);
+        EXPECT_FALSE(orphan->holdsUILayer());
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+        EXPECT_EQ(errorOf([&] { orphan->updateVisuals(16, nullptr); }), "<no error>");
     }
     auto again = std::make_shared<TestUIManager>(gltest::window());
     EXPECT_NE(ImGui::GetCurrentContext(), nullptr);

@@ -1,0 +1,207 @@
+"""What a window takes and gives back over a game's life in one process: its SDL window, its OpenGL context
+(deleted when no window uses it any more), and the UI layer of a UI manager drawing in it, however the
+manager was made."""
+import ctypes
+import gc
+import os
+import textwrap
+import unittest
+
+import orvoengine as oe
+from child_script import run_child
+from engine_test import ContextTestCase, FolderTestCase
+
+SDL = ctypes.CDLL("libSDL2-2.0.so.0")
+SDL.SDL_GetWindowID.argtypes = [ctypes.c_void_p]
+SDL.SDL_GetWindowID.restype = ctypes.c_uint32
+SDL.SDL_GetWindowFromID.argtypes = [ctypes.c_uint32]
+SDL.SDL_GetWindowFromID.restype = ctypes.c_void_p
+
+SANITIZED = os.environ.get("ORVO_SANITIZED") == "1"
+
+# One window of a game: terrain, units and a UI drawing markdown, run for a few steps.
+SCENE = """
+    import gc, orvoengine as oe
+
+    def rss_mb():
+        with open("/proc/self/status") as status:
+            return int([l for l in status if l.startswith("VmRSS")][0].split()[1]) // 1024
+
+    def play(steps=5):
+        window = oe.Window_(oe.iVec2(320, 240))
+        terrain = window.create(oe.Heightmap, oe.iVec2(32, 32))
+        units = window.create(oe.UnitManager, terrain)
+        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(10, 20))
+        for k in range(10):
+            units.create(oe.Unit, asset, oe.Vec2(4 + k, 4))
+        ui = window.create(oe.UIManager_)
+
+        class Panel(oe.UIElement):
+            def buildFrame(self):
+                ui.markdown("# Squad\\n* some **bold** text\\n* and *more*")
+
+        ui.create(Panel)
+        window.run(steps)
+        del window, terrain, units, asset, ui, Panel
+        gc.collect()
+"""
+
+
+def sdl_window_id(window):
+    return SDL.SDL_GetWindowID(window.getSDLWindow())
+
+
+def sdl_window_exists(window_id):
+    return bool(SDL.SDL_GetWindowFromID(window_id))
+
+
+class MemoryTest(unittest.TestCase):
+    def test_windows_in_sequence_keep_memory_flat_and_a_context_gives_back_what_it_took(self):
+        # 20 windows in a row under one Context, then two more Contexts of 5 windows each; every
+        # figure is printed as it is taken (the lines are also the hang guard's progress).
+        child = run_child(textwrap.dedent(SCENE) + textwrap.dedent("""
+            for cycle in range(3):
+                context = oe.Context()
+                for i in range(1, (21 if cycle == 0 else 6)):
+                    play()
+                    print("window", cycle, i, rss_mb(), flush=True)
+                del context
+                gc.collect()
+                print("context", cycle, rss_mb(), flush=True)
+        """))
+        self.assertEqual(child.process.returncode, 0, child.describe())
+        windows = {}
+        contexts = {}
+        for line in child.lines:
+            kind, *numbers = line.split()
+            if kind == "window":
+                windows[int(numbers[0]), int(numbers[1])] = int(numbers[2])
+            elif kind == "context":
+                contexts[int(numbers[0])] = int(numbers[1])
+        self.assertEqual(len(windows), 30, child.describe())
+        self.assertEqual(sorted(contexts), [0, 1, 2], child.describe())
+        if SANITIZED:
+            return  # the sanitizers' allocator keeps freed memory: only the run itself is checked there
+        # Each window used to leave its GL context behind: 4 to 7 MB a window, more with a UI.
+        growth = windows[0, 20] - windows[0, 5]
+        self.assertLess(growth, 20, "15 more windows took %d MB: %s" % (growth, windows))
+        # Whatever a Context's windows took, the next Context's windows find again.
+        again = contexts[2] - contexts[0]
+        self.assertLess(again, 20, "two more Contexts of 5 windows took %d MB: %s" % (again, contexts))
+
+
+class DroppedWindowTest(ContextTestCase):
+    def test_a_window_dropped_without_running_closes_its_sdl_window(self):
+        def bare():
+            return oe.Window_(oe.iVec2(64, 48))
+
+        def with_components():
+            window = oe.Window_(oe.iVec2(64, 48))
+            terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+            window.create(oe.UnitManager, terrain)
+            window.create(oe.TimerManager)
+            return window
+
+        def sharing_with_a_live_window():
+            self.keep = oe.Window_(oe.iVec2(64, 48))
+            return oe.Window_(oe.iVec2(64, 48))
+
+        for make in (bare, with_components, sharing_with_a_live_window):
+            with self.subTest(make.__name__):
+                window = make()
+                window_id = sdl_window_id(window)
+                self.assertTrue(sdl_window_exists(window_id))
+                del window
+                gc.collect()
+                self.assertFalse(sdl_window_exists(window_id), "the SDL window is still open")
+        # The window that shared its GL context with the dropped one still draws.
+        self.keep.run(2)
+        self.assertEqual(self.keep.simulationTime, 32)
+        del self.keep
+
+    def test_gl_objects_of_a_deleted_context_are_refused_and_released_safely(self):
+        first = oe.Window_(oe.iVec2(64, 48))
+        texture = oe.Texture()
+        asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(10, 20))
+        asset.load()
+        first.run(1)  # its context, used by no other window, is deleted
+        del first
+        gc.collect()
+        second = oe.Window_(oe.iVec2(64, 48))  # a new context, which may hand out the same GL numbers
+        heightmap = second.create(oe.Heightmap, oe.iVec2(8, 8))
+        units = second.create(oe.UnitManager, heightmap)
+        units.create(oe.Unit, asset, oe.Vec2(4, 4))
+        with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
+            second.run(5)
+        # Releasing them now deletes nothing of the new context's.
+        del texture, asset
+        gc.collect()
+        third = oe.Window_(oe.iVec2(64, 48))
+        third.create(oe.Heightmap, oe.iVec2(8, 8))
+        third.run(3)
+        self.assertEqual(third.simulationTime, 48)
+
+
+class Recorder(oe.UIElement):
+    def __init__(self, manager, frames):
+        super().__init__(manager)
+        self.manager_ = manager
+        self.frames = frames
+
+    def buildFrame(self):
+        self.manager_.markdown("# Frame\nsome text")
+        self.frames.append(True)
+
+
+class UIManagerLifetimeTest(FolderTestCase):
+    def test_a_ui_manager_made_with_its_constructor_lets_go_with_its_window(self):
+        def run_it(window):
+            window.run(2)
+
+        def drop_it(window):
+            pass  # the window goes at the end of the case, without running
+
+        for end in (run_it, drop_it):
+            with self.subTest(end.__name__):
+                window = oe.Window_(oe.iVec2(200, 150))
+                ui = oe.UIManager_(window)
+                end(window)
+                del window
+                gc.collect()
+                with self.assertRaisesRegex(RuntimeError, "has let go of the UI"):
+                    ui.create(oe.UIElement)
+                # The next window makes its own UI, which draws.
+                nxt = oe.Window_(oe.iVec2(200, 150))
+                frames = []
+                nxt.create(oe.UIManager_).create(Recorder, frames)
+                nxt.run(3)
+                self.assertGreater(len(frames), 0)
+                del ui, nxt
+                gc.collect()
+
+    def test_an_open_window_gets_a_ui_after_another_window_ran(self):
+        first = oe.Window_(oe.iVec2(200, 150))
+        second = oe.Window_(oe.iVec2(220, 160))
+        third_made_later = []
+        first.run(1)  # its run forgets the recorded GL context; the second window is still open
+        ui = second.create(oe.UIManager_)
+        frames = []
+        ui.create(Recorder, frames)
+        second.run(3)
+        self.assertGreater(len(frames), 0)
+        # Made while another window runs, and run after it ended.
+        third = oe.Window_(oe.iVec2(240, 170))
+        host = oe.Window_(oe.iVec2(200, 150))
+        timers = host.create(oe.TimerManager)
+        timers.addTimer(lambda: third_made_later.append(third.create(oe.UIManager_)), 0.0, False)
+        host.run(3)
+        self.assertEqual(len(third_made_later), 1)
+        later_frames = []
+        third_made_later[0].create(Recorder, later_frames)
+        third.run(3)
+        self.assertGreater(len(later_frames), 0)
+        del timers, ui
+
+
+if __name__ == "__main__":
+    unittest.main()
