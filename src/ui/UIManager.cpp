@@ -521,9 +521,10 @@ void UIManager::setDefaultFont(const std::string& fontPath, float sizePx, const 
     const FontData regular = readFontFile(fontPath);
     std::vector<FontSlot> slots;
     slots.push_back(makeFontSlot(DefaultFont, fontPath, regular, size, 0, false));
-    slots.push_back(italicPath.empty()
-                        ? makeFontSlot(ItalicFont, fontPath, regular, size, ImGuiFreeTypeBuilderFlags_Oblique, true)
-                        : makeFontSlot(ItalicFont, italicPath, readFontFile(italicPath), size, 0, false));
+    slots.push_back(
+        italicPath.empty()
+            ? makeFontSlot(ItalicFont, fontPath, regular, size, ImGuiFreeTypeBuilderFlags_Oblique, true)
+            : makeFontSlot(ItalicFont, italicPath, readFontFile(italicPath), size, 0, false));
     slots.push_back(boldPath.empty()
                         ? makeFontSlot(BoldFont, fontPath, regular, size, ImGuiFreeTypeBuilderFlags_Bold, true)
                         : makeFontSlot(BoldFont, boldPath, readFontFile(boldPath), size, 0, false));
