@@ -1,19 +1,11 @@
 """The example game's squad can be told from the villagers at a glance: on a screenshot of the
 game's start (taken after a number of frames, never after a time), the player's blue shows on the
 scouts and nowhere else on the scene, while villagers stand about too."""
-import os
 import shutil
-import sys
 import unittest
 
 from engine_test import ContextTestCase
-from screenshots import find_window, take_screenshot
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "examples"))
-import game as example  # noqa: E402
-
-SIZE = (1024, 768)  # the game's default window
+from example_shots import SIZE, shot_at_frame
 SHOT_FRAME = 15
 PAD = 8             # pixels around a scout's screen rectangle that still count as the scout
 
@@ -37,27 +29,13 @@ def inside(x, y, rect, pad=0):
 @unittest.skipUnless(shutil.which("xwd"), "xwd takes the screenshot")
 class SquadColourTest(ContextTestCase):
     def test_only_the_scouts_wear_the_players_colour(self):
-        with example.temporary_folder() as folder:
-            game = example.Game(folder)
-            seen, frames = [], [0]
-
-            def each_frame():
-                frames[0] += 1
-                if frames[0] == SHOT_FRAME:
-                    seen.append((take_screenshot(find_window(SIZE)), [rectangle(u) for u in game.squad],
-                                 [rectangle(u) for u in game.villagers]))
-                    game.window.close()
-
-            game.timers.addAbsoluteTimer(each_frame, 0.0, True)
-            # The interface's windows, where blue belongs to the interface.
+        def read(game):
             height = game.window.windowSize.y
-            interface = [(60, 60, 400, 400), (10, height - 180, 320, 170)]  # help panel, plot
-            try:
-                game.run(100000)  # closed by the screenshot's frame
-            finally:
-                game.close()
-        self.assertEqual(len(seen), 1)
-        shot, scouts, villagers = seen[0]
+            # The interface's windows, where blue belongs to the interface: help panel, plot.
+            interface = [(60, 60, 400, 400), (10, height - 180, 320, 170)]
+            return [rectangle(u) for u in game.squad], [rectangle(u) for u in game.villagers], interface
+
+        shot, (scouts, villagers, interface) = shot_at_frame(SHOT_FRAME, read)
 
         def on_scene(rect):
             left, top, width, height = rect

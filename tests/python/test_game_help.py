@@ -2,19 +2,12 @@
 game's default window size: the UI library's default window, where the panel
 draws, would show a scrollbar if its content did not fit. Checked on a
 screenshot taken after a number of frames, never after a time."""
-import os
 import shutil
-import sys
 import unittest
 
 from engine_test import ContextTestCase
-from screenshots import find_window, take_screenshot
+from example_shots import shot_at_frame
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "examples"))
-import game as example  # noqa: E402
-
-SIZE = (1024, 768)     # the game's default window
 SHOT_FRAME = 12        # the UI lays a window out from the frames before
 # The UI library's default window starts at (60, 60), 400 x 400, under a
 # title bar of about 20 pixels; its vertical scrollbar, 14 pixels wide, runs
@@ -31,23 +24,7 @@ def is_text(pixel):
 @unittest.skipUnless(shutil.which("xwd"), "xwd takes the screenshot")
 class HelpPanelTest(ContextTestCase):
     def test_the_whole_help_shows_at_the_start(self):
-        with example.temporary_folder() as folder:
-            game = example.Game(folder)
-            shots, frames = [], [0]
-
-            def each_frame():
-                frames[0] += 1
-                if frames[0] == SHOT_FRAME:
-                    shots.append(take_screenshot(find_window(SIZE)))
-                    game.window.close()
-
-            game.timers.addAbsoluteTimer(each_frame, 0.0, True)
-            try:
-                game.run(100000)  # closed by the screenshot's frame
-            finally:
-                game.close()
-        self.assertEqual(len(shots), 1)
-        shot = shots[0]
+        shot, _ = shot_at_frame(SHOT_FRAME)
         rows = range(CONTENT_TOP, BOTTOM - 3)
         # The panel is there: its right border, and the help text inside.
         border = [shot.pixel(RIGHT - 1, y) for y in rows]
