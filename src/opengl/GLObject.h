@@ -10,8 +10,8 @@
 
 void throwIfNoGLContext();
 
-// Drops the errors earlier GL calls left (at most 64), so that the next check
-// sees only its own calls'.
+// Drops the errors that earlier GL calls left (reading at most 64 of them),
+// so that the next check sees only the errors of its own calls.
 void clearGLErrors();
 
 // With ORVO_GL_CHECKS, the wrappers check glGetError after their GL calls and
