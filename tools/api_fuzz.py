@@ -213,6 +213,15 @@ class Fuzzer:
             return reenters
         return lambda *a, **k: a
 
+    def path_value(self):
+        """A file path as a str, bytes or pathlib.Path, its name sometimes not UTF-8 (a str as
+        os.listdir gives such a name)."""
+        path = self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp,
+                                          os.path.join(self.tmp, os.fsdecode(b"x\xff.png")),
+                                          os.fsdecode(b"dir\xff/x\xfe.slp;d\xff.txt")])
+        form = self.rng.randrange(3)
+        return path if form == 0 else os.fsencode(path) if form == 1 else pathlib.Path(path)
+
     def value_of(self, typ):
         """A hostile value of a named type, sometimes of another type."""
         if self.rng.random() < 0.12:
@@ -227,16 +236,16 @@ class Fuzzer:
         if t == "str":
             return self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp])
         if t == "Union[str, bytes, os.PathLike]":  # a file path
-            path = self.rng.choice(STRINGS + [os.path.join(self.tmp, "missing.png"), self.tmp])
-            form = self.rng.randrange(3)
-            return path if form == 0 else os.fsencode(path) if form == 1 else pathlib.Path(path)
+            return self.path_value()
         if t in ("function", "Callable", "object") or t.startswith("Callable"):
             return self.callable_value()
         if t.startswith("List[float]"):
             return self.float_list()
         if t.startswith("List[int]"):
             return self.int_list()
-        if t.startswith("List[str]") or t == "List[Union[str, bytes, os.PathLike]]":
+        if t == "List[Union[str, bytes, os.PathLike]]":
+            return [self.path_value() for _ in range(self.rng.randrange(4))]
+        if t.startswith("List[str]"):
             return [self.rng.choice(STRINGS) for _ in range(self.rng.randrange(4))]
         if t.startswith("List[") or t == "Iterable":
             inner = t[5:-1] if t.startswith("List[") else "Unit"

@@ -78,8 +78,16 @@ public:
         ++next;
         return true;
     }
-    // Skips n bytes of the byte-after-byte reading.
-    bool skip(int64_t n) { return from(next + n); }
+    // Skips n bytes of the byte-after-byte reading: within the buffer when
+    // they lie in it (a file of many short blocks costs no seek per block).
+    bool skip(int64_t n) {
+        if (n >= 0 && static_cast<uint64_t>(n) <= count - used) {
+            used += static_cast<size_t>(n);
+            next += n;
+            return true;
+        }
+        return from(next + n);
+    }
     int64_t position() const { return next; }
 
 private:

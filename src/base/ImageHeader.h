@@ -9,8 +9,8 @@
 
 namespace ut {
 
-// Largest image the engine decodes, in pixels (as many as the largest SLP
-// sprite sheet; 256 MiB of RGBA pixels).
+// Largest image the engine decodes, in pixels (256 MiB of RGBA pixels); the
+// SLP reader's sprite sheets take their limit from it.
 constexpr int64_t maxImagePixels = int64_t(1) << 26;
 
 // The image library's formats, in the order it tries them on a file (TGA has

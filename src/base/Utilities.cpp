@@ -58,23 +58,43 @@ void refuseNul(const std::string& path, const char* kind) {
                                     " holds a NUL byte (embedded null byte)");
 }
 
-} // namespace
+#ifdef __linux__
+// The kernel's /proc and /sys files say nothing true of their size: what
+// reads them may never end.
+void refuseKernelFile(const struct statfs& system, const std::string& path, const char* kind) {
+    if (system.f_type == PROC_SUPER_MAGIC)
+        throw std::runtime_error(
+            refusal(kind, path, "it is a file of the kernel's /proc file system, not a regular file"));
+    if (system.f_type == SYSFS_MAGIC)
+        throw std::runtime_error(
+            refusal(kind, path, "it is a file of the kernel's /sys file system, not a regular file"));
+}
+#endif
 
+// What is refused by the path alone, before anything is opened. A path that
+// does not exist is left to the caller's own error.
 void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind) {
     refuseNul(path, kind);
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
         return;
     refuseUnlessRegular(status, path, kind);
+#ifdef __linux__
+    struct statfs system;
+    if (::statfs(path.c_str(), &system) == 0)
+        refuseKernelFile(system, path, kind);
+#endif
     refuseIfTooLarge(static_cast<std::uintmax_t>(status.st_size), maxBytes, path, kind);
 }
+
+} // namespace
 
 FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::uintmax_t limit)
     : path(filePath), kind(fileKind), maxBytes(limit) {
     // What is not a regular file is refused before it is opened: opening a
     // FIFO waits for a writer, and opening a device may act on it.
     checkFileToRead(path, maxBytes, kind);
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         SDL_SetError("Couldn't open %s", path.c_str());
         return;
@@ -89,16 +109,8 @@ FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::u
         refuseUnlessRegular(status, path, kind);
 #ifdef __linux__
         struct statfs system;
-        if (::fstatfs(fd, &system) == 0) {
-            if (system.f_type == PROC_SUPER_MAGIC)
-                throw std::runtime_error(refusal(kind, path,
-                                                 "it is a file of the kernel's /proc file system, not a "
-                                                 "regular file"));
-            if (system.f_type == SYSFS_MAGIC)
-                throw std::runtime_error(refusal(kind, path,
-                                                 "it is a file of the kernel's /sys file system, not a "
-                                                 "regular file"));
-        }
+        if (::fstatfs(fd, &system) == 0)
+            refuseKernelFile(system, path, kind);
 #endif
         knownSize = static_cast<std::uintmax_t>(status.st_size);
         refuseIfTooLarge(knownSize, maxBytes, path, kind);
@@ -131,22 +143,23 @@ void FileToRead::readAll(std::vector<uint8_t>& bytes, bool* complete) {
     size_t total = 0;
     bool failed = false;
     for (;;) {
-        if (total == bytes.size()) {
-            // The file may have grown since it was opened: it is read on, but
-            // never beyond maxBytes.
-            if (total >= maxBytes) {
-                uint8_t probe;
-                const ssize_t got = ::read(fd, &probe, 1);
-                if (got > 0)
+        ssize_t got;
+        if (total < bytes.size()) {
+            got = ::read(fd, bytes.data() + total, bytes.size() - total);
+        } else {
+            // The file may have grown since it was opened: it is read on,
+            // never beyond maxBytes, through a small buffer, so that the
+            // bytes of its known size are not moved to find its end.
+            uint8_t more[4096];
+            got = ::read(fd, more, sizeof more);
+            if (got > 0) {
+                if (total + static_cast<size_t>(got) > maxBytes)
                     throw std::runtime_error(refusal(kind, path,
                                                      "it grew beyond the " + std::to_string(maxBytes) +
                                                          " bytes a " + kind + " may have while it was read"));
-                failed = got < 0;
-                break;
+                bytes.insert(bytes.end(), more, more + got);
             }
-            bytes.resize(static_cast<size_t>(std::min<std::uintmax_t>(maxBytes, total + (size_t(1) << 16))));
         }
-        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -211,28 +224,28 @@ std::string sourcePathNote(const char* value) {
 
 namespace {
 // The palette text of a file, or false when it cannot be opened.
-bool paletteText(const std::string& path, std::string& text) {
-    std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes, nullptr, maxTextFileBytes, "palette file"))
-        return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+bool paletteBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    return readFileBytes(path, bytes, nullptr, maxTextFileBytes, "palette file");
+}
+
+std::shared_ptr<SDL_Palette> readPaletteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+    BytesStreamBuffer buffer(bytes);
+    std::istream in(&buffer);
+    return readPalette(in, path);
 }
 } // namespace
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
-    std::string text;
-    paletteText(path, text); // a file that cannot be opened reads as no lines
-    std::istringstream in(text);
-    return readPalette(in, path);
+    std::vector<uint8_t> bytes;
+    paletteBytes(path, bytes); // a file that cannot be opened reads as no lines
+    return readPaletteBytes(bytes, path);
 }
 
 bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& palette) {
-    std::string text;
-    if (!paletteText(path, text))
+    std::vector<uint8_t> bytes;
+    if (!paletteBytes(path, bytes))
         return false;
-    std::istringstream in(text);
-    palette = readPalette(in, path);
+    palette = readPaletteBytes(bytes, path);
     return true;
 }
 

@@ -19,13 +19,6 @@ namespace ut {
 constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
 constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
 
-// Throws std::runtime_error naming `path` when it is a folder, anything else
-// that is not a regular file (a FIFO, a socket, a device), or a regular file
-// larger than maxBytes; `kind` names the file in the message ("shader
-// file"). Nothing is opened. A path that does not exist is left to the
-// caller's own error.
-void checkFileToRead(const std::string& path, std::uintmax_t maxBytes, const char* kind);
-
 // The error of a file that cannot be opened (missing, no permission): SDL's
 // wording, "Couldn't open <path>", also left in SDL_GetError().
 class FileOpenError : public std::runtime_error {
@@ -50,8 +43,6 @@ public:
     FileToRead& operator=(const FileToRead&) = delete;
 
     bool isOpen() const { return fd >= 0; }
-    // Size of the file when it was opened.
-    std::uintmax_t size() const { return knownSize; }
     // The whole file, never more than maxBytes (a file grown beyond them
     // meanwhile throws std::runtime_error). `*complete` (when given) is false
     // when the file ended before its size, or a read failed.
@@ -102,6 +93,18 @@ bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& pale
 // or above maxPaletteColors throws std::runtime_error.
 constexpr int maxPaletteColors = 65536;
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name);
+
+// Reads the bytes of a vector in place, without a copy (a text read whole
+// is parsed where it lies): `std::istream in(&buffer)`. The vector must
+// outlive it and stay unchanged.
+class BytesStreamBuffer : public std::streambuf {
+public:
+    explicit BytesStreamBuffer(const std::vector<uint8_t>& bytes) {
+        // The get area is only read: putting back a character never writes.
+        char* begin = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes.data()));
+        setg(begin, begin, begin + bytes.size());
+    }
+};
 
 // While it lives, a failure inside a read from `in` (std::bad_alloc for a
 // line beyond the memory left) propagates from that read instead of only

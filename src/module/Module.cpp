@@ -15,9 +15,67 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 namespace py = pybind11;
 
+namespace {
+
+// The Python exception pybind11 raises for a C++ one.
+PyObject* pythonTypeOf(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return PyExc_MemoryError;
+    if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e) ||
+        dynamic_cast<const std::length_error*>(&e) || dynamic_cast<const std::range_error*>(&e))
+        return PyExc_ValueError;
+    if (dynamic_cast<const std::out_of_range*>(&e))
+        return PyExc_IndexError;
+    if (dynamic_cast<const std::overflow_error*>(&e))
+        return PyExc_OverflowError;
+    return PyExc_RuntimeError;
+}
+
+// A message that names a file whose name is not UTF-8 (a str path such as
+// 'unit\udcff.png' reaches the engine as the bytes of the file's name) is
+// decoded as Python decodes file names, so that it shows the path the script
+// gave; pybind11, which decodes messages as UTF-8, would raise the exception
+// with an empty message. Every other exception, and pybind11's own, goes on
+// to pybind11's translation unchanged.
+void translateMessagesNamingFiles(std::exception_ptr p) {
+    try {
+        std::rethrow_exception(p);
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (const py::builtin_exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (PyErr_Occurred() || dynamic_cast<const std::nested_exception*>(&e))
+            throw; // pybind11 chains these to the other error
+        const char* what = e.what();
+        if (PyObject* text = PyUnicode_DecodeUTF8(what, static_cast<Py_ssize_t>(std::strlen(what)), nullptr)) {
+            Py_DECREF(text);
+            throw;
+        }
+        PyErr_Clear();
+        PyObject* message = PyUnicode_DecodeFSDefault(what);
+        if (!message) {
+            PyErr_Clear();
+            throw;
+        }
+        PyErr_SetObject(pythonTypeOf(e), message);
+        Py_DECREF(message);
+    }
+}
+
+} // namespace
+
 static void initModule(py::module_& m) {
+    // Tried before pybind11's own translation, which it hands everything else.
+    py::register_local_exception_translator(translateMessagesNamingFiles);
+
     // Vector functions, registered before the vector classes exist.
     bindVectorFunctions(m);
     // Vector classes; the float ones get "normalize".

@@ -10,13 +10,17 @@ void throwIfNoGLContext() {
             "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
 }
 
+void clearGLErrors() {
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 void throwOnGLError(const char* call) {
     const GLenum error = glGetError();
     if (error == GL_NO_ERROR)
         return;
     // Later errors of the same call are dropped with it.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearGLErrors();
     const char* name = "";
     switch (error) {
     case GL_INVALID_ENUM:
@@ -67,8 +71,7 @@ void BufferObject::unbind(GLenum target) {
 
 void BufferObject::allocate(GLenum target, size_t bytes, const void* data, GLenum usage) {
     // Earlier errors must not be taken for this call's.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearGLErrors();
     glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glBindBuffer(target, 0);

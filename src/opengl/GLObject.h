@@ -10,6 +10,10 @@
 
 void throwIfNoGLContext();
 
+// Drops the errors that earlier GL calls left (reading at most 64 of them),
+// so that the next check sees only the errors of its own calls.
+void clearGLErrors();
+
 // With ORVO_GL_CHECKS, the wrappers check glGetError after their GL calls and
 // throw std::runtime_error naming the call; otherwise the check costs nothing.
 void throwOnGLError(const char* call);

@@ -21,6 +21,7 @@ struct Decoder {
     int initFlag; // the library's IMG_Init flag of a decoder it may lack, else 0
 };
 
+// AVIF and JXL images are refused either way; their init flag only chooses the refusal's message.
 const Decoder decoders[] = {
     {ImageFormat::AVIF, IMG_isAVIF, IMG_LoadAVIF_RW, IMG_INIT_AVIF},
     {ImageFormat::CUR, IMG_isCUR, IMG_LoadCUR_RW, 0},
@@ -84,6 +85,10 @@ void checkSize(const std::string& path, const std::string& what, int64_t width, 
 
 } // namespace
 
+std::string imageFileNote(const std::string& path) {
+    return " (image file '" + path + "')";
+}
+
 std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path) {
     throwIfNoGLContext(); // the limits are the context's
     ut::FileToRead file(path, "image file", ut::maxSpriteFileBytes);
@@ -91,15 +96,15 @@ std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path) {
         throw std::runtime_error(SDL_GetError());
     SDL_RWops* src = file.releaseToSDL();
     if (!src)
-        throw std::runtime_error(std::string(SDL_GetError()) + " (image file '" + path + "')");
+        throw std::runtime_error(std::string(SDL_GetError()) + imageFileNote(path));
     StreamCloser closer(src);
 
     const Decoder* decoder = decoderFor(path, src);
     if (!decoder)
-        throw std::runtime_error("Unsupported image format (image file '" + path + "')");
+        throw std::runtime_error("Unsupported image format" + imageFileNote(path));
     const char* format = ut::imageFormatName(decoder->format);
     if (decoder->initFlag && !(IMG_Init(decoder->initFlag) & decoder->initFlag))
-        throw std::runtime_error(std::string(SDL_GetError()) + " (image file '" + path + "')");
+        throw std::runtime_error(std::string(SDL_GetError()) + imageFileNote(path));
 
     const ut::ImageClaim claim = ut::readImageClaim(src, decoder->format);
     if (!claim.refusal.empty())
@@ -115,7 +120,7 @@ std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path) {
     if (!raw) {
         const char* error = SDL_GetError();
         throw std::runtime_error(std::string(*error ? error : "The image could not be decoded") +
-                                 " (image file '" + path + "')");
+                                 imageFileNote(path));
     }
     std::shared_ptr<SDL_Surface> surface = ut::SDL_make_shared(raw);
     // What was decoded, whatever the header said.

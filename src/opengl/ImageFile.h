@@ -14,3 +14,7 @@
 // gives no size. Decoding errors keep the image library's message, followed
 // by the path. Needs a GL context (for its limit).
 std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path);
+
+// " (image file '<path>')": what follows the image library's own messages
+// and the other errors of an image file.
+std::string imageFileNote(const std::string& path);

@@ -65,8 +65,7 @@ const char* versionString() {
 }
 
 void clearErrors() {
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearGLErrors();
 }
 
 void loadFunctions() {

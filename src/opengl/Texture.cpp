@@ -11,13 +11,7 @@
 
 namespace {
 
-// Errors left by earlier calls, so that the next check sees only its own.
-void dropGLErrors() {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
-
-// Throws, `what` first, when the GL calls since dropGLErrors failed (a size
+// Throws, `what` first, when the GL calls since clearGLErrors failed (a size
 // the driver refuses, GL_OUT_OF_MEMORY).
 void throwIfGLFailed(const std::string& what, const char* calls) {
     try {
@@ -94,10 +88,11 @@ void Texture::loadFromFile(const std::string& path) {
         format = GL_RGBA;
         break;
     default:
-        throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color");
+        throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color" +
+                                    imageFileNote(path));
     }
     if (surface->format->Rmask != 0x000000FF)
-        throw std::invalid_argument("Error in Texture::loadFromFile: format not handled");
+        throw std::invalid_argument("Error in Texture::loadFromFile: format not handled" + imageFileNote(path));
     if (SDL_HasColorKey(surface.get())) {
         // A colour key (an RGB PNG's tRNS chunk) is the image's transparency:
         // it becomes alpha 0 in an RGBA copy.
@@ -107,11 +102,6 @@ void Texture::loadFromFile(const std::string& path) {
         surface = ut::SDL_make_shared(converted);
         format = GL_RGBA;
     }
-    const int maxSide = Texture::maxSide();
-    if (surface->w > maxSide || surface->h > maxSide)
-        throw std::runtime_error("Unable to make the texture of '" + path + "': its " +
-                                 sizeText(surface->w, surface->h) + " exceed the " + std::to_string(maxSide) +
-                                 " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
     width = static_cast<uint32_t>(surface->w);
     height = static_cast<uint32_t>(surface->h);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -131,7 +121,7 @@ void Texture::loadFromFile(const std::string& path) {
                         rowBytes);
         pixels = repacked.data();
     }
-    dropGLErrors();
+    clearGLErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
                  pixels);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -201,44 +191,38 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
     const std::string what = "Unable to make a texture array of " + std::to_string(layerCount) + " layers of " +
                              sizeText(maxWidth, maxHeight) + someNames(names);
     glGenTextures(1, &id);
-    auto fail = [&](const std::string& message) {
+    clearGLErrors();
+    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
+    try {
+        glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(std::max(maxWidth, maxHeight)), GL_RGBA8, maxWidth,
+                       maxHeight, layerCount);
+        throwIfGLFailed(what, "glTexStorage3D");
+        for (int i = 0; i < layerCount; ++i) {
+            std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
+            if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
+                SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
+                if (!converted)
+                    throw std::runtime_error("Unable to convert the texture array's " +
+                                             layerName(names, static_cast<size_t>(i)) + ": " + SDL_GetError());
+                layer = ut::SDL_make_shared(converted);
+            }
+            const bool padded = layer->pitch != layer->w * 4;
+            if (padded)
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, layer->pitch / 4);
+            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, sizes[static_cast<size_t>(i)].x,
+                            sizes[static_cast<size_t>(i)].y, 1, GL_RGBA, GL_UNSIGNED_BYTE, layer->pixels);
+            if (padded)
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        throwIfGLFailed(what, "glTexSubImage3D, glGenerateMipmap");
+    } catch (...) {
+        // Nothing is left made.
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
         glDeleteTextures(1, &id);
         id = 0;
-        throw std::runtime_error(message);
-    };
-    dropGLErrors();
-    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
-    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(std::max(maxWidth, maxHeight)), GL_RGBA8, maxWidth, maxHeight,
-                   layerCount);
-    try {
-        throwIfGLFailed(what, "glTexStorage3D");
-    } catch (const std::runtime_error& e) {
-        fail(e.what());
-    }
-    for (int i = 0; i < layerCount; ++i) {
-        std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
-        if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
-            if (!converted)
-                fail("Unable to convert the texture array's " + layerName(names, static_cast<size_t>(i)) + ": " +
-                     SDL_GetError());
-            layer = ut::SDL_make_shared(converted);
-        }
-        const bool padded = layer->pitch != layer->w * 4;
-        if (padded)
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, layer->pitch / 4);
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, sizes[static_cast<size_t>(i)].x,
-                        sizes[static_cast<size_t>(i)].y, 1, GL_RGBA, GL_UNSIGNED_BYTE, layer->pixels);
-        if (padded)
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    try {
-        throwIfGLFailed(what, "glTexSubImage3D, glGenerateMipmap");
-    } catch (const std::runtime_error& e) {
-        fail(e.what());
+        throw;
     }
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }

@@ -58,7 +58,7 @@ UIManager::FontData readFontFile(const std::string& path) {
         throw std::runtime_error("Unable to read font file: " + path + " (the read stopped early)");
     if (bytes.empty())
         throw std::runtime_error("Unable to read font file: " + path + " is empty");
-    return std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
+    return std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
 }
 
 // The factor of the style's sizes for a default font of `scaledSize` pixels:

@@ -15,8 +15,10 @@ public:
     AnimatedUnitAsset(std::vector<std::string> paths, std::vector<float> animDurations,
                       const std::vector<float>& replayDelaysSeconds);
 
-    // UnitAsset::load, then every layer mirrored to eight directions, then
-    // default durations (25 frames per second) when none are set.
+    // As UnitAsset::load, built aside: every layer mirrored to eight
+    // directions and default durations (25 frames per second) when none are
+    // set, then all put in place at once. A load that fails leaves the asset
+    // as it was (durations included).
     void load() override;
 
     // 1 when layer 0 holds exactly one sprite, otherwise 8.

@@ -2,6 +2,7 @@
 // SLP sprite files: every frame of a file decoded into one 32-bit RGBA sprite
 // sheet, with the process-wide table of the seven palettes that frames
 // choose from.
+#include "base/ImageHeader.h"
 #include "units/SpriteInfo.h"
 
 #include <SDL.h>
@@ -21,9 +22,10 @@ inline Uint32 slpPlayerColorPixel(uint8_t byte) {
 }
 
 // Largest sprite sheet a file may describe: by default each side at most
-// 16384 pixels (the usual GL texture limit) and at most 64 Mi pixels in all.
+// 16384 pixels (the usual GL texture limit) and at most as many pixels in
+// all as an image file may have (64 Mi).
 constexpr int64_t slpMaxSheetSide = 16384;
-constexpr int64_t slpMaxSheetPixels = int64_t(1) << 26;
+constexpr int64_t slpMaxSheetPixels = ut::maxImagePixels;
 struct SLPSheetLimits {
     int64_t maxSide = slpMaxSheetSide;
     int64_t maxPixels = slpMaxSheetPixels;

@@ -30,6 +30,7 @@ std::vector<SpriteInfo> loadSpriteDescription(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ut::readFileBytes(path, bytes, nullptr, ut::maxTextFileBytes, "sprite description file"))
         return {};
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    ut::BytesStreamBuffer buffer(bytes);
+    std::istream in(&buffer);
     return readSpriteDescription(in);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,50 @@ std::string pcx(int xmin, int ymin, int xmax, int ymax) {
     return std::string("\x0A\x05\x01\x08", 4) + le16(static_cast<unsigned>(xmin)) +
            le16(static_cast<unsigned>(ymin)) + le16(static_cast<unsigned>(xmax)) +
            le16(static_cast<unsigned>(ymax)) + std::string(116, '\0');
+}
+
+// A stream over bytes in memory that counts the reads and seeks made on it.
+struct CountedBytes {
+    std::string bytes;
+    Sint64 position = 0;
+    int reads = 0;
+    int seeks = 0;
+};
+
+CountedBytes& countedOf(SDL_RWops* s) {
+    return *static_cast<CountedBytes*>(s->hidden.unknown.data1);
+}
+
+SDL_RWops* countingStream(CountedBytes& data) {
+    SDL_RWops* rw = SDL_AllocRW();
+    rw->hidden.unknown.data1 = &data;
+    rw->size = [](SDL_RWops* s) -> Sint64 { return static_cast<Sint64>(countedOf(s).bytes.size()); };
+    rw->seek = [](SDL_RWops* s, Sint64 offset, int whence) -> Sint64 {
+        CountedBytes& d = countedOf(s);
+        ++d.seeks;
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? d.position
+                                                    : static_cast<Sint64>(d.bytes.size());
+        if (base + offset < 0)
+            return -1;
+        d.position = base + offset;
+        return d.position;
+    };
+    rw->read = [](SDL_RWops* s, void* out, size_t size, size_t n) -> size_t {
+        CountedBytes& d = countedOf(s);
+        ++d.reads;
+        const Sint64 left = std::max<Sint64>(0, static_cast<Sint64>(d.bytes.size()) - d.position);
+        const size_t items = std::min<size_t>(n, static_cast<size_t>(left) / size);
+        std::memcpy(out, d.bytes.data() + d.position, items * size);
+        d.position += static_cast<Sint64>(items * size);
+        return items;
+    };
+    rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+    rw->close = [](SDL_RWops* s) -> int {
+        SDL_FreeRW(s);
+        return 0;
+    };
+    return rw;
 }
 
 struct Case {
@@ -207,4 +253,48 @@ TEST(ImageHeader, SizesStopGrowingAtTheCap) {
     ASSERT_TRUE(claim.known);
     EXPECT_EQ(claim.width, int64_t(1) << 40);
     EXPECT_EQ(claimOf(R"(<svg width="1e300" height="1">)", ImageFormat::SVG).width, int64_t(1) << 40);
+}
+
+TEST(ImageHeader, ShortBlocksAreSkippedWithoutAReadEach) {
+    // Headers of many short blocks before the size: a GIF comment of one-byte
+    // sub-blocks and of sub-blocks of every length (some crossing the reader's
+    // buffer), and a JPEG of many short comment segments. The reads stay in
+    // proportion to the file's size in buffers, not to its count of blocks.
+    std::string ones;
+    for (int i = 0; i < 100000; ++i)
+        ones += std::string("\x01x", 2);
+    std::string mixed;
+    for (int i = 0; i < 2000; ++i) {
+        const int length = 1 + (i * 37) % 255;
+        mixed += std::string(1, char(length)) + std::string(static_cast<size_t>(length), 'y');
+    }
+    std::string comments;
+    for (int i = 0; i < 60000; ++i)
+        comments += std::string("\xFF\xFE", 2) + be16(3) + "z";
+    auto gifWith = [](const std::string& blocks) {
+        return "GIF89a" + le16(20) + le16(10) + std::string(3, '\0') + "!\xFE" + blocks + std::string(1, '\0') +
+               "," + le16(0) + le16(0) + le16(7000) + le16(9) + std::string(1, '\0');
+    };
+    const std::vector<Case> cases = {
+        {"GIF of one-byte sub-blocks", gifWith(ones), ImageFormat::GIF, true, 7000, 10},
+        {"GIF of sub-blocks of every length", gifWith(mixed), ImageFormat::GIF, true, 7000, 10},
+        {"JPEG of short comments",
+         std::string("\xFF\xD8", 2) + comments + std::string("\xFF\xC0", 2) + be16(17) + std::string(1, '\x08') +
+             be16(300) + be16(6000),
+         ImageFormat::JPG, true, 6000, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountedBytes data{c.bytes};
+        SDL_RWops* src = countingStream(data);
+        const ut::ImageClaim claim = ut::readImageClaim(src, c.format);
+        SDL_RWclose(src);
+        ASSERT_TRUE(claim.known);
+        EXPECT_EQ(claim.width, c.width);
+        EXPECT_EQ(claim.height, c.height);
+        EXPECT_EQ(data.position, 0) << "the stream is put back";
+        const int buffers = static_cast<int>(c.bytes.size() / 4096) + 1;
+        EXPECT_LE(data.reads, 2 * buffers + 4);
+        EXPECT_LE(data.seeks, 2 * buffers + 4);
+    }
 }

@@ -96,6 +96,65 @@ TEST(Utilities, FoldersAndOversizeFilesAreRefusedNamingThePath) {
     EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }), "invalid stoi argument");
 }
 
+TEST(FileToRead, AWholeFileTakesNoMoreMemoryThanItsSize) {
+    TempDir dir;
+    const std::string path = dir.write("sprites.slp", std::string((size_t(1) << 20) + 3, 'x'));
+    std::vector<uint8_t> bytes;
+    bool complete = false;
+    ASSERT_TRUE(ut::readFileBytes(path, bytes, &complete));
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(bytes.size(), (size_t(1) << 20) + 3);
+    EXPECT_LE(bytes.capacity(), bytes.size() + 4096) << "the end of the file was found without a larger copy";
+}
+
+TEST(FileToRead, AFileThatGrowsIsReadOnUpToItsCap) {
+    TempDir dir;
+    struct Case {
+        size_t added;
+        bool refused;
+    };
+    // 50 bytes when opened, at most 100, or 10000 for growth beyond a read.
+    for (const Case& c : {Case{50, false}, Case{51, true}, Case{9950, false}, Case{9951, true}}) {
+        SCOPED_TRACE(c.added);
+        const std::uintmax_t cap = c.added < 100 ? 100 : 10000;
+        const std::string path = dir.write("growing.txt", std::string(50, 'a'));
+        ut::FileToRead file(path, "sprite description file", cap);
+        ASSERT_TRUE(file.isOpen());
+        std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.added, 'b');
+        std::vector<uint8_t> bytes;
+        bool complete = false;
+        const std::string error = errorOf([&] { file.readAll(bytes, &complete); });
+        if (c.refused) {
+            EXPECT_EQ(error, "Unable to read the sprite description file '" + path + "': it grew beyond the " +
+                                 std::to_string(cap) +
+                                 " bytes a sprite description file may have while it was read");
+        } else {
+            EXPECT_EQ(error, "<no error>");
+            EXPECT_TRUE(complete);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(50, 'a') + std::string(c.added, 'b'));
+        }
+    }
+}
+
+TEST(FileToRead, KernelFilesAreRefusedBeforeTheyAreOpened) {
+    // Files of /proc and /sys that cannot even be opened for reading (write-only
+    // settings): only a refusal by the path gives the reason rather than the
+    // failed open.
+    const std::pair<const char*, const char*> files[] = {{"/proc/sys/vm/compact_memory", "/proc"},
+                                                         {"/sys/bus/pci/rescan", "/sys"}};
+    int tried = 0;
+    for (const auto& [path, system] : files) {
+        if (!fs::exists(path))
+            continue;
+        ++tried;
+        EXPECT_EQ(errorOf([&] { ut::readFile(path, "shader file"); }),
+                  std::string("Unable to read the shader file '") + path + "': it is a file of the kernel's " +
+                      system + " file system, not a regular file");
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no write-only kernel file here";
+}
+
 TEST(Palette, EntriesInFileOrderWithAnyLineEnd) {
     for (const char* eol : {"\n", "\r\n"}) {
         SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");

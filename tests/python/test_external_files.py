@@ -361,6 +361,38 @@ class PathTest(WindowCase):
                 with self.assertRaises(TypeError):
                     oe.Texture(wrong)
 
+    def test_messages_name_paths_that_are_not_utf8_as_the_script_gave_them(self):
+        folder = os.fsencode(self.folder)
+        good = write(self.path("good.png"), png_bytes(2, 2))
+        # A 1 x 1 BMP of 24 bits: blue, green, red in each pixel, which textures refuse.
+        write(folder + b"/bgr\xff.bmp", b"BM" + struct.pack("<IIIIiiHHIIiiII", 58, 0, 54, 40, 1, 1, 1, 24, 0, 4,
+                                                             2835, 2835, 0, 0) + b"\x10\x20\x30\x00")
+        os.mkdir(folder + b"/dir\xff")
+        missing, slp, bgr, directory = (os.fsdecode(folder + name) for name in
+                                        (b"/unit\xff.png", b"/unit\xff.slp", b"/bgr\xff.bmp", b"/dir\xff"))
+        cases = [
+            ("Texture", lambda: oe.Texture(missing), RuntimeError, "Couldn't open " + missing),
+            ("UnitAsset", lambda: oe.UnitAsset(missing).load(), RuntimeError, missing),
+            ("with a description", lambda: oe.UnitAsset(missing + ";" + good).load(), RuntimeError, missing),
+            ("a description folder", lambda: oe.UnitAsset(good + ";" + directory).load(), RuntimeError,
+             "Unable to read the sprite description file '%s': it is a folder, not a file" % directory),
+            ("SLP", lambda: oe.UnitAsset(slp).load(), RuntimeError, slp),
+            ("a folder", lambda: oe.Texture(directory), RuntimeError,
+             "Unable to read the image file '%s': it is a folder, not a file" % directory),
+            ("a BGR image", lambda: oe.Texture(bgr), ValueError,
+             "Error in Texture::loadFromFile: format not handled (image file '%s')" % bgr),
+            ("bytes", lambda: oe.Texture(os.fsencode(missing)), RuntimeError, "Couldn't open " + missing),
+        ]
+        for label, call, error, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(error) as caught:
+                    call()
+                self.assertIn(text, str(caught.exception))
+        # Messages that are UTF-8 keep their text, whatever their path holds.
+        with self.assertRaises(RuntimeError) as caught:
+            oe.Texture(self.path("unité.png"))
+        self.assertEqual(str(caught.exception), "Couldn't open " + self.path("unité.png"))
+
 
 class ImageMessageTest(WindowCase):
     def test_image_errors_name_the_file(self):

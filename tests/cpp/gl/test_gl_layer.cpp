@@ -159,8 +159,9 @@ TEST(Texture, LoadsTrueColourImagesAndRefusesOthers) {
     EXPECT_EQ(boundInteger(GL_TEXTURE_BINDING_2D), 0);
 
     EXPECT_EQ(errorOf([&] { Texture t(indexed.string()); }),
-              "Error in Texture::loadFromFile: format is not true color");
-    EXPECT_EQ(errorOf([&] { Texture t(bgr.string()); }), "Error in Texture::loadFromFile: format not handled");
+              "Error in Texture::loadFromFile: format is not true color (image file '" + indexed.string() + "')");
+    EXPECT_EQ(errorOf([&] { Texture t(bgr.string()); }),
+              "Error in Texture::loadFromFile: format not handled (image file '" + bgr.string() + "')");
     EXPECT_NE(errorOf([] { Texture t("/nonexistent/image.png"); }), "<no error>");
     for (const auto& p : {rgba, rgb, indexed, bgr})
         fs::remove(p);
