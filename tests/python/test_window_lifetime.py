@@ -5,6 +5,7 @@ import ctypes
 import gc
 import os
 import textwrap
+import threading
 import unittest
 
 import orvoengine as oe
@@ -140,6 +141,77 @@ class DroppedWindowTest(ContextTestCase):
         third.create(oe.Heightmap, oe.iVec2(8, 8))
         third.run(3)
         self.assertEqual(third.simulationTime, 48)
+
+
+def drop_on_another_thread(holder):
+    """Drops the references in the list `holder` (the last ones) on a thread of its own."""
+    thread = threading.Thread(target=holder.clear)
+    thread.start()
+    thread.join()
+
+
+class DroppedOnAnotherThreadTest(FolderTestCase):
+    """The last reference to a window may go on any thread (a worker held it, or the cyclic collector ran
+    there): the engine's thread closes its SDL window when it next makes a window or runs a frame."""
+
+    def test_the_next_window_or_frame_closes_windows_dropped_on_another_thread(self):
+        def by_the_next_window(holder):
+            drop_on_another_thread(holder)
+            self.later = oe.Window_(oe.iVec2(64, 48))
+
+        def by_the_next_frame(holder):
+            host = oe.Window_(oe.iVec2(64, 48))
+            frames = []
+
+            def each_frame():  # from the visual update: frames before it have begun with their checks
+                frames.append(None)
+                if len(frames) == 2:
+                    drop_on_another_thread(holder)
+                elif len(frames) == 4:
+                    host.close()
+
+            timers = host.create(oe.TimerManager)
+            timers.addAbsoluteTimer(each_frame, 0.0, True)
+            host.run(3000)  # a hang guard: the callback closes it at its fourth frame
+            self.assertEqual(len(frames), 4)
+            timers.delete()
+
+        def made(count, with_terrain=False):
+            windows = [oe.Window_(oe.iVec2(64, 48)) for _ in range(count)]  # all in one GL context
+            if with_terrain:
+                for window in windows:
+                    terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+                    window.create(oe.UnitManager, terrain)
+            return windows
+
+        cases = [("one window, then a window", 1, False, by_the_next_window),
+                 ("twelve windows with terrain and units, then a window", 12, True, by_the_next_window),
+                 ("one window, during a run", 1, False, by_the_next_frame),
+                 ("three windows, during a run", 3, True, by_the_next_frame)]
+        for name, count, with_terrain, close in cases:
+            with self.subTest(name):
+                holder = made(count, with_terrain)
+                ids = [sdl_window_id(window) for window in holder]
+                self.assertTrue(all(sdl_window_exists(i) for i in ids))
+                close(holder)
+                self.assertEqual(holder, [])
+                self.assertEqual([i for i in ids if sdl_window_exists(i)], [], "SDL windows still open")
+                self.later = None
+                gc.collect()
+
+    def test_a_ui_of_a_window_dropped_on_another_thread_lets_go(self):
+        window = oe.Window_(oe.iVec2(200, 150))
+        ui = oe.UIManager_(window)  # made with its constructor: the script holds it, the window does not
+        holder = [window]
+        del window
+        drop_on_another_thread(holder)
+        nxt = oe.Window_(oe.iVec2(200, 150))
+        with self.assertRaisesRegex(RuntimeError, "has let go of the UI"):
+            ui.create(oe.UIElement)
+        frames = []
+        nxt.create(oe.UIManager_).create(Recorder, frames)
+        nxt.run(3)
+        self.assertGreater(len(frames), 0)
 
 
 class Recorder(oe.UIElement):
