@@ -11,6 +11,7 @@ import unittest
 import orvoengine as oe
 from child_script import run_child
 from engine_test import ContextTestCase, FolderTestCase
+from screenshots import capture_while_running
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetWindowID.argtypes = [ctypes.c_void_p]
@@ -19,6 +20,7 @@ SDL.SDL_GetWindowFromID.argtypes = [ctypes.c_uint32]
 SDL.SDL_GetWindowFromID.restype = ctypes.c_void_p
 
 SANITIZED = os.environ.get("ORVO_SANITIZED") == "1"
+TERRAIN = (60, 150, 220)
 
 # One window of a game: terrain, units and a UI drawing markdown, run for a few steps.
 SCENE = """
@@ -134,13 +136,28 @@ class DroppedWindowTest(ContextTestCase):
         units.create(oe.Unit, asset, oe.Vec2(4, 4))
         with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
             second.run(5)
-        # Releasing them now deletes nothing of the new context's.
+        # A third context, recorded while they are released: its terrain and frame buffers, made with the
+        # numbers the first context had given them, lose none of their names.
+        size = (68, 52)
+        third = oe.Window_(oe.iVec2(*size))
+        terrain = third.create(oe.Heightmap, oe.iVec2(8, 8))
+        terrain.setColors([oe.Color(*TERRAIN, 255)] * 81)
+        # A camera of its own, whose frame buffers' textures are made while the default camera's still
+        # exist: the texture numbers after those, which the texture and the asset's array have in the first
+        # context (deleting those names here would leave the window black).
+        camera = oe.Camera()
+        third.camera = camera
+        camera.lerpTimeMs = 0
+        camera.targetPosition = oe.Vec3(4.0, 4.0, 6.0)  # straight above the map: it fills the view
+        camera.targetDirection = oe.Vec3(0, 0, -1)
+        camera.targetUpVector = oe.Vec3(0, 1, 0)
         del texture, asset
         gc.collect()
-        third = oe.Window_(oe.iVec2(64, 48))
-        third.create(oe.Heightmap, oe.iVec2(8, 8))
-        third.run(3)
-        self.assertEqual(third.simulationTime, 48)
+        shot = capture_while_running(third, size, steps=40)
+        self.assertEqual(third.simulationTime, 40 * 16)
+        centre = shot.pixel(size[0] // 2, size[1] // 2)
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(centre, TERRAIN)),
+                        "the third window shows %s instead of the terrain %s" % (centre, TERRAIN))
 
 
 def drop_on_another_thread(holder):
