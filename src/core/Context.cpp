@@ -15,10 +15,10 @@
 namespace {
 // Contexts alive now.
 int liveContexts = 0;
-// SDL was started by a Context and not shut down yet (the last Context may
-// have gone while a window ran, or on another thread).
+// SDL was started by a Context and not shut down yet. With no Context left,
+// its shut-down waits for the end of the runs in progress, or for the
+// engine's thread (the last Context went on another one).
 bool sdlStarted = false;
-bool shutdownPending = false;
 unsigned sessions = 0;
 } // namespace
 
@@ -45,7 +45,6 @@ Context::Context() {
         ++sessions;
         setEngineThreadToThisOne();
     }
-    shutdownPending = false;
     ++liveContexts;
 }
 
@@ -58,19 +57,20 @@ Context::~Context() {
         // Context), or this is another thread, on which the engine's GL
         // contexts cannot be made current: SDL stays started until the run
         // ends or a Context made later goes.
-        shutdownPending = true;
         return;
     }
     shutDown();
 }
 
 void Context::runsEnded() {
-    if (shutdownPending && liveContexts == 0 && onEngineThread())
+    if (sdlStarted && liveContexts == 0 && onEngineThread())
         shutDown();
 }
 
 void Context::shutDown() {
-    shutdownPending = false;
+    // Windows dropped on other threads let go of the UI layer and of their
+    // GL contexts as others do, before the remaining contexts go.
+    Window::closeWindowsDroppedElsewhere();
     // The UI layer lets go while its GL context still exists.
     if (uiLayerWindow && uiLayerRelease)
         uiLayerRelease();
@@ -129,8 +129,7 @@ void Context::useGLContext(SDL_Window* window, SDL_GLContext context, unsigned g
     if (!window || !context)
         throw std::runtime_error(
             "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
-    if ((SDL_GL_GetCurrentContext() != context || SDL_GL_GetCurrentWindow() != window) &&
-        SDL_GL_MakeCurrent(window, context) != 0)
+    if (!makeCurrentIfNeeded(window, context))
         throw std::runtime_error(std::string("Unable to make the window's OpenGL context current: ") +
                                  SDL_GetError());
     glContext = context;

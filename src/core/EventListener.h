@@ -40,5 +40,6 @@ public:
 };
 
 // Calls a Python hook with the window's object (None when it is gone) and a
-// copy of the event, and converts its result to bool (None counts as false).
+// copy of the event, and converts its result to bool (None counts as false,
+// and an error raised by the result's __bool__ leaves as raised).
 bool callEventHook(const py::function& hook, const std::shared_ptr<Window>& window, const SDL_Event& event);

@@ -10,8 +10,11 @@
 #include "opengl/Texture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,7 +52,70 @@ void releaseUILayerOf(SDL_Window* window) {
         uiLayerRelease();
 }
 
+// `window` stops using the GL context of that number (the last window using
+// a context deletes it), then goes.
+void destroySDLWindow(SDL_Window* window, SDL_GLContext context, unsigned generation) {
+    if (context)
+        removeGLContextUser(generation, window);
+    SDL_DestroyWindow(window);
+}
+
+// What a window that goes leaves to be closed on the engine's thread: its SDL
+// window (SDL and the GL contexts belong to that thread), with the camera and
+// screen quad whose GL names are released in its context.
+struct ClosingWindow {
+    SDL_Window* sdlWindow = nullptr;
+    Uint32 id = 0;
+    SDL_GLContext glContext = nullptr;
+    unsigned glGeneration = 0;
+    unsigned sdlSession = 0;
+    std::shared_ptr<Camera> camera;
+    std::unique_ptr<TexturedRectangle> screenQuad;
+};
+
+// Windows that went on another thread, closed by the engine's thread when it
+// makes a window, runs a frame or shuts SDL down.
+std::mutex droppedWindowsMutex;
+std::vector<ClosingWindow> droppedWindows;
+std::atomic<bool> windowsDropped{false};
+
+// On the engine's thread: releases the UI layer when it is the window's and
+// the camera and screen quad with the window's context current, then closes
+// the SDL window. A window of an earlier start of SDL went with it.
+void closeOnEngineThread(ClosingWindow& window) {
+    const bool open = window.sdlWindow && window.sdlSession == Context::sdlSession() &&
+                      SDL_GetWindowFromID(window.id) == window.sdlWindow;
+    if (open && window.glContext && glContextExists(window.glGeneration)) {
+        try {
+            Context::useGLContext(window.sdlWindow, window.glContext, window.glGeneration);
+        } catch (...) {
+            // What follows then finds no context and releases no GL name.
+        }
+    }
+    if (open)
+        releaseUILayerOf(window.sdlWindow);
+    window.screenQuad.reset();
+    window.camera.reset();
+    if (open)
+        destroySDLWindow(window.sdlWindow, window.glContext, window.glGeneration);
+}
+
 } // namespace
+
+void Window::closeWindowsDroppedElsewhere() {
+    if (!windowsDropped.load() || !onEngineThread())
+        return;
+    std::vector<ClosingWindow> closing;
+    {
+        std::lock_guard<std::mutex> lock(droppedWindowsMutex);
+        closing.swap(droppedWindows);
+        windowsDropped = false;
+    }
+    const GLContextState before = saveGLContextState();
+    for (ClosingWindow& window : closing)
+        closeOnEngineThread(window);
+    restoreGLContextState(before);
+}
 
 int Window::runningCount() {
     return static_cast<int>(runningWindows.size());
@@ -64,6 +130,7 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         throw std::runtime_error("Trying to create a window without having initialized Orvo, please create a "
                                  "Context object in the same scope as the window");
     requireEngineThread("Window_()");
+    closeWindowsDroppedElsewhere();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     if (rect.z < 0)
         rect.z = static_cast<int>(getDPIZoom() * 1024);
@@ -74,6 +141,7 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
     sdlWindow = SDL_CreateWindow("Orvo Engine", rect.x, rect.y, rect.z, rect.w, windowFlags | SDL_WINDOW_OPENGL);
     if (!sdlWindow)
         throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
+    sdlWindowId = SDL_GetWindowID(sdlWindow);
     sdlSession = Context::sdlSession();
     try {
         Context::setupGLContext(sdlWindow);
@@ -96,8 +164,10 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
 
 Window::~Window() {
     // A window dropped without running closes its SDL window here, with its
-    // GL context current while its components let go.
-    const bool open = isOpen() && onEngineThread();
+    // GL context current while its components let go. On another thread the
+    // SDL window is left to the engine's thread.
+    const bool engineThread = onEngineThread();
+    const bool open = engineThread && isOpen();
     GLContextState before;
     if (open) {
         before = saveGLContextState();
@@ -121,14 +191,27 @@ Window::~Window() {
         }
     }
     components.clear();
-    if (open)
-        releaseUILayerOf(sdlWindow);
-    screenQuad.reset();
-    camera.reset();
-    if (open) {
-        closeSDLWindow();
-        restoreGLContextState(before);
+    ClosingWindow closing;
+    closing.sdlWindow = sdlWindow;
+    closing.id = sdlWindowId;
+    closing.glContext = ownGLContext;
+    closing.glGeneration = ownGLContextGeneration;
+    closing.sdlSession = sdlSession;
+    closing.camera = std::move(camera);
+    closing.screenQuad = std::move(screenQuad);
+    if (!engineThread) {
+        // Whether the SDL window is still open (of the present start of SDL)
+        // is for the engine's thread to tell.
+        if (closing.sdlWindow) {
+            std::lock_guard<std::mutex> lock(droppedWindowsMutex);
+            droppedWindows.push_back(std::move(closing));
+            windowsDropped = true;
+        }
+        return;
     }
+    closeOnEngineThread(closing);
+    if (open)
+        restoreGLContextState(before);
 }
 
 bool Window::isOpen() const {
@@ -229,9 +312,10 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
     // A Ctrl-C (or another signal Python handles) ends the run within a
     // frame, even when no script code runs in it.
     checkPythonSignals();
-    // Scripts may make, run or drop other windows from inside the frame;
-    // drawing goes on in this window's context and onto this window.
-    useOwnGLContext();
+    closeWindowsDroppedElsewhere();
+    // Scripts may make, run or drop other windows from inside the frame:
+    // each hook, and drawing, goes on in this window's context and onto this
+    // window.
     const int simulationEnd = advanceSimulation(
         frameStart, nbSteps, [] { return SDL_GetTicks(); },
         [this] {
@@ -273,16 +357,8 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
 void Window::closeSDLWindow() {
     if (!isOpen())
         return;
-    if (ownGLContext && SDL_GL_GetCurrentContext() == ownGLContext && SDL_GL_GetCurrentWindow() == sdlWindow) {
-        // Let the driver finish what is queued while the window is still
-        // there: a software rasterizer torn down later with a scene still in
-        // flight can wait forever.
-        render::finish();
-    }
-    if (ownGLContext)
-        removeGLContextUser(ownGLContextGeneration, sdlWindow);
+    destroySDLWindow(sdlWindow, ownGLContext, ownGLContextGeneration);
     ownGLContext = nullptr;
-    SDL_DestroyWindow(sdlWindow);
     sdlWindow = nullptr;
 }
 

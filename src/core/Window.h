@@ -48,6 +48,12 @@ public:
     // How many windows are running: a callback of one run may run another.
     static int runningCount();
 
+    // On the engine's thread: closes the SDL windows of windows that went on
+    // another thread (the last reference to a window may be dropped on any
+    // thread), letting go of their UI layer and GL contexts as a window going
+    // on the engine's thread does. Cheap when there are none.
+    static void closeWindowsDroppedElsewhere();
+
     // The first UI manager among the components (after consolidating them);
     // empty when there is none.
     std::shared_ptr<UIManager> getUIManager();
@@ -71,6 +77,7 @@ private:
     std::shared_ptr<Camera> camera;
     std::unique_ptr<TexturedRectangle> screenQuad;
     SDL_Window* sdlWindow = nullptr;
+    Uint32 sdlWindowId = 0;
     // The GL context this window made or reused at construction, and its number.
     SDL_GLContext ownGLContext = nullptr;
     unsigned ownGLContextGeneration = 0;

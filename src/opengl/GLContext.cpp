@@ -38,6 +38,10 @@ bool windowExists(SDL_Window* window, Uint32 id) {
     return window && id != 0 && SDL_GetWindowFromID(id) == window;
 }
 
+bool isCurrentOn(SDL_Window* window, SDL_GLContext context) {
+    return SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window;
+}
+
 // Lets the driver carry out what the context has queued, with the context
 // current on `window` (a software rasterizer torn down with work in flight
 // can wait forever), then deletes it.
@@ -46,7 +50,7 @@ void finishAndDelete(unsigned generation, SDL_Window* window) {
     if (!record)
         return;
     SDL_GLContext context = record->context;
-    if (window && onEngineThread() && SDL_GL_MakeCurrent(window, context) == 0) {
+    if (window && makeCurrentIfNeeded(window, context)) {
         glFinish();
         SDL_GL_MakeCurrent(window, nullptr);
     }
@@ -86,6 +90,10 @@ void requireEngineThread(const char* what) {
     throw std::runtime_error("OpenGL and window calls must be made" + why);
 }
 
+bool makeCurrentIfNeeded(SDL_Window* window, SDL_GLContext context) {
+    return isCurrentOn(window, context) || SDL_GL_MakeCurrent(window, context) == 0;
+}
+
 bool glContextIsLive(unsigned generation) {
     return glContext != nullptr && generation == glContextGeneration && onEngineThread();
 }
@@ -108,16 +116,19 @@ void addGLContextUser(unsigned generation, SDL_Window* window) {
         record->users.push_back(window);
 }
 
-bool removeGLContextUser(unsigned generation, SDL_Window* window) {
+void removeGLContextUser(unsigned generation, SDL_Window* window) {
     ContextRecord* record = findRecord(generation);
     if (!record)
-        return false;
+        return;
     auto& users = record->users;
     users.erase(std::remove(users.begin(), users.end(), window), users.end());
-    if (!users.empty())
-        return false;
-    finishAndDelete(generation, window);
-    return true;
+    if (users.empty()) {
+        finishAndDelete(generation, window);
+    } else if (isCurrentOn(window, record->context)) {
+        // The window goes while others go on with the context: what is
+        // queued for it is carried out while it is still there.
+        glFinish();
+    }
 }
 
 void deleteAllGLContexts() {
@@ -150,9 +161,7 @@ void restoreGLContextState(const GLContextState& state) {
         target = state.window;
     else if (!users.empty())
         target = users.front();
-    const bool current =
-        target && SDL_GL_GetCurrentContext() == record->context && SDL_GL_GetCurrentWindow() == target;
-    if (!target || (!current && SDL_GL_MakeCurrent(target, record->context) != 0)) {
+    if (!target || !makeCurrentIfNeeded(target, record->context)) {
         glContext = nullptr;
         return;
     }

@@ -36,6 +36,10 @@ void requireEngineThread(const char* what = nullptr);
 // context at all.
 bool glContextIsLive(unsigned generation);
 
+// Makes `context` current on `window` unless it already is; false when SDL
+// cannot.
+bool makeCurrentIfNeeded(SDL_Window* window, SDL_GLContext context);
+
 // The contexts the process has made and not deleted. Each is used by the
 // SDL windows drawing with it; the last one to let go deletes it.
 //
@@ -45,11 +49,11 @@ unsigned addGLContext(SDL_GLContext context);
 // Whether the context of that number still exists (was not deleted).
 bool glContextExists(unsigned generation);
 void addGLContextUser(unsigned generation, SDL_Window* window);
-// `window` stops using the context. When it was the last user, what is
-// queued is finished (with the context current on `window`) and the context
-// is deleted; the record is cleared when it was the recorded one. Returns
-// true when the context was deleted.
-bool removeGLContextUser(unsigned generation, SDL_Window* window);
+// `window` (still open) stops using the context. What is queued is finished
+// first when the context is current on it, and always when it was the last
+// user: then with the context made current on `window`, and the context is
+// deleted; the record is cleared when it was the recorded one.
+void removeGLContextUser(unsigned generation, SDL_Window* window);
 // Deletes every context left, finishing each first on one of its windows,
 // and clears the record.
 void deleteAllGLContexts();

@@ -23,10 +23,6 @@ void bindWindowFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void finish() {
-    glFinish();
-}
-
 void enableAlphaBlending() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

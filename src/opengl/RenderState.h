@@ -12,8 +12,6 @@ void setSceneDefaults(float lineWidth);
 void clearColorAndDepth();
 // Makes the window's own frame buffer the target.
 void bindWindowFramebuffer();
-// Waits until every queued command has been carried out.
-void finish();
 // Blending by source alpha on, or blending off.
 void enableAlphaBlending();
 void disableBlending();

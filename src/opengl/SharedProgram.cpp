@@ -13,20 +13,20 @@ SharedProgram::~SharedProgram() {
 }
 
 Program& SharedProgram::get() {
-    // The programs of deleted contexts went with them: only the objects are left to free.
+    for (auto& entry : programs)
+        if (entry.first == glContextGeneration)
+            return *entry.second;
+    // The programs of deleted contexts went with them: only the objects are
+    // left to free. Those of other live contexts stay: their names mean
+    // nothing here, and deleting them here would delete names of this context.
     for (auto it = programs.begin(); it != programs.end();) {
-        if (it->first != glContextGeneration && !glContextExists(it->first)) {
+        if (!glContextExists(it->first)) {
             it->second->forgetNames();
             it = programs.erase(it);
         } else {
             ++it;
         }
     }
-    for (auto& entry : programs)
-        if (entry.first == glContextGeneration)
-            return *entry.second;
-    // The programs of other contexts stay: their names mean nothing here,
-    // and deleting them here would delete names of this context.
     auto fresh = std::make_unique<Program>(vertexFile, fragmentFile);
     programs.emplace_back(glContextGeneration, std::move(fresh));
     return *programs.back().second;

@@ -103,10 +103,19 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
             "A UIManager already exists: there is one UI layer per process; delete the other first");
     if (!window || !window->getSDLWindow())
         throw std::runtime_error("A UIManager needs an open window");
-    // The UI draws with its window's GL context, whichever one was recorded.
+    // The UI draws with its window's GL context, whichever one was recorded;
+    // a UI that cannot start puts back the one that was.
+    const GLContextState before = saveGLContextState();
     window->useOwnGLContext();
-    if (!glContext)
-        throw std::runtime_error("A UIManager needs the OpenGL context of an open window");
+    try {
+        startUILayer(window->getSDLWindow());
+    } catch (...) {
+        restoreGLContextState(before);
+        throw;
+    }
+}
+
+void UIManager::startUILayer(SDL_Window* window) {
     if (std::strcmp(ImGui::GetVersion(), IMGUI_VERSION) != 0)
         throw std::runtime_error(std::string("Dear ImGui library version ") + ImGui::GetVersion() +
                                  " does not match the headers' version " IMGUI_VERSION);
@@ -121,7 +130,7 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
     // fonts (and reports bad font data instead of asserting).
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
-    backendWindow = window->getSDLWindow();
+    backendWindow = window;
     glGeneration = glContextGeneration;
     if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, glContext)) {
         plot::DestroyContext();

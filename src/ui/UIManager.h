@@ -86,6 +86,9 @@ public:
 private:
     struct FontSlot;
 
+    // The ImGui and plot contexts with their back ends for `window`, whose GL
+    // context is current; throws (with nothing started) when they cannot be.
+    void startUILayer(SDL_Window* window);
     // Shuts the back ends down and destroys the ImGui and plot contexts, at
     // once or, while this manager builds its frame, when the frame ends.
     void releaseUILayer();

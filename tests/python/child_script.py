@@ -2,13 +2,14 @@
 reports a failure instead of dying with it.
 
 The child's SIGINT is Python's default (KeyboardInterrupt), whatever the parent's: a test run as a background
-job of a non-interactive shell inherits an ignored SIGINT. Hang guards count silence, not run time: the child
+job of a non-interactive shell inherits an ignored SIGINT, so the child is started through `env
+--default-signal=INT`, which gives it the default disposition a terminal gives (no Python code runs between
+fork and exec, which is not safe in a parent with threads). Hang guards count silence, not run time: the child
 prints a line as it gets on, and it is taken as hung only when `stall` seconds pass without a new line, so a
 slow machine never fails a child that is making progress.
 """
 import os
 import queue
-import signal
 import subprocess
 import sys
 import textwrap
@@ -19,10 +20,6 @@ import threading
 STALL_SECONDS = 120
 
 
-def _restore_default_sigint():
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
-
-
 class Child:
     """A running child interpreter: `body` (dedented) as its script."""
 
@@ -30,8 +27,8 @@ class Child:
         full_env = dict(os.environ)
         full_env.update(env or {})
         self.process = subprocess.Popen(
-            [sys.executable, "-u", "-c", textwrap.dedent(body)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, env=full_env, preexec_fn=_restore_default_sigint)
+            ["env", "--default-signal=INT", sys.executable, "-u", "-c", textwrap.dedent(body)],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=full_env)
         self.lines = []
         self.errors = []
         self._queue = queue.Queue()

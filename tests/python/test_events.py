@@ -255,15 +255,39 @@ class EventTest(unittest.TestCase):
                     env.dispose()
 
     def test_hook_result_without_truth_value_ends_run(self):
-        class Returns(oe.EventListener_):
-            def handleEvent_(self, window, event):
-                return "yes"
+        class Refused(Exception):
+            pass
 
-        self.events.create(Returns)
-        push(event_bytes(SDL_QUIT))
-        self.env.at(2000, self.env.window.close)
-        with self.assertRaises(RuntimeError):
-            self.env.window.run()
+        class Undecided:
+            def __bool__(self):
+                raise Refused("no truth value here")
+
+        # A result without a numeric truth value is the binding layer's cast error; an error raised by
+        # the result's __bool__ comes out of run as it was raised.
+        cast_error = (RuntimeError, "^Unable to cast Python instance")
+        cases = [("handleEvent_", "yes", cast_error), ("handleEvent_", "", cast_error),
+                 ("handleEvent_", [], cast_error), ("handleEvent_", Undecided(), (Refused, "^no truth value here$")),
+                 ("_processEvent", "x", cast_error),
+                 ("_processEvent", Undecided(), (Refused, "^no truth value here$"))]
+        for index, (hook, result, (error, message)) in enumerate(cases):
+            with self.subTest(hook=hook, result=result):
+                env = self.env if index == 0 else Env()
+
+                def returns(self, window, event):
+                    return result
+
+                if hook == "handleEvent_":
+                    env.events.create(type("Returns", (oe.EventListener_,), {hook: returns}))
+                else:
+                    env.events.delete()
+                    env.window.create(type("Returns", (oe.EventManager_,), {hook: returns}))
+                push(event_bytes(SDL_QUIT))
+                env.at(2000, env.window.close)
+                with self.assertRaisesRegex(error, message):
+                    env.window.run()
+                take_queued()
+                if env is not self.env:
+                    env.dispose()
 
     def test_events_are_writable_snapshots(self):
         env = self.env

@@ -162,13 +162,15 @@ class ThreadDuringRunTest(ContextTestCase):
         walker.speed = 1.0
         ticks = []
         failures = []
+        run_over = threading.Event()
 
-        # The thread needs the interpreter 20 times while the run goes on, then steers the unit and closes
-        # the window: the run only ends early if the thread got the interpreter during it. The step limit
-        # is a hang guard (9.6 s at the least; the thread needs a few dozen frames).
+        # The thread needs the interpreter until it has seen the simulation at three different times,
+        # then steers the unit and closes the window: the run only ends early if the thread got the
+        # interpreter during it, frame after frame. The step limit is a hang guard (9.6 s at the least;
+        # the thread needs a few frames), and the thread stops ticking once the run is over.
         def background():
             try:
-                while len(ticks) < 20:
+                while len(set(ticks)) < 3 and not run_over.is_set():
                     ticks.append(window.simulationTime)
                     threading.Event().wait(0.001)
                 walker.setTarget(oe.Vec2(10, 10))
@@ -179,13 +181,16 @@ class ThreadDuringRunTest(ContextTestCase):
 
         window.create(oe.TimerManager).addTimer(lambda: thread.start(), 0.0, False)
         thread = threading.Thread(target=background)
-        window.run(600)
-        thread.join()
+        try:
+            window.run(600)
+        finally:
+            run_over.set()
+            if thread.ident is not None:
+                thread.join()
         self.assertEqual(failures, [])
-        self.assertEqual(len(ticks), 20)
         self.assertLess(window.simulationTime, 600 * 16, "the thread never got the interpreter during the run")
         # The thread saw the simulation move on while it ticked.
-        self.assertGreater(ticks[-1], ticks[0])
+        self.assertGreaterEqual(len(set(ticks)), 3, ticks)
 
 
 if __name__ == "__main__":

@@ -5,11 +5,13 @@ import ctypes
 import gc
 import os
 import textwrap
+import threading
 import unittest
 
 import orvoengine as oe
 from child_script import run_child
 from engine_test import ContextTestCase, FolderTestCase
+from screenshots import capture_while_running
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetWindowID.argtypes = [ctypes.c_void_p]
@@ -18,6 +20,7 @@ SDL.SDL_GetWindowFromID.argtypes = [ctypes.c_uint32]
 SDL.SDL_GetWindowFromID.restype = ctypes.c_void_p
 
 SANITIZED = os.environ.get("ORVO_SANITIZED") == "1"
+TERRAIN = (60, 150, 220)
 
 # One window of a game: terrain, units and a UI drawing markdown, run for a few steps.
 SCENE = """
@@ -133,13 +136,99 @@ class DroppedWindowTest(ContextTestCase):
         units.create(oe.Unit, asset, oe.Vec2(4, 4))
         with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
             second.run(5)
-        # Releasing them now deletes nothing of the new context's.
+        # A third context, recorded while they are released: its terrain and frame buffers, made with the
+        # numbers the first context had given them, lose none of their names.
+        size = (68, 52)
+        third = oe.Window_(oe.iVec2(*size))
+        terrain = third.create(oe.Heightmap, oe.iVec2(8, 8))
+        terrain.setColors([oe.Color(*TERRAIN, 255)] * 81)
+        # A camera of its own, whose frame buffers' textures are made while the default camera's still
+        # exist: the texture numbers after those, which the texture and the asset's array have in the first
+        # context (deleting those names here would leave the window black).
+        camera = oe.Camera()
+        third.camera = camera
+        camera.lerpTimeMs = 0
+        camera.targetPosition = oe.Vec3(4.0, 4.0, 6.0)  # straight above the map: it fills the view
+        camera.targetDirection = oe.Vec3(0, 0, -1)
+        camera.targetUpVector = oe.Vec3(0, 1, 0)
         del texture, asset
         gc.collect()
-        third = oe.Window_(oe.iVec2(64, 48))
-        third.create(oe.Heightmap, oe.iVec2(8, 8))
-        third.run(3)
-        self.assertEqual(third.simulationTime, 48)
+        shot = capture_while_running(third, size, steps=40)
+        self.assertEqual(third.simulationTime, 40 * 16)
+        centre = shot.pixel(size[0] // 2, size[1] // 2)
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(centre, TERRAIN)),
+                        "the third window shows %s instead of the terrain %s" % (centre, TERRAIN))
+
+
+def drop_on_another_thread(holder):
+    """Drops the references in the list `holder` (the last ones) on a thread of its own."""
+    thread = threading.Thread(target=holder.clear)
+    thread.start()
+    thread.join()
+
+
+class DroppedOnAnotherThreadTest(FolderTestCase):
+    """The last reference to a window may go on any thread (a worker held it, or the cyclic collector ran
+    there): the engine's thread closes its SDL window when it next makes a window or runs a frame."""
+
+    def test_the_next_window_or_frame_closes_windows_dropped_on_another_thread(self):
+        def by_the_next_window(holder):
+            drop_on_another_thread(holder)
+            self.later = oe.Window_(oe.iVec2(64, 48))
+
+        def by_the_next_frame(holder):
+            host = oe.Window_(oe.iVec2(64, 48))
+            frames = []
+
+            def each_frame():  # from the visual update: frames before it have begun with their checks
+                frames.append(None)
+                if len(frames) == 2:
+                    drop_on_another_thread(holder)
+                elif len(frames) == 4:
+                    host.close()
+
+            timers = host.create(oe.TimerManager)
+            timers.addAbsoluteTimer(each_frame, 0.0, True)
+            host.run(3000)  # a hang guard: the callback closes it at its fourth frame
+            self.assertEqual(len(frames), 4)
+            timers.delete()
+
+        def made(count, with_terrain=False):
+            windows = [oe.Window_(oe.iVec2(64, 48)) for _ in range(count)]  # all in one GL context
+            if with_terrain:
+                for window in windows:
+                    terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+                    window.create(oe.UnitManager, terrain)
+            return windows
+
+        cases = [("one window, then a window", 1, False, by_the_next_window),
+                 ("twelve windows with terrain and units, then a window", 12, True, by_the_next_window),
+                 ("one window, during a run", 1, False, by_the_next_frame),
+                 ("three windows, during a run", 3, True, by_the_next_frame)]
+        for name, count, with_terrain, close in cases:
+            with self.subTest(name):
+                holder = made(count, with_terrain)
+                ids = [sdl_window_id(window) for window in holder]
+                self.assertTrue(all(sdl_window_exists(i) for i in ids))
+                close(holder)
+                self.assertEqual(holder, [])
+                self.assertEqual([i for i in ids if sdl_window_exists(i)], [], "SDL windows still open")
+                self.later = None
+                gc.collect()
+
+    def test_a_ui_of_a_window_dropped_on_another_thread_lets_go(self):
+        window = oe.Window_(oe.iVec2(200, 150))
+        ui = oe.UIManager_(window)  # made with its constructor: the script holds it, the window does not
+        holder = [window]
+        del window
+        drop_on_another_thread(holder)
+        nxt = oe.Window_(oe.iVec2(200, 150))
+        with self.assertRaisesRegex(RuntimeError, "has let go of the UI"):
+            ui.create(oe.UIElement)
+        frames = []
+        nxt.create(oe.UIManager_).create(Recorder, frames)
+        nxt.run(3)
+        self.assertGreater(len(frames), 0)
 
 
 class Recorder(oe.UIElement):
