@@ -68,6 +68,8 @@ protected:
 };
 
 // Records of the description file into `sprites`, then the image itself.
+// Throws std::runtime_error naming the description file when it cannot be
+// read, describes no sprite, or has a rectangle that the image cannot serve.
 std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& imagePath,
                                                             const std::string& descriptionPath,
                                                             std::vector<SpriteInfo>& sprites);

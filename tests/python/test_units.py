@@ -300,9 +300,11 @@ class AnimationTest(unittest.TestCase):
         unit = self.world.unit(asset=self.asset)
         for index in (-1, 1, 5):
             with self.subTest(index=index):
-                with self.assertRaisesRegex(IndexError,
-                                            "^Trying to start an animation whose asset hasn't been loaded$"):
+                with self.assertRaises(IndexError) as caught:
                     unit.startAnimation(index)
+                self.assertEqual(str(caught.exception),
+                                 "startAnimation: animation index %d is out of range, the asset has 1 animation "
+                                 "(index 0)" % index)
         self.assertTrue(unit.isAnimationLoaded(0))
         self.assertFalse(unit.isAnimationLoaded(1))
         self.assertFalse(plain.isAnimationLoaded(0))
