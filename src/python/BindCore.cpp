@@ -78,28 +78,30 @@ void bindWindow(py::module_& m) {
         .def_property_readonly("absoluteTime", [](const Window&) { return Clock::getAbsoluteTime(); })
         .def_property(
             "simulationStepTime", [](const Window& w) { return w.simulationStepTime; },
-            property::checkedField(&Window::simulationStepTime,
-                                   [](int v) {
-                                       property::requireAtLeast("simulationStepTime", v, 1,
-                                                                "1 or more (milliseconds per simulation step)");
-                                   }))
+            property::checkedField<Window>(&Window::simulationStepTime,
+                                           [](int v) {
+                                               property::requireAtLeast(
+                                                   "simulationStepTime", v, 1,
+                                                   "1 or more (milliseconds per simulation step)");
+                                           }))
         .def_property_readonly("simulationTime", [](const Window& w) { return w.simulationTime; })
         .def_property(
             "simulationSpeedFactor", [](const Window& w) { return w.simulationSpeedFactor; },
-            property::checkedField(&Window::simulationSpeedFactor,
-                                   [](float v) {
-                                       property::requireAtLeast(
-                                           "simulationSpeedFactor", v, 0.0f,
-                                           "0 or more (simulated time per real time: 1 is real time, 0 pauses)");
-                                   }))
+            property::checkedField<Window>(
+                &Window::simulationSpeedFactor,
+                [](float v) {
+                    property::requireAtLeast("simulationSpeedFactor", v, 0.0f,
+                                             "0 or more (simulated time per real time: 1 is real time, 0 pauses)");
+                }))
         .def_property(
             "minFPSForAcceleratedSim", [](const Window& w) { return w.minFPSForAcceleratedSim; },
-            property::checkedField(&Window::minFPSForAcceleratedSim,
-                                   [](float v) {
-                                       property::requireNumber("minFPSForAcceleratedSim", v,
-                                                               "a number of frames per second (0 or less turns "
-                                                               "the frame-rate floor off)");
-                                   }))
+            property::checkedField<Window>(&Window::minFPSForAcceleratedSim,
+                                           [](float v) {
+                                               property::requireNumber(
+                                                   "minFPSForAcceleratedSim", v,
+                                                   "a number of frames per second (0 or less turns "
+                                                   "the frame-rate floor off)");
+                                           }))
         .def_readwrite("paused", &Window::paused);
 }
 

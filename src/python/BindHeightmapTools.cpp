@@ -31,18 +31,19 @@ void bindHeightmapCamera(py::module_& m) {
         .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight)
         .def_readwrite("followTerrainHeight", &HeightmapCamera::followTerrainHeight)
         .def_property("radius", &HeightmapCamera::getRadius,
-                      property::checkedSetter(&HeightmapCamera::setRadius,
-                                              [](float v) {
-                                                  property::requireFinite("radius", v,
-                                                                          "a finite distance (a negative one puts "
-                                                                          "the eye on the other side)");
-                                              }))
+                      property::checkedSetter<HeightmapCamera>(&HeightmapCamera::setRadius,
+                                                               [](float v) {
+                                                                   property::requireFinite(
+                                                                       "radius", v,
+                                                                       "a finite distance (a negative one puts "
+                                                                       "the eye on the other side)");
+                                                               }))
         .def_property("theta", &HeightmapCamera::getTheta,
-                      property::checkedSetter(
+                      property::checkedSetter<HeightmapCamera>(
                           &HeightmapCamera::setTheta,
                           [](float v) { property::requireFinite("theta", v, "a finite angle in degrees"); }))
         .def_property("phi", &HeightmapCamera::getPhi,
-                      property::checkedSetter(&HeightmapCamera::setPhi, [](float v) {
+                      property::checkedSetter<HeightmapCamera>(&HeightmapCamera::setPhi, [](float v) {
                           property::requireFinite("phi", v, "a finite angle in degrees");
                       }));
 }

@@ -43,12 +43,12 @@ void bindUnit(py::module_& m) {
             "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
         .def_property(
             "sizeFactor", [](const Unit& u) { return u.sizeFactor; },
-            property::checkedSetter(&Unit::setSizeFactor, checkSizeFactor("sizeFactor")))
+            property::checkedSetter<Unit>(&Unit::setSizeFactor, checkSizeFactor("sizeFactor")))
         .def_property(
             "type", [](const Unit& u) { return u.type; }, &Unit::setType)
         .def_property(
             "lineOfSight", [](const Unit& u) { return u.lineOfSight; },
-            property::checkedField(&Unit::lineOfSight, checkLineOfSight))
+            property::checkedField<Unit>(&Unit::lineOfSight, checkLineOfSight))
         .def("getVisibleUnits", &Unit::getVisibleUnits)
         .def("getTargetPosition", &Unit::getTargetPosition)
         .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
@@ -61,21 +61,21 @@ void bindUnit(py::module_& m) {
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
         .def_property(
             "targetAcceptanceRadius", [](const Unit& u) { return u.targetAcceptanceRadius; },
-            property::checkedField(&Unit::targetAcceptanceRadius,
-                                   [](float v) {
-                                       property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
-                                                                "0 or more (a distance in world units)");
-                                   }))
+            property::checkedField<Unit>(&Unit::targetAcceptanceRadius,
+                                         [](float v) {
+                                             property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
+                                                                      "0 or more (a distance in world units)");
+                                         }))
         .def_property(
             "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
         .def_property(
             "speed", [](const Unit& u) { return u.speed; },
-            property::checkedField(&Unit::speed,
-                                   [](float v) {
-                                       property::requireNumber("speed", v,
-                                                               "a number (world units per second; a "
-                                                               "negative speed walks backwards)");
-                                   }))
+            property::checkedField<Unit>(&Unit::speed,
+                                         [](float v) {
+                                             property::requireNumber("speed", v,
+                                                                     "a number (world units per second; a "
+                                                                     "negative speed walks backwards)");
+                                         }))
         .def_property_readonly("currentAnimationOrientation",
                                [](const Unit& u) { return u.currentAnimationOrientation; })
         .def_property(
@@ -93,7 +93,7 @@ void bindUnit(py::module_& m) {
     cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
         .def_property(
             "displayablePercentageValue", [](const Unit& u) { return u.displayablePercentageValue; },
-            property::checkedField(&Unit::displayablePercentageValue, [](float v) {
+            property::checkedField<Unit>(&Unit::displayablePercentageValue, [](float v) {
                 property::requireNumber("displayablePercentageValue", v,
                                         "a number (the gauge's fill in percent, not clamped)");
             }));
@@ -206,6 +206,7 @@ void bindUnitManager(py::module_& m) {
         .def_property("heightmap", &UnitManager::getHeightmapPointer, &UnitManager::setHeightmap)
         .def_property(
             "baseUnitSizeFactor", [](const UnitManager& u) { return u.baseUnitSizeFactor; },
-            property::checkedField(&UnitManager::baseUnitSizeFactor, checkSizeFactor("baseUnitSizeFactor")))
+            property::checkedField<UnitManager>(&UnitManager::baseUnitSizeFactor,
+                                                checkSizeFactor("baseUnitSizeFactor")))
         .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
 }

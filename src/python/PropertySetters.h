@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // Call it once, after every class is registered and the signatures carry
@@ -30,19 +31,22 @@ void requireFinite(const char* name, float value, const char* accepted);
 void requireAtLeast(const char* name, float value, float minimum, const char* accepted);
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted);
 
-// A setter for `field` of C that checks the value with `check(value)` first.
-template <typename C, typename T, typename Check>
+// A setter of the bound class Owner for its `field` (which may belong to a
+// base class of Owner) that checks the value with `check(value)` first.
+template <typename Owner, typename C, typename T, typename Check>
 auto checkedField(T C::*field, Check check) {
-    return [field, check](C& self, T value) {
+    static_assert(std::is_base_of<C, Owner>::value, "the field is one of Owner's");
+    return [field, check](Owner& self, T value) {
         check(value);
         self.*field = std::move(value);
     };
 }
 
 // The same around a setter method.
-template <typename C, typename T, typename Check>
+template <typename Owner, typename C, typename T, typename Check>
 auto checkedSetter(void (C::*setter)(T), Check check) {
-    return [setter, check](C& self, T value) {
+    static_assert(std::is_base_of<C, Owner>::value, "the setter is one of Owner's");
+    return [setter, check](Owner& self, T value) {
         check(value);
         (self.*setter)(std::move(value));
     };

@@ -129,7 +129,7 @@ TEST_F(UnitAssetGL, WholeImagesAndTheSlpSuffix) {
     upper.load();
     EXPECT_EQ(upper.sprites[0], std::vector<SpriteInfo>({{0, 0, 64, 48, 32, 48}}));
     UnitAsset bare(".slp");
-    EXPECT_EQ(errorOf([&] { bare.load(); }), "Error loading SLP file .slp");
+    EXPECT_EQ(errorOf([&] { bare.load(); }), "Error loading SLP file .slp: No such file or directory");
 }
 
 TEST_F(UnitAssetGL, ImageWithADescription) {
