@@ -3,6 +3,8 @@
 #include "core/ManagedElement.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -114,6 +116,9 @@ PyObject* namedSetterCall(PyObject* capsule, PyObject* args, PyObject* kwargs) {
 }
 
 void nameSetter(const std::string& property, PyObject* fset) {
+    // Setters bound as methods come wrapped in an instance method.
+    if (fset && PyInstanceMethod_Check(fset))
+        fset = PyInstanceMethod_GET_FUNCTION(fset);
     if (!fset || !PyCFunction_Check(fset))
         return;
     auto* function = reinterpret_cast<PyCFunctionObject*>(fset);
@@ -160,8 +165,23 @@ void nameSettersOf(PyTypeObject* type, PyTypeObject* metaclass, std::unordered_s
     }
 }
 
+// The value as Python writes a float, with the fewest digits that give this
+// single-precision value back ("-0.1", "1e-09", "-1.0", "nan", "inf").
 std::string shown(float value) {
-    return py::repr(py::float_(static_cast<double>(value))).cast<std::string>();
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value)
+            break;
+    }
+    std::string result = text;
+    if (result.find_first_of(".e") == std::string::npos)
+        result += ".0";
+    return result;
 }
 
 [[noreturn]] void refuse(const char* name, const char* accepted, const std::string& value) {

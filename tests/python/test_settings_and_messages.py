@@ -7,6 +7,7 @@ files that do not exist; a camera locked on a unit that is deleted; a window wit
 import math
 import os
 import signal
+import struct
 import subprocess
 import sys
 import textwrap
@@ -18,6 +19,11 @@ from engine_test import ContextTestCase, FolderTestCase
 HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 NAN = float("nan")
 INF = float("inf")
+
+
+def single(value):
+    """A float as single precision gives it back."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
 class World:
@@ -78,7 +84,7 @@ class SettingsTest(ContextTestCase):
             for value in accepted:
                 with self.subTest(property=name, value=value):
                     setattr(target, name, value)
-                    self.assertEqual(getattr(target, name), value)
+                    self.assertEqual(getattr(target, name), single(value) if isinstance(value, float) else value)
         with self.assertRaisesRegex(ValueError, "^lineOfSight must be 0 or more"):
             w.units.setVisibleTypes(0, [1], -4.0)
 
