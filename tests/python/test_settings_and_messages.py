@@ -302,6 +302,11 @@ class NoDisplayTest(unittest.TestCase):
 
     def test_the_first_window_names_the_display(self):
         display = unused_display()
+        # SDL's offscreen driver loads EGL and a GL driver of its own and unloads them at exit: what
+        # they leak has no library name left for the sanitizer build's suppressions to match.
+        quiet = {}
+        if "ASAN_OPTIONS" in os.environ:
+            quiet["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
         cases = [
             ({}, "DISPLAY is not set"),
             ({"DISPLAY": display}, "DISPLAY is '%s' and no X server answers there" % display),
@@ -309,7 +314,7 @@ class NoDisplayTest(unittest.TestCase):
         ]
         for env, text in cases:
             with self.subTest(env=env):
-                out = run_child(self.BODY, **env)
+                out = run_child(self.BODY, **env, **quiet)
                 self.assertEqual(out.returncode, 0, out.stderr[-2000:])
                 self.assertIn("refused:", out.stdout)
                 self.assertIn(text, out.stdout)
