@@ -105,8 +105,10 @@ void Context::setupGLContext(SDL_Window* window) {
     if (glContext)
         return;
     SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context)
-        throw std::runtime_error(SDL_GetError());
+    if (!context) {
+        const std::string display = render::displayProblem();
+        throw std::runtime_error(display.empty() ? std::string(SDL_GetError()) : display);
+    }
     glContext = context;
     try {
         const char* version = render::versionString();
