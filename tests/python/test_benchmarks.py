@@ -75,6 +75,16 @@ class BenchmarkProgramsTest(unittest.TestCase):
         self.assertIn("timers added and cancelled: 200 over 4 steps", out)
         self.assertRegex(out, r"growth per timer: %s bytes" % N)
 
+    def test_unit_assets_script(self):
+        out = self.script("unit_assets.py", "--count", "2")
+        self.assertIn("2 animated assets, each of two layers (8 and 4 frames of 40 x 60 pixels)", out)
+        for label in ["load, wall time:", "load, process CPU time:"]:
+            self.assertEqual(len(lines_matching(r"%s\s+first\s+%s ms, others\s+%s ms each, all\s+%s ms"
+                                                % (re.escape(label), N, N, N), out)), 1, out)
+        for label in ["malloc in use", "resident memory"]:
+            self.assertEqual(len(lines_matching(r"%s: %s MB before, %s MB after: %s MB for the assets"
+                                                % (label, N, N, N), out)), 1, out)
+
     def test_vectors_script(self):
         out = self.script("vectors.py", "--repeat", "1", "--number", "20", "--engine")
         for label in ["Vec3 a + b", "Vec2 length", "Unit.position read", "Camera.screenToWorldPos(iVec2)"]:
