@@ -23,12 +23,13 @@ def describe_status(status):
     return "exit status %d (128 + %s)" % (status, name)
 
 
-def run_program(command, env=None):
-    """Runs `command` with its standard output passed through as it comes and
-    its standard error kept; when it fails, writes that standard error and
-    the exit status to standard error. Returns the exit status."""
+def run_program(command, env=None, stdout=None):
+    """Runs `command` with its standard output passed through as it comes (or
+    to `stdout`) and its standard error kept; when it fails, writes that
+    standard error and the exit status to standard error. Returns the exit
+    status."""
     sys.stdout.flush()
-    result = subprocess.run(command, env=env, stderr=subprocess.PIPE, text=True, errors="replace")
+    result = subprocess.run(command, env=env, stdout=stdout, stderr=subprocess.PIPE, text=True, errors="replace")
     if result.returncode != 0:
         sys.stderr.write(result.stderr)
         if result.stderr and not result.stderr.endswith("\n"):

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -104,6 +105,12 @@ double cpuNs(Work&& work) {
 
 double wallNsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// Bytes malloc has handed out (in its arenas and in mappings of their own).
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
 double median(std::vector<double> values) {
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
         auto manager = std::make_shared<BenchUnitManager>(window, heightmap);
         manager->setVisibleTypes(1, {2}, 6.0f);
         manager->setVisibleTypes(2, {1}, 6.0f);
+        const double heapBefore = heapBytes();
         for (int k = 0; k < n; ++k) {
             auto unit = std::make_shared<Unit>(manager, asset, glm::vec2(coordinate(random), coordinate(random)));
             unit->setType(k % 2 == 0 ? 1 : 2);
@@ -200,6 +208,8 @@ int main(int argc, char** argv) {
             manager->add(unit);
         }
         manager->rebuildVisibility();
+        const double heapMade = heapBytes();
+        double heapStepped = heapMade;
 
         // The same units' movement state, side by side.
         std::vector<Mover> movers;
@@ -231,6 +241,8 @@ int main(int argc, char** argv) {
             }));
             projection.push_back(cpuNs([&] { selector->updateUnitScreenCorners(&camera); }));
             bareSteps.push_back(cpuNs([&] { bareStep(movers, heights, vertices, 0.016f); }));
+            if (s == 0)
+                heapStepped = heapBytes();
 
             rebuild.push_back(cpuNs([&] { manager->rebuildVisibility(); }));
             orient.push_back(cpuNs([&] { manager->orientAll(camera); }));
@@ -258,6 +270,9 @@ int main(int argc, char** argv) {
             std::printf("%9d %14.1f %14.1f %14.1f %14s\n", n, stepNs / n, frameNs / n, (stepNs + frameNs) / n,
                         "-");
 
+        std::printf("%9s memory: sizeof(Unit) %zu bytes; heap per unit %.0f bytes once made, %.0f after a step, "
+                    "a frame update and a projection\n",
+                    "", sizeof(Unit), (heapMade - heapBefore) / n, (heapStepped - heapBefore) / n);
         std::printf("%9s step includes a visibility rebuild of %.1f\n", "", median(rebuild) / n);
         std::printf("%9s apart, in two passes: orientation and normals %.1f, vertex data and upload %.1f\n", "",
                     median(orient) / n, median(upload) / n);

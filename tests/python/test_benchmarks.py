@@ -3,6 +3,7 @@ seen: each must end well and print its lines (their figures are not judged). And
 report of a benchmark program that fails: its standard error and its exit status."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -40,7 +41,9 @@ class BenchmarkProgramsTest(unittest.TestCase):
     def test_units(self):
         out = self.program("orvo_bench_units", "--steps", "3", "1000")
         self.assertEqual(len(lines_matching(r"\s+1000(\s+%s){4}" % N, out)), 1, out)
-        for pattern in [r"\s+step includes a visibility rebuild of %s" % N,
+        for pattern in [r"\s+memory: sizeof\(Unit\) \d+ bytes; heap per unit %s bytes once made, %s after a step, "
+                        r"a frame update and a projection" % (N, N),
+                        r"\s+step includes a visibility rebuild of %s" % N,
                         r"\s+floors: memcpy of 192 bytes %s, walk of the unit list %s \(%s\), "
                         r"bare movement step %s" % (N, N, N, N),
                         r"\s+selector: projection %s; step \+ frame update \+ projection %s" % (N, N)]:
@@ -89,6 +92,14 @@ class BenchmarkProgramsTest(unittest.TestCase):
         out = self.script("vectors.py", "--repeat", "1", "--number", "20", "--engine")
         for label in ["Vec3 a + b", "Vec2 length", "Unit.position read", "Camera.screenToWorldPos(iVec2)"]:
             self.assertEqual(len(lines_matching(r"%s\s+%s\s+%s.*" % (re.escape(label), N, N), out)), 1, out)
+
+
+    @unittest.skipIf(os.environ.get("ORVO_SANITIZED") == "1", "valgrind does not run the sanitizers' programs")
+    @unittest.skipUnless(shutil.which("valgrind") and shutil.which("callgrind_annotate"), "needs valgrind")
+    def test_callgrind_units_script(self):
+        out = self.script("callgrind_units.py", "--units", "100", "--steps", "2")
+        for label in ["step", "frame update", "projection", "step+frame+projection", "floor: bare movement step"]:
+            self.assertEqual(len(lines_matching(r"%s\s+\d+" % re.escape(label), out)), 1, out)
 
 
 class DriverTest(unittest.TestCase):
