@@ -7,8 +7,8 @@ instructions of one simulation step (UnitManager::updateSimulation), frame updat
 (UnitManager::updateVisuals) and projection of the selector (UnitSelector::updateUnitScreenCorners),
 their sum, and those of the bare contiguous movement step the benchmark measures as its floor:
 the median over the steps after the first (which makes the buffers the others reuse). With
---cache-sim, also the last-level cache misses of the same (callgrind's simulated caches). Hardware
-counters are not needed.
+--cache-sim, also the last-level cache misses of the same (callgrind's simulated caches, the last level sized
+as this machine's). Hardware counters are not needed.
 
     python3 bench/callgrind_units.py [--build build] [--units 10000] [--steps 4] [--cache-sim]
 """
@@ -47,6 +47,32 @@ def inclusive_costs(profile, events):
     return costs
 
 
+def last_level_cache():
+    """callgrind's --LL option for this machine's last-level cache, read from sysfs (callgrind's
+    own guess from cpuid can be far off in a virtual machine), or None."""
+    base = "/sys/devices/system/cpu/cpu0/cache"
+    best = None
+    try:
+        for name in os.listdir(base):
+            if not name.startswith("index"):
+                continue
+
+            def read(field):
+                with open(os.path.join(base, name, field)) as f:
+                    return f.read().strip()
+
+            if read("type") == "Instruction":
+                continue
+            size = read("size")
+            size = int(size[:-1]) * 1024 if size.endswith("K") else int(size)
+            level = int(read("level"))
+            if best is None or level > best[0]:
+                best = (level, size, int(read("ways_of_associativity")), int(read("coherency_line_size")))
+    except (OSError, ValueError):
+        return None
+    return None if best is None else "--LL=%d,%d,%d" % best[1:]
+
+
 def median(values):
     ordered = sorted(values)
     middle = len(ordered) // 2
@@ -66,9 +92,13 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         profile = os.path.join(folder, "callgrind.out")
         # One profile per step: the floor is the last work of each.
-        command = [os.path.join(ROOT, "tools", "with_display.sh"), "valgrind", "--tool=callgrind",
-                   "--callgrind-out-file=" + profile, "--cache-sim=" + ("yes" if args.cache_sim else "no"),
-                   "--dump-after=*bareStep*", program, "--steps", str(max(args.steps, 2)), str(args.units)]
+        valgrind = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile, "--dump-after=*bareStep*"]
+        if args.cache_sim:
+            valgrind.append("--cache-sim=yes")
+            if last_level_cache():
+                valgrind.append(last_level_cache())
+        command = [os.path.join(ROOT, "tools", "with_display.sh")] + valgrind + [
+            program, "--steps", str(max(args.steps, 2)), str(args.units)]
         env = dict(os.environ, ORVO_SOURCE_PATH=ROOT, ORVO_BENCH_NO_DRAW="1", ORVO_HANG_SECONDS="0")
         # (The benchmark's own timings, slowed down by valgrind, are not shown.)
         status = run_program(command, env=env, stdout=subprocess.DEVNULL)
