@@ -11,34 +11,13 @@ the bytes in use by malloc (glibc's mallinfo2) and the resident memory, each
 before the first load and after the last.
 """
 import argparse
-import ctypes
 import gc
 import os
 import sys
 import tempfile
 import time
 
-
-class MallInfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in
-                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
-                 "keepcost")]
-
-
-def malloc_in_use():
-    """Bytes handed out by malloc: in its arenas and in chunks of their own mappings."""
-    libc = ctypes.CDLL(None)
-    libc.mallinfo2.restype = MallInfo2
-    info = libc.mallinfo2()
-    return info.uordblks + info.hblkhd
-
-
-def resident_bytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmRSS in /proc/self/status")
+from memory import malloc_in_use, resident_bytes
 
 
 def main():

@@ -355,10 +355,11 @@ std::vector<unsigned char> drawUnits(UnitManager& units, Camera& camera) {
 
 } // namespace
 
-// Texture arrays hold level 0 alone, and the sprites' picture is the one a
-// full mipmap chain with trilinear filtering gives, pixel for pixel: the
-// unit shader reads exact texels of level 0, whether a sprite is drawn larger
-// than its texels or many times smaller.
+// Texture arrays hold level 0 alone (TextureArray.SizesLevelsAndConvertedLayers),
+// and the sprites' picture is the one a full mipmap chain with trilinear
+// filtering gives, pixel for pixel: the unit shader reads exact texels of
+// level 0, whether a sprite is drawn larger than its texels or many times
+// smaller.
 TEST(UnitRenderer, SpritesNeedNoMipmaps) {
     World world({64, 64});
     MixedTexelSheet sheet;
@@ -368,11 +369,6 @@ TEST(UnitRenderer, SpritesNeedNoMipmaps) {
     asset->load();
     TextureArray& array = *asset->textureArray;
     glBindTexture(GL_TEXTURE_2D_ARRAY, array.id);
-    GLint levels = 0, minFilter = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
-    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, &minFilter);
-    EXPECT_EQ(levels, 1);
-    EXPECT_EQ(minFilter, GL_NEAREST);
     std::vector<unsigned char> level0(static_cast<size_t>(array.maxWidth) * static_cast<size_t>(array.maxHeight) *
                                       static_cast<size_t>(array.layerCount) * 4);
     glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
