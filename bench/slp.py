@@ -4,7 +4,7 @@
 It decodes a large generated SLP (200 frames of 128 x 128 pixels) and prints the decoded pixels per
 second next to a plain copy of the same pixel count, as a ratio.
 
-    python3 bench/slp.py [build-folder]
+    python3 bench/slp.py [build-folder] [--no-build] [frames] [side] [rounds]
 """
 import sys
 

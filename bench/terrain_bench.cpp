@@ -5,8 +5,12 @@
 // and 64 cells square over a 512^2 map, and for the 16-cell one over maps of
 // 128^2 and 1024^2, which must not change it.
 //
-// Run on a display (tools/with_display.sh build/orvo_bench_terrain), with
-// ORVO_SOURCE_PATH naming the source folder.
+// Usage: orvo_bench_terrain [side ...]
+// Map sides given replace 128, 512 and 1024; the selector is then measured
+// over the first of them, with the footprints of 1, 16 and 64 cells square
+// that fit. Run on a display (tools/with_display.sh build/orvo_bench_terrain),
+// with ORVO_SOURCE_PATH naming the source folder; bench/terrain.py does both.
+#include "core/Context.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -52,12 +57,23 @@ Timing measure(int reps, const std::function<void()>& work) {
 
 } // namespace
 
-int main() {
-    pybind11::scoped_interpreter interpreter;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
+int main(int argc, char** argv) {
+    std::vector<int> sides;
+    for (int i = 1; i < argc; ++i)
+        sides.push_back(std::max(2, std::atoi(argv[i])));
+    // The selector's cases: (map side, footprint side).
+    std::vector<std::pair<int, int>> cases = {{512, 1}, {512, 16}, {512, 64}, {128, 16}, {1024, 16}};
+    if (sides.empty()) {
+        sides = {128, 512, 1024};
+    } else {
+        cases.clear();
+        for (int footprint : {1, 16, 64})
+            if (footprint <= sides.front())
+                cases.emplace_back(sides.front(), footprint);
     }
+
+    pybind11::scoped_interpreter interpreter;
+    Context context;
     auto window = std::make_shared<Window>(glm::ivec4(0, 0, 1024, 768), SDL_WINDOW_HIDDEN);
     Camera& camera = *window->getCamera();
 
@@ -78,7 +94,7 @@ int main() {
 
     std::printf("%-9s %13s %11s %11s %11s %11s %9s\n", "cells", "rebuild ns/c", "cpu part", "index ns/c",
                 "resize ns/c", "draw ns/c", "draw ms");
-    for (int side : {128, 512, 1024}) {
+    for (int side : sides) {
         const glm::ivec2 nbCells(side, side);
         const size_t nv = terrain::vertexCount(nbCells);
         const size_t nc = terrain::cellCount(nbCells);
@@ -159,7 +175,6 @@ int main() {
     // The selector: one frame's update (mouse pick, heights under the
     // footprint, footprint rebuild) and draw, over a terrain already built.
     std::printf("%-9s %-10s %12s %14s %12s\n", "terrain", "footprint", "frame us", "no pick us", "pick us");
-    const std::pair<int, int> cases[] = {{512, 1}, {512, 16}, {512, 64}, {128, 16}, {1024, 16}};
     for (const auto& [side, footprint] : cases) {
         auto map = std::make_shared<Heightmap>(glm::ivec2(side, side), window);
         map->updateVisuals(0, nullptr);
@@ -197,5 +212,7 @@ int main() {
                 "footprint, footprint mesh rebuild) and render; no pick: the same with autoUpdatePointedPos off;\n"
                 "pick: Camera::screenToWorldPos alone (one full-viewport draw and a one-pixel read-back).\n");
     std::remove(texturePath.c_str());
+    // The driver's work is done before the window and its context go.
+    glFinish();
     return 0;
 }

@@ -13,13 +13,7 @@ import gc
 import os
 import sys
 
-
-def resident_bytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmRSS in /proc/self/status")
+from memory import resident_bytes
 
 
 def main():

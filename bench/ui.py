@@ -12,7 +12,7 @@ and 1 000 000 points, the cost of one Plot.buildFrame per point, next to a plain
 points, and the number of vertices the line adds to the frame (which does not grow with the number
 of points).
 
-    python3 bench/ui.py [build-folder] [N] [frames]
+    python3 bench/ui.py [build-folder] [--no-build] [N] [frames]
 """
 import sys
 

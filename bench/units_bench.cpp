@@ -1,12 +1,22 @@
 // Units benchmark: N units of two types that see each other, on a 256 x 256
 // cell map, walking towards random targets. For N = 1 000, 10 000 and
 // 100 000 it reports the cost per unit of one simulation step (movement and
-// the visibility rebuild) and of one frame's visual update (orientation,
-// cell normals, vertex data and upload), without rasterization, and the cost
-// of the draw itself for reference.
+// the visibility rebuild), of one frame's visual update (orientation, cell
+// normals, vertex data and upload), without rasterization, and of the unit
+// selector's projection of every unit, with the draw itself for reference.
 //
-// Run on a display (tools/with_display.sh build/orvo_bench_units), with
+// The floor of that work is measured in the same run, step by step: a bare
+// movement step over the same units held contiguously (a position, a
+// direction and a speed each, and a height looked up on the same heightmap
+// grid). The last lines, one per unit count, compare the two:
+//   units N: step+frame+projection X ns, floor Y ns, ratio R
+//
+// Usage: orvo_bench_units [--steps K] [N ...]
+// (K steps per unit count instead of 40, or 12 from 100 000 units on.) Run on
+// a display (tools/with_display.sh build/orvo_bench_units), with
 // ORVO_SOURCE_PATH naming the source folder; bench/units.py does both.
+// ORVO_BENCH_NO_DRAW=1 leaves the draw out.
+#include "core/Context.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -18,7 +28,6 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <SDL_image.h>
 #include <pybind11/embed.h>
 
 #include <algorithm>
@@ -26,7 +35,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -76,18 +87,85 @@ std::string writeSpriteSheet(const std::string& folder) {
     return image + ";" + description;
 }
 
-double nsSince(Clock::time_point start) {
+// CPU time of this thread: what other processes of a loaded machine take
+// does not count. (The draw is timed on the wall clock instead: the driver
+// rasterizes on threads of its own.)
+double threadNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+template <typename Work>
+double cpuNs(Work&& work) {
+    const double start = threadNs();
+    work();
+    return threadNs() - start;
+}
+
+double wallNsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// Bytes malloc has handed out (in its arenas and in mappings of their own).
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// The floor of a unit's movement: its state side by side with the other
+// units', and one step of it without targets, checks or callbacks.
+struct Mover {
+    glm::vec2 position;
+    glm::vec2 direction;
+    float speed;
+    float height;
+};
+
+// One movement step of every mover, kept on the map, with its height
+// interpolated on the heightmap's vertex grid as the heightmap does (the
+// grid is x-major: vertex (i, j) at i * vertices.y + j). Not inlined, so that
+// an instruction count can name it.
+__attribute__((noinline)) void bareStep(std::vector<Mover>& movers, const float* heights, glm::ivec2 vertices,
+                                        float seconds) {
+    const glm::vec2 last(static_cast<float>(vertices.x - 1) - 1e-3f, static_cast<float>(vertices.y - 1) - 1e-3f);
+    const size_t ny = static_cast<size_t>(vertices.y);
+    for (Mover& m : movers) {
+        const glm::vec2 p = glm::clamp(m.position + m.direction * (m.speed * seconds), glm::vec2(0.0f), last);
+        const int i = static_cast<int>(p.x);
+        const int j = static_cast<int>(p.y);
+        const float fx = p.x - static_cast<float>(i);
+        const float fy = p.y - static_cast<float>(j);
+        const float* h = heights + static_cast<size_t>(i) * ny + static_cast<size_t>(j);
+        m.position = p;
+        m.height = (fx * h[ny + 1] + (1.0f - fx) * h[1]) * fy + ((1.0f - fx) * h[0] + fx * h[ny]) * (1.0f - fy);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    pybind11::scoped_interpreter interpreter;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
+    std::vector<int> counts;
+    int fixedSteps = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc)
+            fixedSteps = std::max(1, std::atoi(argv[++i]));
+        else
+            counts.push_back(std::max(1, std::atoi(argv[i])));
     }
+    if (counts.empty())
+        counts = {1000, 10000, 100000};
+
+    pybind11::scoped_interpreter interpreter;
+    Context context;
     auto window = std::make_shared<Window>(glm::ivec4(0, 0, 1024, 768), SDL_WINDOW_HIDDEN);
     Camera& camera = *window->getCamera();
     camera.targetPosition = glm::vec3(-20.0f, -20.0f, 60.0f);
@@ -98,27 +176,30 @@ int main(int argc, char** argv) {
     auto heightmap = std::make_shared<Heightmap>(cells, window);
 
     char folderTemplate[] = "/tmp/orvo_bench_units_XXXXXX";
-    const std::string folder = mkdtemp(folderTemplate);
+    const char* made = mkdtemp(folderTemplate);
+    if (!made) {
+        std::perror("orvo_bench_units: mkdtemp");
+        return 1;
+    }
+    const std::string folder = made;
     auto asset = std::make_shared<AnimatedUnitAsset>(std::vector<std::string>{writeSpriteSheet(folder)},
                                                      std::vector<float>{}, std::vector<float>{});
     asset->load();
 
+    const bool draw = !std::getenv("ORVO_BENCH_NO_DRAW");
     std::printf("units benchmark: 256 x 256 cells, two unit types seeing each other (line of sight 6),\n"
-                "random targets, 16 ms steps; ns per unit (best of the repetitions)\n\n");
+                "random targets, 16 ms steps; ns per unit, median over the steps (thread CPU time; the draw\n"
+                "in wall time, the driver rasterizing on threads of its own)\n\n");
     std::printf("%9s %14s %14s %14s %14s\n", "units", "step", "frame update", "step+frame", "draw (raster)");
 
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> coordinate(0.5f, 255.5f);
-    std::vector<int> counts = {1000, 10000, 100000};
-    if (argc > 1) {
-        counts.clear();
-        for (int i = 1; i < argc; ++i)
-            counts.push_back(std::max(1, std::atoi(argv[i])));
-    }
+    std::vector<std::string> summary;
     for (int n : counts) {
         auto manager = std::make_shared<BenchUnitManager>(window, heightmap);
         manager->setVisibleTypes(1, {2}, 6.0f);
         manager->setVisibleTypes(2, {1}, 6.0f);
+        const double heapBefore = heapBytes();
         for (int k = 0; k < n; ++k) {
             auto unit = std::make_shared<Unit>(manager, asset, glm::vec2(coordinate(random), coordinate(random)));
             unit->setType(k % 2 == 0 ? 1 : 2);
@@ -127,9 +208,19 @@ int main(int argc, char** argv) {
             manager->add(unit);
         }
         manager->rebuildVisibility();
+        const double heapMade = heapBytes();
+        double heapStepped = heapMade;
+
+        // The same units' movement state, side by side.
+        std::vector<Mover> movers;
+        movers.reserve(static_cast<size_t>(n));
+        for (const auto& unit : manager->getConsolidatedUnits())
+            movers.push_back(Mover{unit->position, unit->direction, unit->speed, unit->height});
+        const float* heights = heightmap->getHeights().data();
+        const glm::ivec2 vertices = heightmap->getNbVertices();
 
         auto retarget = [&] {
-            for (const auto& unit : manager->getElements()) {
+            for (const auto& unit : manager->getConsolidatedUnits()) {
                 if (unit->speed == 0.0f) {
                     unit->speed = 3.0f;
                     unit->setTarget(glm::vec2(coordinate(random), coordinate(random)));
@@ -139,106 +230,112 @@ int main(int argc, char** argv) {
 
         auto selector = std::make_shared<UnitSelector>(window, manager);
 
-        const int steps = n >= 100000 ? 12 : 40;
-        double bestStep = 1e300, bestFrame = 1e300, bestDraw = 1e300, bestOrient = 1e300, bestUpload = 1e300,
-               bestRebuild = 1e300, bestProjection = 1e300;
+        const int steps = fixedSteps ? fixedSteps : (n >= 100000 ? 12 : 40);
+        std::vector<double> step, frame, drawn, orient, upload, rebuild, projection, bareSteps;
         for (int s = 0; s < steps; ++s) {
             retarget();
-            auto start = Clock::now();
-            manager->updateSimulation(16);
-            bestStep = std::min(bestStep, nsSince(start));
+            step.push_back(cpuNs([&] { manager->updateSimulation(16); }));
+            frame.push_back(cpuNs([&] {
+                manager->updateVisuals(16, &camera);
+                glFinish();
+            }));
+            projection.push_back(cpuNs([&] { selector->updateUnitScreenCorners(&camera); }));
+            bareSteps.push_back(cpuNs([&] { bareStep(movers, heights, vertices, 0.016f); }));
+            if (s == 0)
+                heapStepped = heapBytes();
 
-            start = Clock::now();
-            manager->updateVisuals(16, &camera);
-            glFinish();
-            bestFrame = std::min(bestFrame, nsSince(start));
+            rebuild.push_back(cpuNs([&] { manager->rebuildVisibility(); }));
+            orient.push_back(cpuNs([&] { manager->orientAll(camera); }));
+            upload.push_back(cpuNs([&] {
+                manager->uploadAll();
+                glFinish();
+            }));
 
-            start = Clock::now();
-            selector->updateUnitScreenCorners(&camera);
-            bestProjection = std::min(bestProjection, nsSince(start));
-
-            start = Clock::now();
-            manager->rebuildVisibility();
-            bestRebuild = std::min(bestRebuild, nsSince(start));
-
-            start = Clock::now();
-            manager->orientAll(camera);
-            bestOrient = std::min(bestOrient, nsSince(start));
-            start = Clock::now();
-            manager->uploadAll();
-            glFinish();
-            bestUpload = std::min(bestUpload, nsSince(start));
-
-            if (!std::getenv("ORVO_BENCH_NO_DRAW")) {
+            if (draw) {
                 glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                start = Clock::now();
+                const auto start = Clock::now();
                 manager->render(&camera);
                 glFinish();
-                bestDraw = std::min(bestDraw, nsSince(start));
+                drawn.push_back(wallNsSince(start));
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
             }
         }
-        if (bestDraw < 1e300)
-            std::printf("%9d %14.1f %14.1f %14.1f %14.1f\n", n, bestStep / n, bestFrame / n,
-                        (bestStep + bestFrame) / n, bestDraw / n);
+        const double stepNs = median(step), frameNs = median(frame), projectionNs = median(projection);
+        const double floorNs = median(bareSteps);
+        if (draw)
+            std::printf("%9d %14.1f %14.1f %14.1f %14.1f\n", n, stepNs / n, frameNs / n, (stepNs + frameNs) / n,
+                        median(drawn) / n);
         else
-            std::printf("%9d %14.1f %14.1f %14.1f %14s\n", n, bestStep / n, bestFrame / n,
-                        (bestStep + bestFrame) / n, "-");
+            std::printf("%9d %14.1f %14.1f %14.1f %14s\n", n, stepNs / n, frameNs / n, (stepNs + frameNs) / n,
+                        "-");
 
-        std::printf("%9s step includes a visibility rebuild of %.1f\n", "", bestRebuild / n);
+        std::printf("%9s memory: sizeof(Unit) %zu bytes; heap per unit %.0f bytes once made, %.0f after a step, "
+                    "a frame update and a projection\n",
+                    "", sizeof(Unit), (heapMade - heapBefore) / n, (heapStepped - heapBefore) / n);
+        std::printf("%9s step includes a visibility rebuild of %.1f\n", "", median(rebuild) / n);
         std::printf("%9s apart, in two passes: orientation and normals %.1f, vertex data and upload %.1f\n", "",
-                    bestOrient / n, bestUpload / n);
-        // Floors for comparison: copying the vertex data's bytes once, and a
-        // walk over the units that reads one field of each.
+                    median(orient) / n, median(upload) / n);
+        // Further floors: copying the vertex data's bytes once, and a walk
+        // over the manager's own unit list (no copy of it) that reads one
+        // field of each unit.
         {
             std::vector<float> from(UnitRenderer::floatsPerUnit * static_cast<size_t>(n), 1.0f);
             std::vector<float> to(from.size());
-            double bestCopy = 1e300, bestWalk = 1e300;
+            std::vector<double> copies, walks;
             float sum = 0.0f;
             for (int r = 0; r < 5; ++r) {
-                auto start = Clock::now();
-                std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
-                bestCopy = std::min(bestCopy, nsSince(start));
-                start = Clock::now();
-                for (const auto& unit : manager->getElements())
-                    sum += unit->position.x;
-                bestWalk = std::min(bestWalk, nsSince(start));
+                copies.push_back(cpuNs([&] { std::memcpy(to.data(), from.data(), from.size() * sizeof(float)); }));
+                walks.push_back(cpuNs([&] {
+                    for (const auto& unit : manager->getConsolidatedUnits())
+                        sum += unit->position.x;
+                }));
             }
-            std::printf("%9s floors: memcpy of 192 bytes %.1f, walk of the unit list %.1f (%g)\n", "",
-                        bestCopy / n, bestWalk / n, to[0] + sum * 0.0f);
+            std::printf("%9s floors: memcpy of 192 bytes %.1f, walk of the unit list %.1f (%g), bare movement "
+                        "step %.1f\n",
+                        "", median(copies) / n, median(walks) / n, to[0] + sum * 0.0f, floorNs / n);
         }
         // The unit selector over the same scene: the per-frame projection of
         // every unit, a rectangle selection over the middle of the window and
         // a pick at its centre.
         {
-            double bestSelect = 1e300, bestPick = 1e300;
+            std::vector<double> selects, picks;
             size_t selected = 0;
             bool picked = false;
             for (int r = 0; r < 5; ++r) {
-                auto start = Clock::now();
-                selector->select(glm::ivec4(256, 192, 512, 384), false);
-                bestSelect = std::min(bestSelect, nsSince(start));
+                selects.push_back(cpuNs([&] { selector->select(glm::ivec4(256, 192, 512, 384), false); }));
                 selected = selector->selection.size();
-                start = Clock::now();
-                picked = selector->getSelectableUnit(glm::ivec2(512, 384), 5.0f) != nullptr;
-                bestPick = std::min(bestPick, nsSince(start));
+                picks.push_back(
+                    cpuNs([&] { picked = selector->getSelectableUnit(glm::ivec2(512, 384), 5.0f) != nullptr; }));
             }
             std::printf("%9s selector: projection %.1f; step + frame update + projection %.1f\n", "",
-                        bestProjection / n, (bestStep + bestFrame + bestProjection) / n);
+                        projectionNs / n, (stepNs + frameNs + projectionNs) / n);
             std::printf("%9s selector: select %.1f (%zu selected), getSelectableUnit %.1f (%s)\n", "",
-                        bestSelect / n, selected, bestPick / n, picked ? "found" : "none");
+                        median(selects) / n, selected, median(picks) / n, picked ? "found" : "none");
         }
         // A visibility query per unit, for reference.
         const auto units = manager->getElements();
-        auto start = Clock::now();
         size_t found = 0;
-        for (const auto& unit : units)
-            found += unit->getVisibleUnits().size();
-        std::printf("%9s query: %.1f ns per unit, %.1f units seen on average\n", "", nsSince(start) / n,
+        const double queries = cpuNs([&] {
+            for (const auto& unit : units)
+                found += unit->getVisibleUnits().size();
+        });
+        std::printf("%9s query: %.1f ns per unit, %.1f units seen on average\n", "", queries / n,
                     static_cast<double>(found) / n);
+
+        const double total = (stepNs + frameNs + projectionNs) / n;
+        char line[160];
+        std::snprintf(line, sizeof line, "units %d: step+frame+projection %.1f ns, floor %.1f ns, ratio %.1f", n,
+                      total, floorNs / n, floorNs > 0.0 ? (stepNs + frameNs + projectionNs) / floorNs : 0.0);
+        summary.emplace_back(line);
     }
+    std::printf("\nPer unit, against a bare contiguous movement step over the same units in the same run:\n");
+    for (const std::string& line : summary)
+        std::printf("%s\n", line.c_str());
+
     heightmap.reset();
+    // The driver's work is done before the window and its context go.
+    glFinish();
     window->run(0);
     std::remove((folder + "/sheet.bmp").c_str());
     std::remove((folder + "/sheet.txt").c_str());

@@ -131,13 +131,6 @@ void Texture::loadFromFile(const std::string& path) {
                     "glTexImage2D, glGenerateMipmap");
 }
 
-int TextureArray::levelCount(int largestSide) {
-    if (largestSide < 1)
-        return 1;
-    const int levels = static_cast<int>(std::log2(static_cast<double>(largestSide))) + 1;
-    return std::min(levels, 4);
-}
-
 namespace {
 // "layer 2 ('units/walk.png')", or "layer 2" when the layer has no name.
 std::string layerName(const std::vector<std::string>& names, size_t i) {
@@ -194,8 +187,9 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
     clearGLErrors();
     glBindTexture(GL_TEXTURE_2D_ARRAY, id);
     try {
-        glTexStorage3D(GL_TEXTURE_2D_ARRAY, levelCount(std::max(maxWidth, maxHeight)), GL_RGBA8, maxWidth,
-                       maxHeight, layerCount);
+        // One level: the unit shader fetches exact texels of level 0 and
+        // never reads a mipmap.
+        glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, maxWidth, maxHeight, layerCount);
         throwIfGLFailed(what, "glTexStorage3D");
         for (int i = 0; i < layerCount; ++i) {
             std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
@@ -214,9 +208,11 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
             if (padded)
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
-        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        throwIfGLFailed(what, "glTexSubImage3D, glGenerateMipmap");
+        // A minifying filter that reads level 0 alone keeps the texture
+        // complete without mipmaps: nearest, the exact texels the shader
+        // fetches.
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        throwIfGLFailed(what, "glTexSubImage3D, glTexParameteri");
     } catch (...) {
         // Nothing is left made.
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);

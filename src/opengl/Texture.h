@@ -45,7 +45,9 @@ private:
 
 class TextureArray : public GLObject {
 public:
-    // Layer i from surfaces[i]; every layer is maxWidth x maxHeight. Layers
+    // Layer i from surfaces[i]; every layer is maxWidth x maxHeight, in one
+    // level without mipmaps, minified by nearest texels (the unit shader
+    // fetches exact texels of level 0). Layers
     // beyond GL_MAX_TEXTURE_SIZE, more of them than
     // GL_MAX_ARRAY_TEXTURE_LAYERS, and storage OpenGL cannot allocate throw
     // std::runtime_error naming the limit and the layers' `names` (their
@@ -57,9 +59,6 @@ public:
     // Throws the constructor's error for more than GL_MAX_ARRAY_TEXTURE_LAYERS
     // layers (before their surfaces are made); nothing without a GL context.
     static void checkLayerCount(int count, const std::vector<std::string>& names);
-
-    // Mipmap levels for a largest side: floor(log2(side)) + 1, at most 4.
-    static int levelCount(int largestSide);
 
     // As Texture::requireUsable.
     void requireUsable() const;

@@ -247,7 +247,8 @@ class GLLimitTest(WindowCase):
         cases = [
             ([over], "'%s'" % over, "(GL_MAX_TEXTURE_SIZE)"),
             ([small] * 2049, "2049 layers from '%s'" % small, "(GL_MAX_ARRAY_TEXTURE_LAYERS)"),
-            ([wide, tall], "'%s', '%s'" % (wide, tall), "(GL_OUT_OF_MEMORY) in glTexStorage3D"),
+            # Three layers of the largest side (two, 2 GiB here, are allocated).
+            ([wide, tall, small], "'%s', '%s'" % (wide, tall), "(GL_OUT_OF_MEMORY) in glTexStorage3D"),
         ]
         for paths, names, limit in cases:
             with self.subTest(paths=paths[:2]):

@@ -184,9 +184,12 @@ TEST(TextureArray, SizesLevelsAndConvertedLayers) {
     EXPECT_EQ(array.sizes[1], glm::ivec2(64, 10));
 
     glBindTexture(GL_TEXTURE_2D_ARRAY, array.id);
-    GLint levels = 0;
+    // One level, minified by nearest texels: complete without mipmaps.
+    GLint levels = 0, minFilter = 0;
     glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
-    EXPECT_EQ(levels, 4);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(levels, 1);
+    EXPECT_EQ(minFilter, GL_NEAREST);
     std::vector<unsigned char> pixels(64 * 30 * 2 * 4);
     glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
@@ -197,12 +200,6 @@ TEST(TextureArray, SizesLevelsAndConvertedLayers) {
     EXPECT_EQ(std::vector<unsigned char>(pixels.begin() + layer1, pixels.begin() + layer1 + 4),
               (std::vector<unsigned char>{50, 60, 70, 80}));
 
-    EXPECT_EQ(TextureArray::levelCount(1), 1);
-    EXPECT_EQ(TextureArray::levelCount(2), 2);
-    EXPECT_EQ(TextureArray::levelCount(3), 2);
-    EXPECT_EQ(TextureArray::levelCount(7), 3);
-    EXPECT_EQ(TextureArray::levelCount(8), 4);
-    EXPECT_EQ(TextureArray::levelCount(4096), 4);
     EXPECT_THROW(TextureArray({}), std::invalid_argument);
 }
 
@@ -473,9 +470,11 @@ TEST(TextureArray, LimitsOfTheContextAreCheckedAndNamed) {
                           " layers from 'x.png': more than the " + std::to_string(maxLayers) +
                           " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
     EXPECT_NO_THROW(TextureArray::checkLayerCount(maxLayers, {}));
-    // Storage the driver cannot allocate: two layers of the largest side.
+    // Storage the driver cannot allocate: three layers of the largest side
+    // (two, 2 GiB here, are allocated).
     const std::string memory = errorOf([&] {
-        TextureArray a({surface(maxSide, 1), surface(1, maxSide)}, {"wide.png", "tall.png"});
+        TextureArray a({surface(maxSide, 1), surface(1, maxSide), surface(1, 1)},
+                       {"wide.png", "tall.png", "dot.png"});
     });
     EXPECT_NE(memory.find("GL_OUT_OF_MEMORY"), std::string::npos) << memory;
     EXPECT_NE(memory.find("'wide.png', 'tall.png'"), std::string::npos) << memory;

@@ -15,10 +15,16 @@
 #include "units/UnitRenderer.h"
 
 #include <GL/glew.h>
+#include <SDL_image.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -289,4 +295,130 @@ TEST(UnitManager, DeletedManagerKeepsNoneOfItsUnits) {
     for (const auto& unit : watched)
         EXPECT_TRUE(unit.expired());
     EXPECT_TRUE(world.units->getVisibleUnits({4.0f, 2.0f}, 0, 20.0f).empty());
+}
+
+namespace {
+
+// A sheet of five 32 x 32 sprites (one frame per stored direction) holding
+// texels of every kind the unit shader tells apart: palette colours, player
+// colours (alpha 0, red 2 to 9), shadows (alpha 100) and transparent texels,
+// mixed finely so that any averaging of neighbours would show; written as a
+// PNG with its description, removed with the object.
+struct MixedTexelSheet {
+    std::string image = ::testing::TempDir() + "/mixed_texel_sheet.png";
+    std::string description = ::testing::TempDir() + "/mixed_texel_sheet.txt";
+
+    MixedTexelSheet() {
+        SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 160, 32, 32, SDL_PIXELFORMAT_ABGR8888);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 160; ++x) {
+                Uint8* p = static_cast<Uint8*>(sheet->pixels) + y * sheet->pitch + x * 4;
+                const Uint8 shadow[4] = {0, 0, 0, 100};
+                const Uint8 player[4] = {static_cast<Uint8>(2 + (x + y) % 8), 0, 0, 0};
+                const Uint8 clear[4] = {0, 0, 0, 0};
+                const Uint8 colour[4] = {static_cast<Uint8>(x * 7), static_cast<Uint8>(y * 8),
+                                         static_cast<Uint8>((x ^ y) * 5), 255};
+                const Uint8* texel = (x + y) % 7 == 0           ? shadow
+                                     : x % 5 == 1 && y % 3 == 0 ? player
+                                     : (x / 2 + y / 2) % 9 == 8 ? clear
+                                                                : colour;
+                std::memcpy(p, texel, 4);
+            }
+        IMG_SavePNG(sheet, image.c_str());
+        SDL_FreeSurface(sheet);
+        FILE* f = std::fopen(description.c_str(), "w");
+        for (int d = 0; d < 5; ++d)
+            std::fprintf(f, "%d,0,32,32,16,31\n", d * 32);
+        std::fclose(f);
+    }
+    ~MixedTexelSheet() {
+        std::remove(image.c_str());
+        std::remove(description.c_str());
+    }
+};
+
+// The units drawn into the camera's scene frame buffer, read back.
+std::vector<unsigned char> drawUnits(UnitManager& units, Camera& camera) {
+    const glm::ivec2 size = camera.sceneFbo->size;
+    units.updateVisuals(16, &camera);
+    glBindFramebuffer(GL_FRAMEBUFFER, camera.sceneFbo->id);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f); // bytes 51, 102, 153
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    units.render(&camera);
+    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    return pixels;
+}
+
+} // namespace
+
+// Texture arrays hold level 0 alone (TextureArray.SizesLevelsAndConvertedLayers),
+// and the sprites' picture is the one a full mipmap chain with trilinear
+// filtering gives, pixel for pixel: the unit shader reads exact texels of
+// level 0, whether a sprite is drawn larger than its texels or many times
+// smaller.
+TEST(UnitRenderer, SpritesNeedNoMipmaps) {
+    World world({64, 64});
+    MixedTexelSheet sheet;
+    auto asset =
+        std::make_shared<AnimatedUnitAsset>(std::vector<std::string>{sheet.image + ";" + sheet.description},
+                                            std::vector<float>{}, std::vector<float>{});
+    asset->load();
+    TextureArray& array = *asset->textureArray;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array.id);
+    std::vector<unsigned char> level0(static_cast<size_t>(array.maxWidth) * static_cast<size_t>(array.maxHeight) *
+                                      static_cast<size_t>(array.layerCount) * 4);
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+
+    // Rows of units from near the camera (sprites drawn larger than their
+    // texels) to far away and small (a texel of the screen covering many of
+    // the sprite's), in every direction.
+    const float sizes[] = {0.08f, 0.04f, 0.02f, 0.01f, 0.004f};
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 8; ++col) {
+            auto unit =
+                world.add(asset, {20.0f + 3.0f * static_cast<float>(col), 8.0f + 9.0f * static_cast<float>(row)});
+            unit->setSizeFactor(sizes[row]);
+            unit->setOrientation(static_cast<float>(45 * col + 10 * row));
+        }
+    Camera camera;
+    camera.setViewportSize({320, 240});
+    camera.lerpTimeMs = 0;
+    camera.targetPosition = glm::vec3(30.0f, 0.0f, 6.0f);
+    camera.targetDirection = glm::normalize(glm::vec3(0.0f, 1.0f, -0.3f));
+    camera.targetUpVector = glm::vec3(0.0f, 0.0f, 1.0f);
+    camera.update(0);
+    const std::vector<unsigned char> drawn = drawUnits(*world.units, camera);
+
+    // The same layers with all their mipmaps, minified trilinearly.
+    GLuint mipmapped = 0;
+    glGenTextures(1, &mipmapped);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, mipmapped);
+    const int chain = static_cast<int>(std::log2(std::max(array.maxWidth, array.maxHeight))) + 1;
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, chain, GL_RGBA8, array.maxWidth, array.maxHeight, array.layerCount);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, array.maxWidth, array.maxHeight, array.layerCount, GL_RGBA,
+                    GL_UNSIGNED_BYTE, level0.data());
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    std::swap(array.id, mipmapped);
+    const std::vector<unsigned char> withMipmaps = drawUnits(*world.units, camera);
+    std::swap(array.id, mipmapped);
+    glDeleteTextures(1, &mipmapped);
+    gltest::window()->getCamera()->applyViewport();
+
+    ASSERT_EQ(drawn.size(), withMipmaps.size());
+    size_t differing = 0, background = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4) {
+        differing += std::memcmp(&drawn[i], &withMipmaps[i], 4) != 0;
+        background += drawn[i] == 51 && drawn[i + 1] == 102 && drawn[i + 2] == 153;
+    }
+    EXPECT_EQ(differing, 0u);
+    // The units cover a good part of the picture, not all of it.
+    EXPECT_GT(drawn.size() / 4 - background, drawn.size() / 40);
+    EXPECT_GT(background, 0u);
 }
