@@ -81,17 +81,22 @@ bool ImageJob::withinLimits(int64_t width, int64_t height) {
            width * height <= limits.maxPixels;
 }
 
-void ImageJob::claim(int64_t width, int64_t height) {
-    report.claimedWidth = width;
-    report.claimedHeight = height;
-    const std::string claimed = std::string("its ") + formatName + " header claims " + std::to_string(width) +
-                                " x " + std::to_string(height) + " pixels";
+void ImageJob::checkSize(int64_t width, int64_t height, const std::string& what) const {
+    const std::string claimed = what + " " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width > limits.maxSide || height > limits.maxSide)
         refuse(claimed + ", more than the " + std::to_string(limits.maxSide) + " " + limits.sideLimitText);
     if (width * height > limits.maxPixels)
         refuse(claimed + ", more than the " + std::to_string(limits.maxPixels) + " pixels an image may have");
+}
+
+void ImageJob::claim(int64_t width, int64_t height) {
+    report.claimedWidth = width;
+    report.claimedHeight = height;
+    const std::string what = std::string("its ") + formatName + " header claims";
+    checkSize(width, height, what);
     if (width < 1 || height < 1)
-        refuse(claimed + ": an image has at least one pixel");
+        refuse(what + " " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels: an image has at least one pixel");
 }
 
 std::shared_ptr<SDL_Surface> ImageJob::surface(int depth, Uint32 rMask, Uint32 gMask, Uint32 bMask, Uint32 aMask) {

@@ -83,6 +83,9 @@ public:
     // library): whether the claim is within the limits; claim() again then
     // gives the refusal.
     bool withinLimits(int64_t width, int64_t height);
+    // Throws unless a size the file gives, beside its image's own, is
+    // within the limits; `what` starts the message ("its GIF image 2 claims").
+    void checkSize(int64_t width, int64_t height, const std::string& what) const;
     // A surface of the claimed size; throws when it cannot be made.
     std::shared_ptr<SDL_Surface> surface(int depth, Uint32 rMask, Uint32 gMask, Uint32 bMask, Uint32 aMask);
 

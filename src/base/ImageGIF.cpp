@@ -86,12 +86,10 @@ std::shared_ptr<SDL_Surface> decodeGIF(ImageJob& job) {
         const GifImageDesc& desc = gif.gif->Image;
         const int64_t w = desc.Width, h = desc.Height;
         const bool decode = !surface && w > 0 && h > 0;
-        if (decode) {
+        if (decode)
             job.claim(w, h);
-        } else if (w > job.limits.maxSide || h > job.limits.maxSide || w * h > job.limits.maxPixels) {
-            job.refuse("its GIF image " + std::to_string(images) + " claims " + std::to_string(w) + " x " +
-                       std::to_string(h) + " pixels, more than an image may have");
-        }
+        else
+            job.checkSize(w, h, "its GIF image " + std::to_string(images) + " claims");
         if (decode) {
             surface = job.surface(8, 0, 0, 0, 0);
             SDL_Palette* palette = surface->format->palette;

@@ -102,6 +102,7 @@ struct JPEGState {
     SDL_Surface* surface = nullptr;
     JSAMPLE* cmykRow = nullptr;
     bool headerRefused = false;
+    jpeg_progress_mgr progress{};
 };
 
 // The CMYK samples of a row as RGB: with Adobe's marker the samples are
@@ -123,7 +124,8 @@ void cmykToRGB(const JSAMPLE* cmyk, Uint8* rgb, JDIMENSION width, bool inverted)
 bool readJPEG(jpeg_decompress_struct& cinfo, JPEGError& err, JPEGState& state) {
     if (setjmp(err.escape))
         return false;
-    jpeg_create_decompress(&cinfo);
+    jpeg_create_decompress(&cinfo); // clears every field but the error manager
+    cinfo.progress = &state.progress;
     cinfo.mem->max_memory_to_use = maxJPEGMemory;
     JPEGSource* src = static_cast<JPEGSource*>(
         (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(JPEGSource)));
@@ -187,12 +189,9 @@ std::shared_ptr<SDL_Surface> decodeJPEG(ImageJob& job) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = onFatal;
     err.pub.emit_message = onMessage;
-    jpeg_progress_mgr progress;
-    std::memset(&progress, 0, sizeof progress);
-    progress.progress_monitor = onProgress;
-    cinfo.progress = &progress;
     JPEGState state;
     state.job = &job;
+    state.progress.progress_monitor = onProgress;
 
     const bool done = readJPEG(cinfo, err, state);
     jpeg_destroy_decompress(&cinfo);

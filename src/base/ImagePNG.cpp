@@ -160,10 +160,12 @@ std::shared_ptr<SDL_Surface> decodePNG(ImageJob& job) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         job.refuse("libpng cannot start (out of memory)");
     }
-    // Sides are checked by the engine's limits (with its message); libpng's
-    // own cap on what one ancillary chunk may take stays.
+    // Sides are checked by the engine's limits (with its message).
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(png, 8u << 20);
+    // No ancillary chunk but the transparency is of use to the surface:
+    // the others are skipped as they are read, without being kept (libpng
+    // would otherwise allocate, and clear, as much as a text chunk claims).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
     const bool done = readPNG(png, info, state);
     std::shared_ptr<SDL_Surface> surface = state.surface ? SDL_make_shared(state.surface) : nullptr;
