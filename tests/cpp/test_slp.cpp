@@ -437,7 +437,9 @@ TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
     for (const char* file : slpPaletteFiles)
         std::ofstream(root.string() + file) << "JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n";
     std::ofstream(root.string() + slpPaletteFiles[4]) << "JASC-PAL\n0100\nmany\n";
-    EXPECT_EQ(errorOf([&] { loadSLPPaletteFiles(root.c_str()); }), "invalid stoi argument");
+    EXPECT_EQ(errorOf([&] { loadSLPPaletteFiles(root.c_str()); }),
+              "invalid stoi argument: line 3 of the palette file '" + root.string() + slpPaletteFiles[4] +
+                  "' is not a colour count: 'many'");
     std::ofstream(root.string() + slpPaletteFiles[4]) << "JASC-PAL\n0100\n1\n7 8 9\n";
     const auto palettes = loadSLPPaletteFiles(root.c_str());
     ASSERT_EQ(palettes.size(), 7u);
