@@ -300,3 +300,31 @@ def webp_header(width, height):
     """The extended header of a WebP claiming a canvas size."""
     return (b"RIFF" + le32(22) + b"WEBPVP8X" + le32(10) + bytes(4) + (width - 1).to_bytes(3, "little") +
             (height - 1).to_bytes(3, "little"))
+
+
+def write_seeds(folder):
+    """Small sound files of every format the engine reads, as seeds for the image fuzzer."""
+    import os
+    os.makedirs(folder, exist_ok=True)
+    rows = grid(9, 7, lambda x, y: (x * 28, y * 36, (x * y * 7) % 256, 255 if (x + y) % 3 else 128))
+    files = {
+        "rgba.png": png(rows),
+        "rgb.png": png(rows, alpha=False),
+        "grey.jpg": jpeg(2, 2, lambda bx, by: [40 + 60 * bx + 30 * by]),
+        "colour.jpg": jpeg(2, 1, lambda bx, by: [90 + 50 * bx, 100, 160]),
+        "cmyk.jpg": jpeg(2, 1, lambda bx, by: [200, 90 + 50 * bx, 255, 30], adobe_transform=0),
+        "image.gif": gif([(9, 7, [(x + y) % 5 for y in range(7) for x in range(9)])],
+                         [(255, 0, 0), (0, 255, 0), (0, 0, 255), (9, 9, 9), (200, 100, 0)], transparent=3),
+        "image.tif": tiff(rows),
+        "long8.tif": tiff(rows, "LONG8"),
+        "image.bmp": bmp(rows),
+        "image.tga": tga(rows),
+        "rle.tga": tga(rows, rle=True, top_down=False),
+    }
+    try:
+        files["lossless.webp"] = webp(rows)
+    except RuntimeError:  # no libwebp here: the other seeds still serve
+        pass
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
