@@ -43,6 +43,11 @@ struct GifCloser {
 };
 
 std::string errorText(int code) {
+    // giflib gives this code also for data it refuses (an LZW code size
+    // beyond 8 bits) where the file goes on; a read that came short is told
+    // apart by the job.
+    if (code == D_GIF_ERR_READ_FAILED)
+        return "giflib refuses its data";
     const char* text = GifErrorString(code);
     return text ? text : "unknown giflib error " + std::to_string(code);
 }

@@ -167,6 +167,9 @@ struct JPEGSpec {
     int width, height, components;
     J_COLOR_SPACE in, stored;
     bool progressive = false;
+    int quality = 95;
+    // Sample k of pixel (x, y); by default a picture of 4 x 4 blocks of one colour.
+    std::function<uint8_t(int, int, int)> samples = [](int x, int y, int k) { return sample(x / 4, y / 4, k); };
 };
 
 Bytes jpegOf(const JPEGSpec& s) {
@@ -182,8 +185,8 @@ Bytes jpegOf(const JPEGSpec& s) {
     c.input_components = s.components;
     c.in_color_space = s.in;
     jpeg_set_defaults(&c);
-    jpeg_set_colorspace(&c, s.stored);
-    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_set_colorspace(&c, s.stored); // CMYK and YCCK with Adobe's marker
+    jpeg_set_quality(&c, s.quality, TRUE);
     if (s.progressive)
         jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
@@ -192,7 +195,7 @@ Bytes jpegOf(const JPEGSpec& s) {
         for (int x = 0; x < s.width; ++x)
             for (int k = 0; k < s.components; ++k)
                 row[static_cast<size_t>(x * s.components + k)] =
-                    sample(x / 4, static_cast<int>(c.next_scanline) / 4, k);
+                    s.samples(x, static_cast<int>(c.next_scanline), k);
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&c, &p, 1);
     }
@@ -645,35 +648,14 @@ TEST(ImageDecoders, CmykAndYcckJpegsBecomeRgb) {
     };
     for (J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
         SCOPED_TRACE(stored == JCS_CMYK ? "CMYK" : "YCCK");
-        jpeg_compress_struct c;
-        jpeg_error_mgr err;
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &buffer, &size);
-        c.image_width = static_cast<JDIMENSION>(8 * inks.size());
-        c.image_height = 8;
-        c.input_components = 4;
-        c.in_color_space = JCS_CMYK;
-        jpeg_set_defaults(&c);
-        jpeg_set_colorspace(&c, stored);
-        jpeg_set_quality(&c, 100, TRUE);
-        c.write_Adobe_marker = TRUE;
-        jpeg_start_compress(&c, TRUE);
-        std::vector<JSAMPLE> row;
-        for (const Ink& ink : inks)
-            for (int x = 0; x < 8; ++x)
-                for (uint8_t v : {ink.c, ink.m, ink.y, ink.k})
-                    row.push_back(static_cast<JSAMPLE>(255 - v));
-        for (int y = 0; y < 8; ++y) {
-            JSAMPROW p = row.data();
-            jpeg_write_scanlines(&c, &p, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        const Bytes bytes(reinterpret_cast<const char*>(buffer), size);
-        free(buffer);
+        JPEGSpec spec{static_cast<int>(8 * inks.size()), 8, 4, JCS_CMYK, stored};
+        spec.quality = 100;
+        spec.samples = [&](int x, int, int k) {
+            const Ink& ink = inks[static_cast<size_t>(x / 8)];
+            const uint8_t amounts[4] = {ink.c, ink.m, ink.y, ink.k};
+            return static_cast<uint8_t>(255 - amounts[k]);
+        };
+        const Bytes bytes = jpegOf(spec);
 
         const Decoded d = decode(bytes);
         ASSERT_TRUE(d.surface) << d.error;

@@ -145,32 +145,34 @@ def jpeg_header(width, height):
 
 # --- GIF ---------------------------------------------------------------------------------------------------
 
-def gif_image_data(indices, code_size=8):
-    """LZW data of the colour indices, every code a literal (a clear code before the table would grow)."""
-    clear, end = 1 << code_size, (1 << code_size) + 1
+def gif_raw_codes(codes, code_size):
+    """Image data of LZW codes as they are, each of code_size + 1 bits (a table that grows is not followed)."""
     width = code_size + 1
     acc = count = 0
     out = bytearray()
-
-    def put(code):
-        nonlocal acc, count
+    for code in codes:
         acc |= code << count
         count += width
         while count >= 8:
             out.append(acc & 0xFF)
             acc >>= 8
             count -= 8
-
-    run = (1 << code_size) - 2
-    for i, index in enumerate(indices):
-        if i % run == 0:
-            put(clear)
-        put(index)
-    put(end)
     if count:
         out.append(acc & 0xFF)
     blocks = b"".join(bytes([len(out[i:i + 255])]) + bytes(out[i:i + 255]) for i in range(0, len(out), 255))
     return bytes([code_size]) + blocks + b"\x00"
+
+
+def gif_image_data(indices, code_size=8):
+    """LZW data of the colour indices, every code a literal (a clear code before the table would grow)."""
+    clear, end = 1 << code_size, (1 << code_size) + 1
+    run = (1 << code_size) - 2
+    codes = []
+    for i, index in enumerate(indices):
+        if i % run == 0:
+            codes.append(clear)
+        codes.append(index)
+    return gif_raw_codes(codes + [end], code_size)
 
 
 def gif_descriptor(width, height, left=0, top=0):

@@ -22,21 +22,6 @@ def rows(width, height):
     return im.grid(width, height, lambda x, y: (x * 29 % 256, y * 41 % 256, (x + y) * 13 % 256, 255))
 
 
-def lzw_codes(codes, code_size=2):
-    """Image data of raw LZW codes, each of code_size + 1 bits (no table growth is followed)."""
-    width, acc, count, out = code_size + 1, 0, 0, bytearray()
-    for code in codes:
-        acc |= code << count
-        count += width
-        while count >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            count -= 8
-    if count:
-        out.append(acc)
-    return bytes([code_size]) + bytes([len(out)]) + bytes(out) + b"\x00"
-
-
 def hostile_files():
     """(name, bytes, expected): expected is the end of the message after the path, or None for a file that
     loads."""
@@ -58,7 +43,7 @@ def hostile_files():
         ("indexed.xcf", b"gimp xcf v011\x00" + im.be32(4) + im.be32(4) + im.be32(2) + bytes(16),
          REFUSED % "XCF (GIMP)"),
         # LZW codes that name entries the table does not hold yet, over and over.
-        ("lzw-overrun.gif", gif_screen + im.gif_descriptor(8, 8) + lzw_codes([4] + [7] * 40 + [5]) + b";",
+        ("lzw-overrun.gif", gif_screen + im.gif_descriptor(8, 8) + im.gif_raw_codes([4] + [7] * 40 + [5], 2) + b";",
          "': its GIF data cannot be decoded: Image is defective, decoding aborted"),
         # Hangs: data cut off inside a chunk, or a chunk longer than the file.
         ("cut-in-chunk.png", im.png_header(7, 5, chunk_length=40), CUT % "PNG"),
