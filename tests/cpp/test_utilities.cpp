@@ -214,7 +214,7 @@ TEST(Palette, CountLine) {
               "invalid stoi argument: the palette file 'test.pal' has no line 3, the line of its colour count");
     EXPECT_EQ(errorOf([] { paletteOf(""); }),
               "invalid stoi argument: the palette file 'test.pal' has no line 3, the line of its colour count");
-    EXPECT_EQ(errorOf([] { paletteOf(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\xff\xfe", 22)); }),
+    EXPECT_EQ(errorOf([] { paletteOf(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\xff\xfe", 19)); }),
               "invalid stoi argument: line 3 of the palette file 'test.pal' is not a colour count: "
               "'\\x00\\x00\\x00\\x0DIHDR'");
     EXPECT_THROW(paletteOf("a\nb\n" + std::to_string(1LL << 40) + "\n"), std::out_of_range);
