@@ -102,8 +102,8 @@ void fuzzDescription(const std::string& text) {
 }
 
 void fuzzImageFormat(const uint8_t* data, size_t size) {
-    const ut::ImageFormat format =
-        ut::identifyImageFormat(data, std::min(size, ut::imageSignatureBytes), size > 0 && data[0] == 0 ? "a.tga" : "a");
+    const ut::ImageFormat format = ut::identifyImageFormat(data, std::min(size, ut::imageSignatureBytes),
+                                                           size > 0 && data[0] == 0 ? "a.tga" : "a");
     check(static_cast<int>(format) >= 0 && static_cast<int>(format) <= static_cast<int>(ut::ImageFormat::Unknown));
     check(ut::imageFormatName(format) != nullptr);
 }
