@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev pybind11-dev
   libimgui-dev libfreetype-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libtiff-dev libgif-dev
   libgtest-dev googletest
   clang libclang-rt-dev clang-format clang-tidy
   xvfb xauth xdotool x11-apps x11-utils

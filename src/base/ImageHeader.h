@@ -1,9 +1,7 @@
 #pragma once
-// The size an image file's header claims, read before anything is decoded,
-// for every format the image library reads: an image is refused when it
-// claims more than the engine can use, at the cost of reading its header.
-#include <SDL.h>
-
+// What kind of image a file holds, told from its first bytes, and which kinds
+// the engine decodes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,50 +11,49 @@ namespace ut {
 // SLP reader's sprite sheets take their limit from it.
 constexpr int64_t maxImagePixels = int64_t(1) << 26;
 
-// The image library's formats, in the order it tries them on a file (TGA has
-// no signature: it is chosen by the file's extension, before the others).
+// The image formats the engine tells apart. Those it decodes come first;
+// the others are named in the refusal of a file that holds one.
 enum class ImageFormat {
+    PNG,
+    JPEG,
+    WebP,
+    TIFF,
+    GIF,
+    BMP,
     TGA,
+    // Told apart, never decoded.
     AVIF,
     CUR,
     ICO,
-    BMP,
-    GIF,
-    JPG,
     JXL,
     LBM,
     PCX,
-    PNG,
     PNM,
+    QOI,
     SVG,
-    TIF,
     XCF,
     XPM,
     XV,
-    WEBP,
-    QOI
+    Unknown
 };
 
-// "PNG", "JPG", ... as the image library names the format.
+// "PNG", "JPEG", "WebP", ... as the format is usually called.
 const char* imageFormatName(ImageFormat format);
 
-struct ImageClaim {
-    // The header gives a size: width x height pixels (the largest of the
-    // sizes it gives, where it gives several).
-    bool known = false;
-    int64_t width = 0;
-    int64_t height = 0;
-    // Set when the header asks for something the decoder cannot do safely,
-    // whatever the size: the reason, ready to follow "it" in a message.
-    std::string refusal;
-    // SVG only: the size is what the document's width, height and viewBox
-    // give at 96 pixels an inch, rounded up; the decoder is asked to draw it
-    // at that size, so that nothing else in the document can make it larger.
-    bool drawnAtClaimedSize = false;
-};
+// Whether the engine decodes the format.
+bool isDecodedImageFormat(ImageFormat format);
 
-// The claim of the header of an image of `format`, read from the stream's
-// start; the stream's position is put back. Sizes beyond 2^40 are cut to it.
-ImageClaim readImageClaim(SDL_RWops* src, ImageFormat format);
+// The decoded formats, for messages: "PNG, JPEG, ... and TGA".
+std::string decodedImageFormats();
+
+// How many first bytes identifyImageFormat looks at (at most).
+constexpr size_t imageSignatureBytes = 4096;
+
+// The format of an image whose file begins with `head` (its first bytes, up
+// to imageSignatureBytes of them). TGA has no signature: a file whose name
+// ends in ".tga" (in any case) is a TGA image whatever it holds, as the image
+// library has always read such files; the others are told by their
+// signatures (an SVG document by "<svg" anywhere in the bytes, tried last).
+ImageFormat identifyImageFormat(const uint8_t* head, size_t size, const std::string& fileName);
 
 } // namespace ut

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -231,16 +232,58 @@ bool paletteBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return readFileBytes(path, bytes, nullptr, maxTextFileBytes, "palette file");
 }
 
-std::shared_ptr<SDL_Palette> readPaletteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+std::shared_ptr<SDL_Palette> readPaletteText(std::istream& in, const std::string& name, const char* unopened);
+
+std::shared_ptr<SDL_Palette> readPaletteBytes(const std::vector<uint8_t>& bytes, const std::string& path,
+                                              const char* unopened = nullptr) {
     BytesStreamBuffer buffer(bytes);
     std::istream in(&buffer);
-    return readPalette(in, path);
+    return readPaletteText(in, path, unopened);
+}
+
+// Up to 40 characters of a line for a message, bytes that are not printable
+// as \xNN.
+std::string shownLine(const std::string& line) {
+    std::string shown;
+    for (size_t i = 0; i < line.size() && i < 40; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
+    }
+    return line.size() > 40 ? shown + "..." : shown;
+}
+
+// The colour count of line 3; the errors of ut::stoi name the file and the
+// line.
+int paletteCount(const std::string& line, bool present, const std::string& name, const char* unopened) {
+    try {
+        return ut::stoi(line);
+    } catch (const std::invalid_argument& e) {
+        std::string file = "the palette file '" + name + "'";
+        if (unopened)
+            file += std::string(" (") + unopened + ")";
+        if (!present)
+            throw std::invalid_argument(std::string(e.what()) + ": " + file +
+                                        " has no line 3, the line of its colour count");
+        throw std::invalid_argument(std::string(e.what()) + ": line 3 of " + file + " is not a colour count: '" +
+                                    shownLine(line) + "'");
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range(std::string(e.what()) + ": line 3 of the palette file '" + name +
+                                "' gives a colour count beyond the int range: '" + shownLine(line) + "'");
+    }
 }
 } // namespace
 
 std::shared_ptr<SDL_Palette> loadPalette(const std::string& path) {
     std::vector<uint8_t> bytes;
-    paletteBytes(path, bytes); // a file that cannot be opened reads as no lines
+    // A file that cannot be opened reads as no lines.
+    if (!paletteBytes(path, bytes))
+        return readPaletteBytes(bytes, path, "which cannot be opened");
     return readPaletteBytes(bytes, path);
 }
 
@@ -253,13 +296,18 @@ bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& pale
 }
 
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name) {
+    return readPaletteText(in, name, nullptr);
+}
+
+namespace {
+std::shared_ptr<SDL_Palette> readPaletteText(std::istream& in, const std::string& name, const char* unopened) {
     RethrowStreamFailures failures(in);
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
     line.clear();
-    std::getline(in, line);
-    const int count = ut::stoi(line);
+    const bool present = static_cast<bool>(std::getline(in, line));
+    const int count = paletteCount(line, present, name, unopened);
     if (count > maxPaletteColors)
         throw std::runtime_error("Palette " + name + " declares " + std::to_string(count) +
                                  " colors, more than the " + std::to_string(maxPaletteColors) + " supported");
@@ -289,6 +337,7 @@ std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& na
     }
     return palette;
 }
+} // namespace
 
 void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, Uint32 pixel) {
     setPixelRaw(surface.get(), x, y, pixel);

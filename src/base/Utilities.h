@@ -94,7 +94,10 @@ std::shared_ptr<SDL_Palette> loadPalette(const std::string& path);
 bool loadPaletteFile(const std::string& path, std::shared_ptr<SDL_Palette>& palette);
 
 // The same from a text stream; `name` is used in messages. A count below 1
-// or above maxPaletteColors throws std::runtime_error.
+// or above maxPaletteColors throws std::runtime_error; a third line that is
+// missing or no number throws std::invalid_argument "invalid stoi argument: "
+// naming the file and the line (std::out_of_range "stoi argument out of
+// range: ..." for a number beyond int).
 constexpr int maxPaletteColors = 65536;
 std::shared_ptr<SDL_Palette> readPalette(std::istream& in, const std::string& name);
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-// The image at `path`, decoded by the image library. Refused before decoding,
-// with std::runtime_error naming the path: what ut::FileToRead refuses (a
-// folder, a FIFO, a device...), an image whose header claims a side beyond
-// GL_MAX_TEXTURE_SIZE or more than ut::maxImagePixels pixels, a header that
-// gives no size. Decoding errors keep the image library's message, followed
-// by the path. Needs a GL context (for its limit).
+// The image at `path`, decoded by ut::decodeImage (base/ImageDecoders.h)
+// within the limits of this context: GL_MAX_TEXTURE_SIZE a side and
+// ut::maxImagePixels in all. Throws std::runtime_error naming the path for
+// what ut::FileToRead refuses (a folder, a FIFO, a device...), a file that
+// cannot be opened (SDL's message), and every refusal of the decoders.
+// Needs a GL context (for its limit).
 std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path);
 
-// " (image file '<path>')": what follows the image library's own messages
-// and the other errors of an image file.
+// " (image file '<path>')": what follows the messages about an image file
+// that come from elsewhere.
 std::string imageFileNote(const std::string& path);

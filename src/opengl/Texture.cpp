@@ -1,5 +1,6 @@
 #include "opengl/Texture.h"
 
+#include "base/ImageDecoders.h"
 #include "base/Utilities.h"
 #include "opengl/ImageFile.h"
 
@@ -79,7 +80,14 @@ void Texture::requireUsable() const {
 void Texture::loadFromFile(const std::string& path) {
     filePath = path;
     std::shared_ptr<SDL_Surface> surface = loadImageFile(path);
-    GLenum format;
+    GLenum format = GL_RGB;
+    // "format is not true color: the image file '...' holds SDL_PIXELFORMAT_INDEX8 pixels (...), ..."
+    auto refuse = [&](const char* what) {
+        throw std::invalid_argument(std::string("Error in Texture::loadFromFile: ") + what + ": the image file '" +
+                                    path + "' holds " + ut::describePixelFormat(*surface->format) +
+                                    " pixels, and a texture takes 24- or 32-bit RGB or RGBA pixels with red "
+                                    "first");
+    };
     switch (surface->format->BytesPerPixel) {
     case 3:
         format = GL_RGB;
@@ -88,11 +96,10 @@ void Texture::loadFromFile(const std::string& path) {
         format = GL_RGBA;
         break;
     default:
-        throw std::invalid_argument("Error in Texture::loadFromFile: format is not true color" +
-                                    imageFileNote(path));
+        refuse("format is not true color");
     }
     if (surface->format->Rmask != 0x000000FF)
-        throw std::invalid_argument("Error in Texture::loadFromFile: format not handled" + imageFileNote(path));
+        refuse("format not handled");
     if (SDL_HasColorKey(surface.get())) {
         // A colour key (an RGB PNG's tRNS chunk) is the image's transparency:
         // it becomes alpha 0 in an RGBA copy.

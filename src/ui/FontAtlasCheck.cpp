@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <stb/stb_rect_pack.h>
@@ -75,6 +76,24 @@ int largestPowerOfTwoAtMost(int value) {
 
 // The atlas's own rects, packed before the glyphs: the mouse cursor shapes
 // (twice 122 x 27 pixels and a gap) and the baked line textures.
+// Whether an outline glyph is small enough to be rendered to be measured:
+// one whose outline box is far beyond the atlas's limits gets that box as
+// its size instead (it does not fit either way). Bitmap glyphs are already
+// rendered.
+bool outlineFits(FT_GlyphSlot slot, GlyphSize& size) {
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const double width = (double(box.xMax) - double(box.xMin)) / 64.0 + 2.0;
+    const double height = (double(box.yMax) - double(box.yMin)) / 64.0 + 2.0;
+    if (width <= maxAtlasWidth && height <= maxAtlasHeight && width * height <= 16.0 * maxGlyphPixels)
+        return true;
+    size.width = static_cast<int>(std::min(width, 1e9));
+    size.height = static_cast<int>(std::min(height, 1e9));
+    return false;
+}
+
 constexpr GlyphSize reservedRects[] = {{2 * 122 + 1, 27},
                                        {IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2, IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1}};
 
@@ -103,6 +122,26 @@ FontMeasure measureFont(const std::vector<unsigned char>& data, int pixelSize, u
     if (FT_Request_Size(face, &request) != 0)
         throw badFont(name, "FreeType cannot size it to " + std::to_string(pixelSize) + " pixels");
 
+    // Metrics that make the em square absurdly large for the size asked
+    // (an ascender and descender that span a few font units, which the
+    // size request stretches to the whole pixel size) are refused before
+    // any glyph is loaded.
+    if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
+        const double emHeight = double(face->units_per_EM) * double(face->size->metrics.y_scale) / 65536.0 / 64.0;
+        const double emWidth = double(face->units_per_EM) * double(face->size->metrics.x_scale) / 65536.0 / 64.0;
+        const double limit = maxEmFactor * pixelSize + 64.0;
+        if (emHeight > limit || emWidth > limit) {
+            char em[64];
+            std::snprintf(em, sizeof em, "%.0f x %.0f", emWidth, emHeight);
+            throw badFont(name, "its metrics make glyphs absurdly large: at " + std::to_string(pixelSize) +
+                                    " pixels its em square would be " + em + " pixels (its ascender " +
+                                    std::to_string(face->ascender) + " and descender " +
+                                    std::to_string(face->descender) + " span " +
+                                    std::to_string(face->ascender - face->descender) + " of its " +
+                                    std::to_string(face->units_per_EM) + " units a em)");
+        }
+    }
+
     const FT_Int32 loadFlags = loadFlagsFor(builderFlags);
     const FT_Render_Mode renderMode =
         (builderFlags & ImGuiFreeTypeBuilderFlags_Monochrome) ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
@@ -122,12 +161,18 @@ FontMeasure measureFont(const std::vector<unsigned char>& data, int pixelSize, u
                 FT_GlyphSlot_Embolden(slot);
             if (builderFlags & ImGuiFreeTypeBuilderFlags_Oblique)
                 FT_GlyphSlot_Oblique(slot);
-            if (FT_Render_Glyph(slot, renderMode) != 0)
-                throw badFont(name, "FreeType cannot render " + glyph);
-            const unsigned char mode = slot->bitmap.pixel_mode;
-            if (mode != FT_PIXEL_MODE_GRAY && mode != FT_PIXEL_MODE_MONO && mode != FT_PIXEL_MODE_BGRA)
-                throw badFont(name, glyph + " renders to a kind of bitmap the UI cannot copy");
-            GlyphSize size{static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows)};
+            GlyphSize size;
+            if (!outlineFits(slot, size)) {
+                // Far beyond what the atlas takes: measured from its outline,
+                // not rendered (which could take minutes and gigabytes).
+            } else {
+                if (FT_Render_Glyph(slot, renderMode) != 0)
+                    throw badFont(name, "FreeType cannot render " + glyph);
+                const unsigned char mode = slot->bitmap.pixel_mode;
+                if (mode != FT_PIXEL_MODE_GRAY && mode != FT_PIXEL_MODE_MONO && mode != FT_PIXEL_MODE_BGRA)
+                    throw badFont(name, glyph + " renders to a kind of bitmap the UI cannot copy");
+                size = {static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows)};
+            }
             const long long pixels = static_cast<long long>(size.width) * size.height;
             if (pixels > measure.largestGlyphPixels) {
                 measure.largestGlyphPixels = pixels;

@@ -27,6 +27,10 @@ constexpr int maxAtlasHeight = 32 * 1024;
 constexpr int glyphPadding = 1;
 // The largest pixel size a font is asked for, whatever its glyphs.
 constexpr int maxPixelSize = 512;
+// A font whose em square, at the size asked, is more than this many times
+// that size (plus 64 pixels) has absurd metrics and is refused before any
+// glyph is loaded; usual fonts' em is about 0.9 times the size.
+constexpr double maxEmFactor = 16.0;
 
 struct GlyphSize {
     int width = 0;
@@ -47,8 +51,11 @@ struct FontMeasure {
 // ImGuiFreeTypeBuilderFlags (bold and oblique change glyph sizes). `name`
 // names the font in messages. Throws std::runtime_error when the builder
 // could not take the font file (data that FreeType cannot open, no Unicode
-// character map, a glyph that cannot be rendered into a grey or colour
-// bitmap), std::invalid_argument for a size outside [1, maxPixelSize].
+// character map, metrics that make the em square absurdly large, a glyph
+// that cannot be rendered into a grey or colour bitmap),
+// std::invalid_argument for a size outside [1, maxPixelSize]. A glyph whose
+// outline is far beyond the atlas's limits is measured by its outline and
+// not rendered.
 // With `stopAtMisfit`, the measure ends at the first glyph that does not fit
 // (glyphsFit then tells no more than that).
 FontMeasure measureFont(const std::vector<unsigned char>& data, int pixelSize, unsigned builderFlags,

@@ -331,7 +331,7 @@ SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface
             break;
         }
         case Command::Unsupported:
-            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Error - unimplemented SLP command");
+            ++result.unsupportedCommands;
             break;
         case Command::Ignored:
             break;
@@ -505,6 +505,7 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
             colors = makeSLPColorTable(*palette, sheet->format);
             mappedPalette = palette;
         }
+        uint64_t unsupported = 0;
         for (int32_t i = 0; i < s.h; ++i) {
             const uint16_t left = readU16(outline + 4 * static_cast<size_t>(i));
             const uint16_t right = readU16(outline + 4 * static_cast<size_t>(i) + 2);
@@ -519,6 +520,7 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
                 r.end = SLPRowEnd::EndOfData;
             }
             indexBeyondPalette = indexBeyondPalette || r.indexBeyondPalette;
+            unsupported += r.unsupportedCommands;
             if (decoded > budget)
                 fail("Its rows overlap so much that decoding them would not end");
             if (r.end == SLPRowEnd::EndOfData) {
@@ -528,6 +530,11 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
                 break;
             }
         }
+        // One line a frame, however many such bytes its rows hold.
+        if (unsupported > 0)
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION,
+                         "Error - unimplemented SLP command (%llu command bytes skipped in %s, frame %d)",
+                         static_cast<unsigned long long>(unsupported), name.c_str(), static_cast<int>(k));
     }
     if (indexBeyondPalette)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION,

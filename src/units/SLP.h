@@ -85,13 +85,15 @@ enum class SLPRowEnd {
 
 struct SLPRowResult {
     SLPRowEnd end = SLPRowEnd::EndOfRow;
-    bool indexBeyondPalette = false; // a palette index the palette does not hold (left untouched)
+    bool indexBeyondPalette = false;  // a palette index the palette does not hold (left untouched)
+    uint32_t unsupportedCommands = 0; // command bytes the decoder does not implement (skipped)
 };
 
 // Decodes one row's commands from the stream (positioned at the row's first
 // command byte) into a 32-bit surface, from column x of row y. Unsupported
-// commands are logged and decoding goes on; a pixel outside the surface is
-// logged once and ends the row, since x never moves back.
+// commands are counted in the result and decoding goes on (the file's
+// decoder logs them once a frame); a pixel outside the surface is logged
+// once and ends the row, since x never moves back.
 SLPRowResult decodeSLPRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface, const SLPColorTable& colors);
 
 // Palette of a frame's `properties`: 0, 0x10 and 0x18 select palette 0,

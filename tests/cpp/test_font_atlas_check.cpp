@@ -83,6 +83,25 @@ std::vector<unsigned char> withBrokenGlyph(unsigned codepoint) {
     return data;
 }
 
+// DejaVu Sans with the ascender and descender of its hhea table set to 1
+// and 0: the size request stretches one font unit to the whole size.
+std::vector<unsigned char> withSquashedMetrics() {
+    std::vector<unsigned char> data = fileBytes(sans);
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(data.at(at) << 8 | data.at(at + 1)); };
+    for (unsigned i = 0; i < u16(4); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (std::string(data.begin() + static_cast<long>(record), data.begin() + static_cast<long>(record) + 4) !=
+            "hhea")
+            continue;
+        const std::size_t hhea = u16(record + 8) << 16 | u16(record + 10);
+        data.at(hhea + 4) = 0; // ascender 1
+        data.at(hhea + 5) = 1;
+        data.at(hhea + 6) = 0; // descender 0
+        data.at(hhea + 7) = 0;
+    }
+    return data;
+}
+
 fontcheck::FontMeasure squares(int count, int side) {
     fontcheck::FontMeasure m;
     m.glyphs.assign(static_cast<size_t>(count), fontcheck::GlyphSize{side, side});
@@ -175,6 +194,28 @@ TEST(FontAtlasCheck, AGlyphFreeTypeCannotLoadIsNamedByItsCodePointInHexadecimal)
                       c.named)
             << c.codepoint;
     }
+}
+
+TEST(FontAtlasCheck, MetricsThatMakeGlyphsAbsurdlyLargeAreRefusedBeforeAnyGlyph) {
+    // Rendered, its glyphs would be about 18000 x 19000 pixels each.
+    const std::vector<unsigned char> data = withSquashedMetrics();
+    for (int size : {13, 1}) {
+        SCOPED_TRACE(size);
+        try {
+            measure(data, size);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            const std::string em = std::to_string(2048 * size);
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to use the font file font.ttf: its metrics make glyphs absurdly "
+                      "large: at " +
+                          std::to_string(size) + " pixels its em square would be " + em + " x " + em +
+                          " pixels (its ascender 1 and descender 0 span 1 of its 2048 units "
+                          "a em)");
+        }
+    }
+    // The font as it is passes that check at the largest size.
+    EXPECT_NO_THROW(measure(fileBytes(sans), fontcheck::maxPixelSize, 0));
 }
 
 TEST(FontAtlasCheck, AtlasPlans) {

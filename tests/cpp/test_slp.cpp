@@ -207,13 +207,13 @@ TEST(SLPRow, LongCountsUseTheHighNibble) {
     EXPECT_EQ(pixelAt(surface.get(), 258 + 259, 0), 0u);
 }
 
-TEST(SLPRow, UnsupportedCommandsAreLogged) {
+TEST(SLPRow, UnsupportedCommandsAreCounted) {
     SdlLogCapture log;
     auto surface = makeSurface(4, 1);
     const Bytes bytes = {0x8E, 0x9E, 0xAE, 0x8E, 0x0F};
     SLPByteStream stream(bytes.data(), bytes.size());
-    decodeSLPRow(stream, 0, 0, surface.get(), testColors());
-    EXPECT_EQ(log.count("Error - unimplemented SLP command"), 4u);
+    EXPECT_EQ(decodeSLPRow(stream, 0, 0, surface.get(), testColors()).unsupportedCommands, 4u);
+    EXPECT_EQ(log.count("Error - unimplemented SLP command"), 0u); // the file's decoder logs them
 }
 
 TEST(SLPRow, PixelsOutsideTheSurfaceAreLoggedAndNeverWritten) {
@@ -437,7 +437,9 @@ TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
     for (const char* file : slpPaletteFiles)
         std::ofstream(root.string() + file) << "JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n";
     std::ofstream(root.string() + slpPaletteFiles[4]) << "JASC-PAL\n0100\nmany\n";
-    EXPECT_EQ(errorOf([&] { loadSLPPaletteFiles(root.c_str()); }), "invalid stoi argument");
+    EXPECT_EQ(errorOf([&] { loadSLPPaletteFiles(root.c_str()); }),
+              "invalid stoi argument: line 3 of the palette file '" + root.string() + slpPaletteFiles[4] +
+                  "' is not a colour count: 'many'");
     std::ofstream(root.string() + slpPaletteFiles[4]) << "JASC-PAL\n0100\n1\n7 8 9\n";
     const auto palettes = loadSLPPaletteFiles(root.c_str());
     ASSERT_EQ(palettes.size(), 7u);
@@ -547,6 +549,37 @@ TEST_F(SLPFiles, RowsThatLeaveTheFileEndTheirFrame) {
     std::vector<SpriteInfo> s2;
     EXPECT_NO_THROW(decode(cut, s2));
     EXPECT_EQ(log.count("SLP row data ends outside of the file"), 2u);
+}
+
+TEST_F(SLPFiles, UnsupportedCommandsAreLoggedOnceAFrame) {
+    // Two frames of 4096 rows, each row 16 unsupported command bytes (the
+    // rows share them): one line each, with the count.
+    const uint32_t height = 4096, frames = 2;
+    Bytes b(32 + 32 * frames, 0);
+    putU32(b, 4, frames);
+    const uint32_t outlineAt = static_cast<uint32_t>(b.size());
+    b.resize(b.size() + 4 * height); // outline: all zero
+    const uint32_t offsetsAt = static_cast<uint32_t>(b.size());
+    b.resize(b.size() + 4 * height);
+    const uint32_t rowsAt = static_cast<uint32_t>(b.size());
+    b.insert(b.end(), 16, 0x8E);
+    b.push_back(0x0F);
+    for (uint32_t i = 0; i < height; ++i)
+        putU32(b, offsetsAt + 4 * i, rowsAt);
+    for (uint32_t k = 0; k < frames; ++k) {
+        putU32(b, 32 + 32 * k, offsetsAt);
+        putU32(b, 36 + 32 * k, outlineAt);
+        putU32(b, 48 + 32 * k, 1);
+        putU32(b, 52 + 32 * k, height);
+    }
+    SdlLogCapture log;
+    std::vector<SpriteInfo> sprites;
+    decode(b, sprites, "rows.slp");
+    ASSERT_EQ(log.count("Error - unimplemented SLP command"), 2u);
+    EXPECT_EQ(log.count("Error - unimplemented SLP command (65536 command bytes skipped in rows.slp, frame 0)"),
+              1u);
+    EXPECT_EQ(log.count("Error - unimplemented SLP command (65536 command bytes skipped in rows.slp, frame 1)"),
+              1u);
 }
 
 TEST_F(SLPFiles, RowsReadOverAndOverAreRefused) {

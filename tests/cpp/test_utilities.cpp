@@ -92,8 +92,10 @@ TEST(Utilities, FoldersAndOversizeFilesAreRefusedNamingThePath) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
-    // A file that does not exist keeps its own error.
-    EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }), "invalid stoi argument");
+    // A file that does not exist reads as no lines.
+    EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }),
+              "invalid stoi argument: the palette file '/nonexistent/palette.pal' (which cannot be opened) has no "
+              "line 3, the line of its colour count");
 }
 
 TEST(FileToRead, AWholeFileTakesNoMoreMemoryThanItsSize) {
@@ -205,10 +207,21 @@ TEST(Palette, MissingLinesRepeatTheLastColour) {
 
 TEST(Palette, CountLine) {
     EXPECT_EQ(paletteOf("a\nb\n  +4 colours\n")->ncolors, 4);
-    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\nx256\n"); }), "invalid stoi argument");
-    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\n"); }), "invalid stoi argument");
-    EXPECT_EQ(errorOf([] { ut::loadPalette("/nonexistent/palette.pal"); }), "invalid stoi argument");
+    // The engine's stoi messages, naming the file and its line.
+    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\nx256\n"); }),
+              "invalid stoi argument: line 3 of the palette file 'test.pal' is not a colour count: 'x256'");
+    EXPECT_EQ(errorOf([] { paletteOf("JASC-PAL\n0100\n"); }),
+              "invalid stoi argument: the palette file 'test.pal' has no line 3, the line of its colour count");
+    EXPECT_EQ(errorOf([] { paletteOf(""); }),
+              "invalid stoi argument: the palette file 'test.pal' has no line 3, the line of its colour count");
+    EXPECT_EQ(errorOf([] { paletteOf(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\xff\xfe", 19)); }),
+              "invalid stoi argument: line 3 of the palette file 'test.pal' is not a colour count: "
+              "'\\x00\\x00\\x00\\x0DIHDR'");
     EXPECT_THROW(paletteOf("a\nb\n" + std::to_string(1LL << 40) + "\n"), std::out_of_range);
+    EXPECT_EQ(errorOf([] { paletteOf("a\nb\n" + std::to_string(1LL << 40) + "\n"); }),
+              "stoi argument out of range: line 3 of the palette file 'test.pal' gives a colour count beyond the "
+              "int range: '1099511627776'");
+    EXPECT_THROW(paletteOf("a\nb\nz\n"), std::invalid_argument);
     EXPECT_EQ(errorOf([] { paletteOf("a\nb\n99999999\n"); }),
               "Palette test.pal declares 99999999 colors, more than the 65536 supported");
     for (const char* count : {"0", "-3"})

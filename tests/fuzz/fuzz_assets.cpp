@@ -1,7 +1,7 @@
 // libFuzzer harness over the asset readers: every input is given to the SLP
 // decoder (as a whole file and as one row), the palette text reader and the
-// sprite-description reader (with the eight-direction mirroring) and the
-// image header reader of every image format. Checks
+// sprite-description reader (with the eight-direction mirroring), both from
+// memory and through their file paths, and the image format test. Checks
 // that hold for every input trap when broken; the sanitizers catch the rest.
 #include "base/ImageHeader.h"
 #include "base/Utilities.h"
@@ -9,7 +9,11 @@
 #include "units/SpriteDescription.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -97,18 +101,43 @@ void fuzzDescription(const std::string& text) {
     expandToEightDirections(records);
 }
 
-void fuzzImageHeaders(const uint8_t* data, size_t size) {
-    SDL_RWops* src = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!src) // SDL makes no stream of no bytes
+void fuzzImageFormat(const uint8_t* data, size_t size) {
+    const ut::ImageFormat format = ut::identifyImageFormat(data, std::min(size, ut::imageSignatureBytes),
+                                                           size > 0 && data[0] == 0 ? "a.tga" : "a");
+    check(static_cast<int>(format) >= 0 && static_cast<int>(format) <= static_cast<int>(ut::ImageFormat::Unknown));
+    check(ut::imageFormatName(format) != nullptr);
+}
+
+// The file readers, through a file holding the input.
+std::string fileOf(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/orvo_fuzz_asset_" + std::to_string(getpid());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return std::string();
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return path;
+}
+
+void fuzzFileReaders(const uint8_t* data, size_t size) {
+    const std::string path = fileOf(data, size);
+    if (path.empty())
         return;
-    for (int f = 0; f <= static_cast<int>(ut::ImageFormat::QOI); ++f) {
-        const ut::ImageClaim claim = ut::readImageClaim(src, static_cast<ut::ImageFormat>(f));
-        check(SDL_RWtell(src) == 0);
-        check(claim.width >= 0 && claim.height >= 0);
-        check(claim.width <= (int64_t(1) << 40) && claim.height <= (int64_t(1) << 40));
-        check(claim.known || (claim.width == 0 && claim.height == 0));
+    std::vector<SpriteInfo> records = loadSpriteDescription(path);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    check(records.size() == readSpriteDescription(in).size());
+    try {
+        std::shared_ptr<SDL_Palette> p = ut::loadPalette(path);
+        check(p && p->ncolors >= 1 && p->ncolors <= ut::maxPaletteColors);
+        std::shared_ptr<SDL_Palette> again;
+        check(ut::loadPaletteFile(path, again) && again->ncolors == p->ncolors);
+    } catch (const std::invalid_argument& e) {
+        check(std::string(e.what()).find(path) != std::string::npos); // the message names the file
+    } catch (const std::out_of_range& e) {
+        check(std::string(e.what()).find(path) != std::string::npos);
+    } catch (const std::runtime_error&) {
     }
-    SDL_RWclose(src);
 }
 
 } // namespace
@@ -123,7 +152,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzSLPFile(data, size);
     fuzzSLPRow(data, size);
-    fuzzImageHeaders(data, size);
+    fuzzImageFormat(data, size);
+    fuzzFileReaders(data, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzzPalette(text);
     fuzzDescription(text);

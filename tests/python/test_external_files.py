@@ -15,6 +15,7 @@ import textwrap
 import unittest
 import zlib
 
+import image_makers
 import orvoengine as oe
 import slp_fixtures
 from engine_test import ContextTestCase
@@ -28,12 +29,13 @@ def chunk(kind, data):
 
 
 def png_bytes(width, height, pixels=True):
-    """An RGBA PNG; without pixels only its header (what a hostile file needs)."""
+    """An RGBA PNG; without pixels its header and the start of its image data, of a few bytes (what a hostile
+    file needs)."""
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     if pixels:
         raw = b"".join(b"\x00" + bytes([30, 60, 90, 255]) * width for _ in range(height))
-        data += chunk(b"IDAT", zlib.compress(raw))
-    return data + chunk(b"IEND", b"")
+        return data + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    return data + chunk(b"IDAT", zlib.compress(b"\x00" * 64)[:8])
 
 
 def write(path, data):
@@ -174,6 +176,12 @@ class NotARegularFileTest(Folder):
                 self.assertEqual(results[label]["message"], message)
 
 
+# The formats of hostile_headers() that the engine does not read, as its messages name them.
+REFUSED_FORMATS = {"svg": "SVG", "ppm": "PNM (PBM, PGM or PPM)", "xcf": "XCF (GIMP)", "qoi": "QOI",
+                   "iff": "LBM (IFF ILBM)", "pcx": "PCX", "xpm": "XPM", "xv": "XV thumbnail",
+                   "ico": "ICO (Windows icon)"}
+
+
 def hostile_headers():
     """(name, bytes) of images whose few bytes claim far more than a texture holds."""
     le16, le32 = (lambda v: struct.pack("<H", v)), (lambda v: struct.pack("<I", v & 0xFFFFFFFF))
@@ -189,10 +197,9 @@ def hostile_headers():
          le16(24) + bytes(24)),
         ("bomb.gif", b"GIF89a" + le16(65535) + le16(65535) + b"\x00\x00\x00," + bytes(4) + le16(65535) +
          le16(65535) + b"\x00\x02\x02\x44\x01\x00;"),
-        ("bomb.jpg", b"\xff\xd8\xff\xe0" + be16(16) + b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00" +
-         b"\xff\xc0" + be16(17) + b"\x08" + be16(60000) + be16(60000) + b"\x03" + bytes(9) + b"\xff\xd9"),
-        ("bomb.tif", b"II*\x00" + le32(8) + le16(2) + le16(256) + le16(4) + le32(1) + le32(100000) +
-         le16(257) + le16(4) + le32(1) + le32(100000) + le32(0)),
+        ("bomb.jpg", image_makers.jpeg_header(60000, 60000)),
+        ("bomb.tif", image_makers.tiff([[(0, 0, 0, 255)]], claimed=(100000, 100000))),
+        ("long8.tif", image_makers.tiff([[(0, 0, 0, 255)]], "LONG8", claimed=(60000, 60000))),
         ("bomb.webp", b"RIFF" + le32(22) + b"WEBPVP8X" + le32(10) + bytes(4) + (20000 - 1).to_bytes(3, "little") +
          (20000 - 1).to_bytes(3, "little")),
         ("bomb.xcf", b"gimp xcf v011\x00" + be32(30000) + be32(30000) + bytes(8)),
@@ -225,6 +232,12 @@ class ImageHeaderTest(Folder):
                 with self.subTest(reader + name):
                     result = results[reader + path]
                     self.assertEqual(result["error"], "RuntimeError", result)
+                    refused = REFUSED_FORMATS.get(name.rsplit(".", 1)[1])
+                    if refused:  # refused for its format, before anything is read of it
+                        self.assertEqual(result["message"], "Unable to load the image '%s': its format, %s, is not "
+                                         "one the engine reads (it reads PNG, JPEG, WebP, TIFF, GIF, BMP and TGA "
+                                         "images)" % (path, refused))
+                        continue
                     self.assertTrue(result["message"].startswith("Unable to load the image '%s': its " % path),
                                     result["message"])
                     self.assertIn(" header claims ", result["message"])
@@ -381,7 +394,9 @@ class PathTest(WindowCase):
             ("a folder", lambda: oe.Texture(directory), RuntimeError,
              "Unable to read the image file '%s': it is a folder, not a file" % directory),
             ("a BGR image", lambda: oe.Texture(bgr), ValueError,
-             "Error in Texture::loadFromFile: format not handled (image file '%s')" % bgr),
+             "Error in Texture::loadFromFile: format not handled: the image file '%s' holds SDL_PIXELFORMAT_BGR24 "
+             "(24 bits a pixel, red mask 0x00FF0000) pixels, and a texture takes 24- or 32-bit RGB or RGBA pixels "
+             "with red first" % bgr),
             ("bytes", lambda: oe.Texture(os.fsencode(missing)), RuntimeError, "Couldn't open " + missing),
         ]
         for label, call, error, text in cases:
@@ -401,7 +416,8 @@ class ImageMessageTest(WindowCase):
         data = png_bytes(4, 4)
         cut = write(self.path("c.png"), data[:len(data) - 20])
         cases = [
-            ([good, good, cut], "^Error reading the PNG file. \\(image file '%s'\\)$" % cut),
+            ([good, good, cut], "^Unable to load the image '%s': the file is cut short: its PNG data ends before the "
+                                "image does$" % cut),
             ([self.folder], "^Unable to read the image file '%s': it is a folder, not a file$" % self.folder),
             ([good + ";" + self.folder],
              "^Unable to read the sprite description file '%s': it is a folder, not a file$" % self.folder),

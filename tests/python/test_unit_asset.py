@@ -135,7 +135,7 @@ class UnitAssetTest(Files, unittest.TestCase):
             ([self.path("missing.png")], "missing.png"),
             ([self.path("missing.png") + ";x.txt"], "missing.png"),
             ([self.path("missing.slp")], "^Error loading SLP file " + self.path("missing.slp") + ": No such file or directory$"),
-            ([self.slp("notimage.png", "frames_1")], "Unsupported image format"),
+            ([self.slp("notimage.png", "frames_1")], "': its format is not one the engine reads \\(it reads PNG, "),
         ]
         with open(self.path("short.slp"), "wb") as f:
             f.write(b"SLP")

@@ -158,10 +158,13 @@ TEST(Texture, LoadsTrueColourImagesAndRefusesOthers) {
     EXPECT_EQ(b.width, 3u);
     EXPECT_EQ(boundInteger(GL_TEXTURE_BINDING_2D), 0);
 
+    const std::string takes = " pixels, and a texture takes 24- or 32-bit RGB or RGBA pixels with red first";
     EXPECT_EQ(errorOf([&] { Texture t(indexed.string()); }),
-              "Error in Texture::loadFromFile: format is not true color (image file '" + indexed.string() + "')");
+              "Error in Texture::loadFromFile: format is not true color: the image file '" + indexed.string() +
+                  "' holds SDL_PIXELFORMAT_INDEX8 (8 bits a pixel, indexed)" + takes);
     EXPECT_EQ(errorOf([&] { Texture t(bgr.string()); }),
-              "Error in Texture::loadFromFile: format not handled (image file '" + bgr.string() + "')");
+              "Error in Texture::loadFromFile: format not handled: the image file '" + bgr.string() +
+                  "' holds SDL_PIXELFORMAT_BGR24 (24 bits a pixel, red mask 0x00FF0000)" + takes);
     EXPECT_NE(errorOf([] { Texture t("/nonexistent/image.png"); }), "<no error>");
     for (const auto& p : {rgba, rgb, indexed, bgr})
         fs::remove(p);

@@ -87,6 +87,27 @@ protected:
 
 } // namespace
 
+TEST_F(UnitAssetGL, ACmykJpegLayerHoldsItsColoursOpaque) {
+    // Two blocks as Photoshop stores CMYK (inverted, with Adobe's marker):
+    // cyan ink only, then no ink. The image library made the black ink the
+    // alpha of BGRA pixels, so the layer was all but transparent.
+    const py::object blocks = py::eval("lambda bx, by: [255 * bx, 255, 255, 255]");
+    const std::string bytes = py::module_::import("image_makers")
+                                  .attr("jpeg")(2, 1, blocks, py::arg("adobe_transform") = 0)
+                                  .cast<std::string>();
+    const std::string path = folder.text("cmyk.jpg", bytes);
+    UnitAsset a(path);
+    a.load();
+    const auto layers = readLayers(*a.textureArray);
+    const Uint32 cyan = texel(*a.textureArray, layers, 0, 4, 4);
+    const Uint32 white = texel(*a.textureArray, layers, 0, 12, 4);
+    for (int shift : {0, 8, 16, 24}) {
+        const int want = shift == 0 ? 0 : 255;
+        EXPECT_NEAR(static_cast<int>((cyan >> shift) & 0xFF), want, 2) << "cyan, bits " << shift;
+        EXPECT_NEAR(static_cast<int>((white >> shift) & 0xFF), 255, 2) << "white, bits " << shift;
+    }
+}
+
 TEST_F(UnitAssetGL, DefaultAssetIsOneBlackPlainLayer) {
     UnitAsset a;
     EXPECT_FALSE(a.isLoaded());
