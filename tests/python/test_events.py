@@ -487,10 +487,12 @@ class EventTest(unittest.TestCase):
         gc.collect()
         self.assertIsNone(listener.window)
         self.assertIsNone(events.window)
-        # Listeners are still asked, with no window.
+        # The event manager went with its window, and its listeners with it: none is asked again.
+        self.assertTrue(events.isDeleted())
+        self.assertTrue(listener.isDeleted())
+        self.assertEqual(events.getElements(), [])
         self.assertFalse(events._processEvent(None, event))
-        self.assertEqual(listener.seen, (None, SDL_QUIT))
-        listener.delete()
+        self.assertFalse(hasattr(listener, "seen") and listener.seen[0] is None)
 
 
 if __name__ == "__main__":

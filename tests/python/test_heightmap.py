@@ -280,12 +280,11 @@ class ResizeTest(HeightmapCase):
         self.assertEqual(terrain.getNbCells(), oe.iVec2(1, 16384))
 
     def test_after_the_window_ran(self):
-        # The window is gone and with it the GL context: the map is left as it is.
+        # The window is closed, but the GL context lives on with the Context: the map is rebuilt.
         terrain = oe.Heightmap(self.window, oe.iVec2(2, 2))
         self.window.run(0)
-        with self.assertRaises(RuntimeError):
-            terrain.resize(oe.iVec2(4, 4))
-        self.assertEqual(terrain.getNbCells(), oe.iVec2(2, 2))
+        terrain.resize(oe.iVec2(4, 4))
+        self.assertEqual(terrain.getNbCells(), oe.iVec2(4, 4))
         self.assertEqual(terrain.getHeight(oe.Vec2(1, 1)), 0.0)
 
 
