@@ -19,12 +19,15 @@
 // Other process-wide values stay apart, each for its own reason: the SDL
 // event types and the shader version line are constants fixed when the
 // module loads (EngineGlobals.h); the SLP palettes are file data read once
-// (SLP.cpp); the markdown settings, emphasis fonts and plot state belong to
-// the UI layer and are reset with each new one (UIManager.cpp, PlotLayer.cpp);
-// UI element numbers only grow (UIElement.cpp); shader programs shared by all
-// drawables of a kind are rebuilt for each new GL context (SharedProgram.h);
-// the module's own hooks into the binding layer are set once at import
-// (InitGuard.cpp).
+// (SLP.cpp); the UI manager that holds the UI layer is the UI manager's own
+// typed pointer, and the markdown settings, emphasis fonts and plot state
+// belong to the layer and are reset with each new one (UIManager.cpp,
+// PlotLayer.cpp); UI element numbers only grow (UIElement.cpp); shader
+// programs shared by all drawables of a kind are rebuilt for each new GL
+// context (SharedProgram.h); SDL's input source is a stateless adapter
+// (EventManager.cpp); the module's own hooks into the binding layer are set
+// once at import (InitGuard.cpp); a switch and a counter exist for the tests
+// (Heightmap::uploadByMapping, the markdown renderer's bytes examined).
 #include <SDL.h>
 
 #include <atomic>

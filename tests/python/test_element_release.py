@@ -69,10 +69,6 @@ class WorldCase(ContextTestCase):
         self.watch = UnitWatch(self.heightmap)
 
     def tearDown(self):
-        for unit in self.units.getElements():
-            unit.delete()
-        for element in self.window.getElements():
-            element.delete()
         self.__dict__.pop("watch").cameras.clear()
         for name in ("asset", "timers", "units", "heightmap", "window"):
             self.__dict__.pop(name, None)

@@ -41,8 +41,6 @@ class HeightmapCase(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="orvo_heightmap_")
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
         del self.window
         gc.collect()
         del self.context
@@ -371,8 +369,6 @@ def picture_scene(folder):
     camera.targetDirection = oe.Vec3(0, 0, -1)
     camera.targetUpVector = oe.Vec3(0, 1, 0)
     shot = capture_while_running(window, PICTURE_SIZE)
-    for element in window.getElements():
-        element.delete()
     del window, lit, lines
     gc.collect()
     del context
