@@ -96,7 +96,10 @@ FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::u
     checkFileToRead(path, maxBytes, kind);
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        SDL_SetError("Couldn't open %s", path.c_str());
+        // The system's reason, as Python's open() gives it ("No such file or
+        // directory", "Permission denied").
+        whyNotOpen = strerror(errno);
+        SDL_SetError("Couldn't open %s: %s", path.c_str(), whyNotOpen.c_str());
         return;
     }
     try {

@@ -33,8 +33,8 @@ public:
 // socket, a device, a file of the kernel's /proc or /sys (whose size says
 // nothing of what they give) or a regular file larger than maxBytes;
 // std::invalid_argument for a path holding a NUL byte. A file that cannot be
-// opened gives a closed object (isOpen() false) and SDL's message in
-// SDL_GetError().
+// opened gives a closed object (isOpen() false), the system's reason in
+// openError() and "Couldn't open <path>: <reason>" in SDL_GetError().
 class FileToRead {
 public:
     FileToRead(const std::string& path, const char* kind, std::uintmax_t maxBytes);
@@ -43,6 +43,9 @@ public:
     FileToRead& operator=(const FileToRead&) = delete;
 
     bool isOpen() const { return fd >= 0; }
+    // Why the file could not be opened ("No such file or directory"); empty
+    // when it is open.
+    const std::string& openError() const { return whyNotOpen; }
     // The whole file, never more than maxBytes (a file grown beyond them
     // meanwhile throws std::runtime_error). `*complete` (when given) is false
     // when the file ended before its size, or a read failed.
@@ -57,6 +60,7 @@ private:
     std::uintmax_t maxBytes;
     std::uintmax_t knownSize = 0;
     int fd = -1;
+    std::string whyNotOpen;
 };
 
 // Whole content of a file, read in binary. False, with SDL's message in

@@ -94,7 +94,10 @@ void Context::setupGLContext(SDL_Window* window) {
             throw std::runtime_error(SDL_GetError());
         SDL_GLContext context = SDL_GL_CreateContext(home);
         if (!context) {
-            const std::string error = SDL_GetError();
+            // With no display to reach, SDL runs a video driver that draws
+            // nowhere: the error says so.
+            const std::string display = render::displayProblem();
+            const std::string error = display.empty() ? std::string(SDL_GetError()) : display;
             SDL_DestroyWindow(home);
             throw std::runtime_error(error);
         }

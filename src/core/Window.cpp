@@ -115,6 +115,11 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
                                  "Context object in the same scope as the window");
     requireEngineThread("Window_()");
     runPendingReleases();
+    // A negative width or height asks for the default; 0 has no meaning.
+    if (rect.z == 0 || rect.w == 0)
+        throw std::invalid_argument("A window's width and height must be 1 pixel or more (a negative one asks "
+                                    "for the default size), got (" +
+                                    std::to_string(rect.z) + ", " + std::to_string(rect.w) + ")");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     if (rect.z < 0)
         rect.z = static_cast<int>(getDPIZoom() * 1024);

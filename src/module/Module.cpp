@@ -11,6 +11,7 @@
 #include "python/BindUnits.h"
 #include "python/BindValues.h"
 #include "python/InitGuard.h"
+#include "python/PropertySetters.h"
 #include "python/SignatureNames.h"
 
 #include <pybind11/pybind11.h>
@@ -120,11 +121,42 @@ static void initModule(py::module_& m) {
     // the classes they name were registered get the classes' Python names.
     nameSignatureTypes(m);
     installInitGuard(m);
+    // After the guard, whose checks the named setters run first.
+    nameSetterTypeErrors(m);
 }
 
-// PYBIND11_MODULE refuses any interpreter whose version does not start with
-// "3.10" followed by a non-digit, then creates the module and runs its body,
-// turning errors of the body into ImportError.
-PYBIND11_MODULE(orvoengine, m) {
-    initModule(m);
+namespace {
+pybind11::module_::module_def moduleDefinition;
+
+// A KeyboardInterrupt (Ctrl-C) or SystemExit (raised by a script's own signal
+// handler) that comes while the module initialises is no failure of the
+// module: it goes on to the importing script as raised, as every exception
+// that is not an Exception does.
+bool passesThrough(pybind11::error_already_set& e) {
+    return !e.matches(PyExc_Exception);
+}
+} // namespace
+
+// Refuses any interpreter whose version does not start with "3.10" followed
+// by a non-digit, then sets up the binding layer, creates the module and
+// runs its body. Errors of the body (and of the binding layer's set-up)
+// become ImportError, except those that pass through.
+extern "C" PYBIND11_EXPORT PyObject* PyInit_orvoengine() {
+    PYBIND11_CHECK_PYTHON_VERSION
+    try {
+        PYBIND11_ENSURE_INTERNALS_READY
+        auto m = py::module_::create_extension_module("orvoengine", nullptr, &moduleDefinition);
+        initModule(m);
+        return m.ptr();
+    } catch (py::error_already_set& e) {
+        if (passesThrough(e)) {
+            e.restore();
+            return nullptr;
+        }
+        py::raise_from(e, PyExc_ImportError, "initialization failed");
+        return nullptr;
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ImportError, e.what());
+        return nullptr;
+    }
 }

@@ -2,6 +2,9 @@
 
 #include "opengl/GLObject.h"
 
+#include <SDL.h>
+
+#include <cstring>
 #include <stdexcept>
 
 namespace render {
@@ -66,9 +69,29 @@ void clearErrors() {
 
 void loadFunctions() {
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK)
-        throw std::runtime_error("Failed to initialize GLEW");
+    if (glewInit() != GLEW_OK) {
+        const std::string display = displayProblem();
+        throw std::runtime_error(display.empty() ? std::string("Failed to initialize GLEW") : display);
+    }
     // GLEW may leave a harmless GL error behind on core contexts.
     clearErrors();
+}
+
+std::string displayProblem() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return {};
+    const std::string name = driver ? driver : "none";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (requested && *requested)
+        return "SDL's video driver is '" + name + "' (SDL_VIDEODRIVER is '" + requested +
+               "'), which has no display to show a window on";
+    const char* display = SDL_getenv("DISPLAY");
+    const std::string why = display && *display
+                                ? std::string("DISPLAY is '") + display + "' and no X server answers there"
+                                : std::string("DISPLAY is not set");
+    return "No X display could be reached: " + why + " (SDL fell back to its '" + name +
+           "' video driver, which cannot show a window). Run the game in a desktop session, or under xvfb-run "
+           "where there is no screen";
 }
 } // namespace render

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <string>
 
 namespace render {
 // Depth test (less or equal), back faces culled, lines `lineWidth` wide.
@@ -31,4 +32,9 @@ void clearErrors();
 // Loads the GL functions of the current context through GLEW (every entry
 // point, core profile included). Throws std::runtime_error when GLEW fails.
 void loadFunctions();
+// Why SDL can show no window, or empty when it can: with no X display to
+// reach, SDL falls back to a video driver that draws nowhere ("offscreen",
+// "dummy"), and only the first GL calls fail. The text names DISPLAY (unset,
+// or its value) or the SDL_VIDEODRIVER that asked for such a driver.
+std::string displayProblem();
 } // namespace render

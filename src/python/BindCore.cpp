@@ -15,6 +15,7 @@
 #include "opengl/Camera.h"
 #include "python/BindValues.h"
 #include "python/Collectable.h"
+#include "python/PropertySetters.h"
 #include "python/PythonFilter.h"
 #include "python/VectorView.h"
 
@@ -79,10 +80,32 @@ void bindWindow(py::module_& m) {
         .def("getSDLWindow", [](const Window& w) { return reinterpret_cast<uintptr_t>(w.requireSDLWindow()); })
         .def_property_readonly("frameTime", [](const Window& w) { return w.frameTime; })
         .def_property_readonly("absoluteTime", [](const Window&) { return Clock::getAbsoluteTime(); })
-        .def_readwrite("simulationStepTime", &Window::simulationStepTime)
+        .def_property(
+            "simulationStepTime", [](const Window& w) { return w.simulationStepTime; },
+            property::checkedField<Window>(&Window::simulationStepTime,
+                                           [](int v) {
+                                               property::requireAtLeast(
+                                                   "simulationStepTime", v, 1,
+                                                   "1 or more (milliseconds per simulation step)");
+                                           }))
         .def_property_readonly("simulationTime", [](const Window& w) { return w.simulationTime; })
-        .def_readwrite("simulationSpeedFactor", &Window::simulationSpeedFactor)
-        .def_readwrite("minFPSForAcceleratedSim", &Window::minFPSForAcceleratedSim)
+        .def_property(
+            "simulationSpeedFactor", [](const Window& w) { return w.simulationSpeedFactor; },
+            property::checkedField<Window>(
+                &Window::simulationSpeedFactor,
+                [](float v) {
+                    property::requireAtLeast("simulationSpeedFactor", v, 0.0f,
+                                             "0 or more (simulated time per real time: 1 is real time, 0 pauses)");
+                }))
+        .def_property(
+            "minFPSForAcceleratedSim", [](const Window& w) { return w.minFPSForAcceleratedSim; },
+            property::checkedField<Window>(&Window::minFPSForAcceleratedSim,
+                                           [](float v) {
+                                               property::requireNumber(
+                                                   "minFPSForAcceleratedSim", v,
+                                                   "a number of frames per second (0 or less turns "
+                                                   "the frame-rate floor off)");
+                                           }))
         .def_readwrite("paused", &Window::paused);
 }
 

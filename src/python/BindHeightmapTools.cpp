@@ -2,6 +2,7 @@
 
 #include "core/Window.h"
 #include "python/Collectable.h"
+#include "python/PropertySetters.h"
 #include "terrain/Heightmap.h"
 #include "terrain/HeightmapCamera.h"
 #include "terrain/HeightmapSelector.h"
@@ -30,9 +31,22 @@ void bindHeightmapCamera(py::module_& m) {
         .def_property("aim2DPosition", &HeightmapCamera::getAim2DPosition, &HeightmapCamera::setAim2DPosition)
         .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight)
         .def_readwrite("followTerrainHeight", &HeightmapCamera::followTerrainHeight)
-        .def_property("radius", &HeightmapCamera::getRadius, &HeightmapCamera::setRadius)
-        .def_property("theta", &HeightmapCamera::getTheta, &HeightmapCamera::setTheta)
-        .def_property("phi", &HeightmapCamera::getPhi, &HeightmapCamera::setPhi);
+        .def_property("radius", &HeightmapCamera::getRadius,
+                      property::checkedSetter<HeightmapCamera>(&HeightmapCamera::setRadius,
+                                                               [](float v) {
+                                                                   property::requireFinite(
+                                                                       "radius", v,
+                                                                       "a finite distance (a negative one puts "
+                                                                       "the eye on the other side)");
+                                                               }))
+        .def_property("theta", &HeightmapCamera::getTheta,
+                      property::checkedSetter<HeightmapCamera>(
+                          &HeightmapCamera::setTheta,
+                          [](float v) { property::requireFinite("theta", v, "a finite angle in degrees"); }))
+        .def_property("phi", &HeightmapCamera::getPhi,
+                      property::checkedSetter<HeightmapCamera>(&HeightmapCamera::setPhi, [](float v) {
+                          property::requireFinite("phi", v, "a finite angle in degrees");
+                      }));
 }
 
 void bindHeightmapSelector(py::module_& m) {

@@ -6,6 +6,7 @@
 #include "python/BindValues.h"
 #include "python/Collectable.h"
 #include "python/FilePaths.h"
+#include "python/PropertySetters.h"
 #include "python/VectorView.h"
 #include "terrain/Heightmap.h"
 #include "units/AnimatedUnitAsset.h"
@@ -16,6 +17,18 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl_bind.h>
+
+namespace {
+// Sprite pixels to world units: a negative factor would turn a sprite upside down.
+auto checkSizeFactor(const char* name) {
+    return
+        [name](float v) { property::requireAtLeast(name, v, 0.0f, "0 or more (world units per sprite pixel)"); };
+}
+
+void checkLineOfSight(float v) {
+    property::requireAtLeast("lineOfSight", v, 0.0f, "0 or more (a distance in world units)");
+}
+} // namespace
 
 void bindUnit(py::module_& m) {
     py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit", collectable<Unit>());
@@ -30,10 +43,13 @@ void bindUnit(py::module_& m) {
         .def_property(
             "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
         .def_property(
-            "sizeFactor", [](const Unit& u) { return u.sizeFactor; }, &Unit::setSizeFactor)
+            "sizeFactor", [](const Unit& u) { return u.sizeFactor; },
+            property::checkedSetter<Unit>(&Unit::setSizeFactor, checkSizeFactor("sizeFactor")))
         .def_property(
             "type", [](const Unit& u) { return u.type; }, &Unit::setType)
-        .def_readwrite("lineOfSight", &Unit::lineOfSight)
+        .def_property(
+            "lineOfSight", [](const Unit& u) { return u.lineOfSight; },
+            property::checkedField<Unit>(&Unit::lineOfSight, checkLineOfSight))
         .def("getVisibleUnits", &Unit::getVisibleUnits)
         .def("getTargetPosition", &Unit::getTargetPosition)
         .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
@@ -44,10 +60,23 @@ void bindUnit(py::module_& m) {
             "direction", [](const Unit& u) { return u.direction; },
             [](Unit& u, glm::vec2 d) { u.setDirection(d); })
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
-        .def_readwrite("targetAcceptanceRadius", &Unit::targetAcceptanceRadius)
+        .def_property(
+            "targetAcceptanceRadius", [](const Unit& u) { return u.targetAcceptanceRadius; },
+            property::checkedField<Unit>(&Unit::targetAcceptanceRadius,
+                                         [](float v) {
+                                             property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
+                                                                      "0 or more (a distance in world units)");
+                                         }))
         .def_property(
             "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
-        .def_readwrite("speed", &Unit::speed)
+        .def_property(
+            "speed", [](const Unit& u) { return u.speed; },
+            property::checkedField<Unit>(&Unit::speed,
+                                         [](float v) {
+                                             property::requireNumber("speed", v,
+                                                                     "a number (world units per second; a "
+                                                                     "negative speed walks backwards)");
+                                         }))
         .def_property_readonly("currentAnimationOrientation",
                                [](const Unit& u) { return u.currentAnimationOrientation; })
         .def_property(
@@ -63,7 +92,12 @@ void bindUnit(py::module_& m) {
     bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
     bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
     cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
-        .def_readwrite("displayablePercentageValue", &Unit::displayablePercentageValue);
+        .def_property(
+            "displayablePercentageValue", [](const Unit& u) { return u.displayablePercentageValue; },
+            property::checkedField<Unit>(&Unit::displayablePercentageValue, [](float v) {
+                property::requireNumber("displayablePercentageValue", v,
+                                        "a number (the gauge's fill in percent, not clamped)");
+            }));
     defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
     cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)
         .def_readwrite("displayableText", &Unit::displayableText);
@@ -166,8 +200,15 @@ void bindUnitManager(py::module_& m) {
         .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
         .def("getVisibleUnits", &UnitManager::getVisibleUnits)
         .def("getVisibleTypes", &UnitManager::getVisibleTypes)
-        .def("setVisibleTypes", &UnitManager::setVisibleTypes)
+        .def("setVisibleTypes",
+             [](UnitManager& manager, int type, std::vector<int> visibleTypes, float lineOfSight) {
+                 checkLineOfSight(lineOfSight);
+                 manager.setVisibleTypes(type, std::move(visibleTypes), lineOfSight);
+             })
         .def_property("heightmap", &UnitManager::getHeightmapPointer, &UnitManager::setHeightmap)
-        .def_readwrite("baseUnitSizeFactor", &UnitManager::baseUnitSizeFactor)
+        .def_property(
+            "baseUnitSizeFactor", [](const UnitManager& u) { return u.baseUnitSizeFactor; },
+            property::checkedField<UnitManager>(&UnitManager::baseUnitSizeFactor,
+                                                checkSizeFactor("baseUnitSizeFactor")))
         .def_readwrite("unitsCanWrapAroundWorld", &UnitManager::unitsCanWrapAroundWorld);
 }

@@ -28,7 +28,11 @@ NameList registeredNames() {
         try {
             pythonName = py::str(handle.attr("__module__")).cast<std::string>() + "." +
                          py::str(handle.attr("__qualname__")).cast<std::string>();
-        } catch (const py::error_already_set&) {
+        } catch (py::error_already_set& e) {
+            // A KeyboardInterrupt or SystemExit goes on; a class without
+            // these names is left out.
+            if (!e.matches(PyExc_Exception))
+                throw;
             continue;
         }
         if (cppName != pythonName)

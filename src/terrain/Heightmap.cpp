@@ -186,8 +186,7 @@ void Heightmap::setTextureID(glm::ivec2 cell, int id) {
 }
 
 void Heightmap::setNavigation(std::vector<bool> newNavigation) {
-    if (newNavigation.size() != textureIDs.size())
-        throw std::out_of_range("Wrong size of argument, expected size " + std::to_string(textureIDs.size()));
+    terrain::checkLength("navigation", newNavigation.size(), textureIDs.size());
     navigation = std::move(newNavigation);
 }
 

@@ -87,7 +87,7 @@ public:
     std::vector<int>& getTextureIDs() { return textureIDs; }
     void setTextureIDs(std::vector<int> ids);
     std::vector<bool>& getNavigation() { return navigation; }
-    // Throws std::out_of_range "Wrong size of argument, expected size N".
+    // Throws std::invalid_argument "Wrong size of navigation, expected size N, got M".
     void setNavigation(std::vector<bool> navigation);
 
     // Normals of the last mesh build, per-vertex and per-cell order (x-major).

@@ -18,12 +18,15 @@ inline float cosOf(float r) {
     return static_cast<float>(std::cos(static_cast<double>(r)));
 }
 
-// A locked element that has left its world (its manager, or the window of
-// that manager, is gone) is no longer followed.
+// A locked element that is deleted (from the moment of its deletion, before
+// its manager lets go of it) or has left its world (its manager, or the
+// window of that manager, is gone) is no longer followed.
 bool stillInWorld(const TargetInterface& target) {
     const auto* element = dynamic_cast<const ManagedElement*>(&target);
     if (!element)
         return true;
+    if (element->isDeleted())
+        return false;
     std::shared_ptr<ManagerBase> manager = element->getManager();
     if (!manager)
         return false;

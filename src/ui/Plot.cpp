@@ -118,10 +118,14 @@ void Plot::buildFrame() {
     ImGui::Begin(title.c_str(), nullptr, flags & allowedWindowFlags);
     plot::PushStyleColor(plot::Col_FrameBg, ImVec4(0, 0, 0, 0));
     plot::PushStyleColor(plot::Col_PlotBg, ImVec4(0, 0, 0, 0));
-    plot::SetNextPlotLimits(0.0, static_cast<double>(maxX), 0.0, static_cast<double>(maxY), ImGuiCond_Always);
+    // A margin above the highest point, so that the line does not run along
+    // the frame; nothing received yet is shown as the plotting layer shows
+    // an empty range.
+    const double top = static_cast<double>(maxY) * (1.0 + yTopMargin);
+    plot::SetNextPlotLimits(0.0, static_cast<double>(maxX), 0.0, top, ImGuiCond_Always);
     if (plot::BeginPlot(title.c_str(), xAxisTitle.empty() ? nullptr : xAxisTitle.c_str(),
                         yAxisTitle.empty() ? nullptr : yAxisTitle.c_str(), ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                        plot::AxisFlags_NoTickLabels, 0)) {
+                        plot::AxisFlags_None, plot::AxisFlags_None)) {
         for (const Series& s : series) {
             const int count = static_cast<int>(s.xs.size());
             plot::PlotLine(s.name.c_str(), s.xs.data(), s.ys.data(), count, 0, static_cast<int>(sizeof(float)));

@@ -46,6 +46,9 @@ public:
     // The text labelling a last value: the value truncated toward zero.
     static std::string lastValueText(float y);
 
+    // The y axis reaches this fraction of the highest value above it.
+    static constexpr double yTopMargin = 0.1;
+
     std::vector<Series> series;
     float maxX = 0.0f;
     float maxY = 0.0f;

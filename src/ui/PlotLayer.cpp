@@ -105,12 +105,19 @@ bool finiteLimits(const PlotState& s) {
     return std::isfinite(s.xMin) && std::isfinite(s.xMax) && std::isfinite(s.yMin) && std::isfinite(s.yMax);
 }
 
-// A range that can be divided by: empty, inverted or non-finite ranges
-// become one unit wide.
+// A range that can be divided by. An empty one (a single value) is centred
+// on its value, one unit wide, as a fit to a single value is; inverted or
+// non-finite ranges become one unit wide from their low end.
 void fixRange(double& lo, double& hi) {
     if (!std::isfinite(lo))
         lo = 0;
-    if (!std::isfinite(hi) || !(hi > lo) || !std::isfinite(hi - lo) || (hi - lo) < 1e-300)
+    if (std::isfinite(hi) && std::fabs(hi - lo) < 1e-300) {
+        const double centre = lo;
+        lo = centre - 0.5;
+        hi = centre + 0.5;
+        return;
+    }
+    if (!std::isfinite(hi) || !(hi > lo) || !std::isfinite(hi - lo))
         hi = lo + 1;
 }
 
@@ -122,44 +129,84 @@ std::string displayed(const char* label) {
     return end ? std::string(label, end) : std::string(label);
 }
 
-// A "nice" step (1, 2 or 5 times a power of ten) giving about `target` steps.
-double niceStep(double range, int target) {
-    const double raw = range / std::max(1, target);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double n = raw / magnitude;
-    const double f = n < 1.5 ? 1 : (n < 3 ? 2 : (n < 7 ? 5 : 10));
-    return f * magnitude;
+// A "nice" number (1, 2 or 5 times a power of ten) near x: rounded to the
+// nearest one, or the smallest one at least x.
+double niceNumber(double x, bool round) {
+    const double exponent = std::floor(std::log10(x));
+    const double power = std::pow(10.0, exponent);
+    const double f = x / power;
+    double nice;
+    if (round)
+        nice = f < 1.5 ? 1 : (f < 3 ? 2 : (f < 7 ? 5 : 10));
+    else
+        nice = f <= 1 ? 1 : (f <= 2 ? 2 : (f <= 5 ? 5 : 10));
+    return nice * power;
 }
 
-struct Ticks {
-    std::vector<double> values;
-    std::vector<std::string> labels;
-    float maxLabelWidth = 0;
+struct Tick {
+    double value;
+    bool major;
+    bool labelled;
+    std::string label;
+    ImVec2 labelSize;
 };
 
-Ticks makeTicks(double lo, double hi, float pixels, float spacing, bool withLabels) {
-    Ticks ticks;
-    const int target = std::max(2, static_cast<int>(std::min(pixels / std::max(spacing, 1.0f), 100.0f)));
-    const double step = niceStep(hi - lo, target);
-    if (!(step > 0) || !std::isfinite(step))
+// The ticks of an axis, as ImPlot places them by default: about ten major
+// ticks per 400 pixels across (300 up), one "nice" interval apart, each
+// labelled with "%g"; nine minor ticks between two majors. When the labels
+// would not fit side by side, every other one is left out.
+std::vector<Tick> makeTicks(double lo, double hi, float pixels, bool horizontal, bool withLabels) {
+    std::vector<Tick> ticks;
+    const int majors = std::max(2, static_cast<int>(std::round(pixels / (horizontal ? 400.0f : 300.0f) * 10.0f)));
+    const double range = niceNumber((hi - lo) * 0.99, false);
+    const double interval = niceNumber(range / (majors - 1), true);
+    if (!(interval > 0) || !std::isfinite(interval))
         return ticks;
-    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    double first = std::ceil(lo / step - 1e-9);
-    for (int i = 0; i < 200; ++i) {
-        double v = (first + i) * step;
-        if (v > hi + step * 1e-9)
-            break;
-        if (std::fabs(v) < step * 1e-9)
-            v = 0;
-        ticks.values.push_back(v);
-        if (withLabels) {
-            char text[64];
-            std::snprintf(text, sizeof(text), "%.*f", std::min(decimals, 12), v);
-            ticks.labels.emplace_back(text);
-            ticks.maxLabelWidth = std::max(ticks.maxLabelWidth, ImGui::CalcTextSize(text).x);
+    constexpr int minorsPerInterval = 10;
+    const double first = std::floor(lo / interval);
+    const double last = std::ceil(hi / interval);
+    auto contains = [&](double v) { return v >= lo && v <= hi; };
+    float labelsLength = 0;
+    for (double k = first; k <= last && ticks.size() < 2000; ++k) {
+        double major = k * interval;
+        // Rounding must not write zero as a tiny number.
+        if (major - interval < 0 && major + interval > 0)
+            major = 0;
+        if (contains(major)) {
+            Tick tick{major, true, withLabels, {}, ImVec2(0, 0)};
+            if (withLabels) {
+                char text[64];
+                std::snprintf(text, sizeof(text), "%g", major);
+                tick.label = text;
+                tick.labelSize = ImGui::CalcTextSize(text);
+                labelsLength += horizontal ? tick.labelSize.x : tick.labelSize.y;
+            }
+            ticks.push_back(std::move(tick));
+        }
+        for (int i = 1; i < minorsPerInterval; ++i) {
+            const double minor = major + i * interval / minorsPerInterval;
+            if (contains(minor))
+                ticks.push_back(Tick{minor, false, false, {}, ImVec2(0, 0)});
+        }
+    }
+    if (withLabels && labelsLength > pixels) {
+        bool keep = true;
+        for (Tick& tick : ticks) {
+            if (!tick.major)
+                continue;
+            tick.labelled = keep;
+            keep = !keep;
         }
     }
     return ticks;
+}
+
+float widestLabel(const std::vector<Tick>& ticks) {
+    float widest = 0;
+    for (const Tick& tick : ticks)
+        if (tick.labelled)
+            widest = std::max(widest, tick.labelSize.x);
+    return widest;
 }
 
 ImU32 colorU32(const ImVec4& c) {
@@ -462,45 +509,56 @@ bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, cons
     if (!yText.empty())
         left += fontSize + style.LabelPadding.x;
     const float plotHeight = std::max(1.0f, bottom - top);
-    const Ticks yTicks = makeTicks(state.yMin, state.yMax, plotHeight, fontSize * 2.5f, yTickLabels);
+    const std::vector<Tick> yTicks = makeTicks(state.yMin, state.yMax, plotHeight, false, yTickLabels);
     if (yTickLabels)
-        left += yTicks.maxLabelWidth + style.LabelPadding.x;
+        left += widestLabel(yTicks) + style.LabelPadding.x;
     ImRect area(ImVec2(std::floor(left), std::floor(top)), ImVec2(std::floor(right), std::floor(bottom)));
     if (area.Max.x < area.Min.x + 1)
         area.Max.x = area.Min.x + 1;
     if (area.Max.y < area.Min.y + 1)
         area.Max.y = area.Min.y + 1;
     ctx.area = area;
-    const Ticks xTicks = makeTicks(state.xMin, state.xMax, area.GetWidth(), fontSize * 5.0f, xTickLabels);
+    const std::vector<Tick> xTicks = makeTicks(state.xMin, state.xMax, area.GetWidth(), true, xTickLabels);
 
-    // Backgrounds, grid, ticks and labels.
+    // Backgrounds, grid lines (minor ones fainter), tick marks from the
+    // plot area's bottom and left edges inwards, and tick labels.
     drawList->AddRectFilled(frame.Min, frame.Max, colorU32(style.Colors[Col_FrameBg]), imStyle.FrameRounding);
     drawList->AddRectFilled(area.Min, area.Max, colorU32(style.Colors[Col_PlotBg]));
-    const ImU32 grid = colorU32(style.Colors[Col_AxisGrid]);
+    ImVec4 minorGrid = style.Colors[Col_AxisGrid];
+    minorGrid.w *= style.MinorAlpha;
+    const ImU32 majorColor = colorU32(style.Colors[Col_AxisGrid]);
+    const ImU32 minorColor = colorU32(minorGrid);
     const ImU32 axisText = colorU32(style.Colors[Col_AxisText]);
-    for (size_t i = 0; i < xTicks.values.size(); ++i) {
-        const float x = std::round(toPixels(ctx, xTicks.values[i], state.yMin).x);
+    for (const Tick& tick : xTicks) {
+        const float x = std::round(toPixels(ctx, tick.value, state.yMin).x);
+        const ImU32 color = tick.major ? majorColor : minorColor;
+        const float length = tick.major ? style.MajorTickLen.x : style.MinorTickLen.x;
         if (!(xFlags & AxisFlags_NoGridLines))
-            drawList->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), grid);
+            drawList->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), color);
         if (!(xFlags & AxisFlags_NoTickMarks))
-            drawList->AddLine(ImVec2(x, area.Max.y), ImVec2(x, area.Max.y - style.TickLength), grid);
-        if (xTickLabels) {
-            const char* text = xTicks.labels[i].c_str();
-            const float w = ImGui::CalcTextSize(text).x;
-            drawList->AddText(ImVec2(x - w * 0.5f, area.Max.y + style.LabelPadding.y), axisText, text);
+            drawList->AddLine(ImVec2(x, area.Max.y), ImVec2(x, area.Max.y - length), color);
+        if (tick.labelled) {
+            drawList->AddText(ImVec2(std::round(x - tick.labelSize.x * 0.5f), area.Max.y + style.LabelPadding.y),
+                              axisText, tick.label.c_str());
+            ctx.info.xTickLabels.push_back(tick.label);
         }
+        ++(tick.major ? ctx.info.xMajorTicks : ctx.info.xMinorTicks);
     }
-    for (size_t i = 0; i < yTicks.values.size(); ++i) {
-        const float y = std::round(toPixels(ctx, state.xMin, yTicks.values[i]).y);
+    for (const Tick& tick : yTicks) {
+        const float y = std::round(toPixels(ctx, state.xMin, tick.value).y);
+        const ImU32 color = tick.major ? majorColor : minorColor;
+        const float length = tick.major ? style.MajorTickLen.y : style.MinorTickLen.y;
         if (!(yFlags & AxisFlags_NoGridLines))
-            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), grid);
+            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), color);
         if (!(yFlags & AxisFlags_NoTickMarks))
-            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Min.x + style.TickLength, y), grid);
-        if (yTickLabels) {
-            const char* text = yTicks.labels[i].c_str();
-            const ImVec2 ts = ImGui::CalcTextSize(text);
-            drawList->AddText(ImVec2(area.Min.x - style.LabelPadding.x - ts.x, y - ts.y * 0.5f), axisText, text);
+            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Min.x + length, y), color);
+        if (tick.labelled) {
+            drawList->AddText(ImVec2(area.Min.x - style.LabelPadding.x - tick.labelSize.x,
+                                     std::round(y - tick.labelSize.y * 0.5f)),
+                              axisText, tick.label.c_str());
+            ctx.info.yTickLabels.push_back(tick.label);
         }
+        ++(tick.major ? ctx.info.yMajorTicks : ctx.info.yMinorTicks);
     }
     if (showTitle) {
         const float w = ImGui::CalcTextSize(title.c_str()).x;

@@ -10,11 +10,13 @@
 //         plot::EndPlot();
 //     }
 //
-// A plot shows its frame and plot-area backgrounds, grid lines, y tick
-// labels (x tick labels unless hidden), axis labels (the y label written
-// vertically), a legend with each series' colour and name, series in the
-// colours of a fixed colour map, and annotations in small boxes of their
-// series' colour clamped inside the plot area.
+// A plot shows its frame and plot-area backgrounds and its axes as ImPlot
+// draws them by default: major ticks about a "nice" interval apart with
+// grid lines, tick marks and "%g" labels on both axes, nine minor ticks
+// between two majors with fainter grid lines and shorter marks. Then axis
+// labels (the y label written vertically), a legend with each series' colour
+// and name, series in the colours of a fixed colour map, and annotations in
+// small boxes of their series' colour clamped inside the plot area.
 //
 // Each line series is reduced while it is drawn: the points falling in one
 // pixel column of the plot area become at most four vertices (the first, the
@@ -32,6 +34,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace plot {
 
@@ -73,7 +77,9 @@ struct Style {
     ImVec2 LegendPadding = ImVec2(8, 8); // between the plot area's corner and the legend
     ImVec2 LegendInnerPadding = ImVec2(4, 4);
     ImVec2 AnnotationPadding = ImVec2(2, 1); // around an annotation's text
-    float TickLength = 6.0f;
+    ImVec2 MajorTickLen = ImVec2(10, 10);    // tick marks into the plot area, x and y axes
+    ImVec2 MinorTickLen = ImVec2(5, 5);
+    float MinorAlpha = 0.25f; // minor grid lines and tick marks: the grid colour's alpha times this
     ImVec4 Colors[Col_COUNT];
     Style();
 };
@@ -106,7 +112,9 @@ void ForgetWindow(ImGuiID windowId);
 
 // Limits of the next plot begun: ImGuiCond_Always forces them at every call,
 // ImGuiCond_Once (or FirstUseEver, Appearing) only when the plot is new.
-// Without limits a plot keeps those it had (0 to 1 at first).
+// Without limits a plot keeps those it had (0 to 1 at first). An empty range
+// (min = max) is shown one unit wide around its value, as ImPlot shows a fit
+// to a single value; an inverted or non-finite one one unit wide from min.
 void SetNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGuiCond cond = ImGuiCond_Once);
 
 // Begins a plot as one ImGui item of the current window. `size`: a positive
@@ -143,6 +151,8 @@ struct PlotInfo {
     int pathPoints = 0;   // points of the lines after reduction and clipping
     int lineVertices = 0; // draw-list vertices the lines added
     int annotations = 0;
+    int xMajorTicks = 0, xMinorTicks = 0, yMajorTicks = 0, yMinorTicks = 0;
+    std::vector<std::string> xTickLabels, yTickLabels; // the labels shown, in axis order
 };
 const PlotInfo* GetLastPlotInfo();
 

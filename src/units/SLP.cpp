@@ -539,7 +539,9 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
 std::shared_ptr<SDL_Surface> loadSLP(const std::string& path, std::vector<SpriteInfo>& sprites) {
     ensureSLPPalettes();
     std::vector<uint8_t> bytes;
-    if (!ut::readFileBytes(path, bytes, nullptr, ut::maxSpriteFileBytes, "SLP file"))
-        throw std::runtime_error("Error loading SLP file " + path);
+    ut::FileToRead file(path, "SLP file", ut::maxSpriteFileBytes);
+    if (!file.isOpen())
+        throw std::runtime_error("Error loading SLP file " + path + ": " + file.openError());
+    file.readAll(bytes);
     return loadSLPFromMemory(bytes.data(), bytes.size(), path, sprites);
 }

@@ -37,6 +37,13 @@ inline int clampToInt(int64_t v) {
     return static_cast<int>(v);
 }
 
+// Where a projected sprite quad lies from the eye.
+enum class Placement {
+    Projected,   // in front of the eye: the corners are its screen corners
+    NearTheEye,  // its position at or within the near distance: zero corners
+    BehindTheEye // a corner behind the camera's near plane (or the eye): zero corners
+};
+
 // Projection of sprite quads with one camera: corner k of a unit at P goes to
 // VP × translate(P) × MODEL × (offset_k, 1), divided by its w. Both matrix
 // products are made once per frame; per unit there is one product with P and
@@ -45,24 +52,33 @@ struct CornerProjection {
     CornerProjection(const glm::mat4& vp, const glm::mat4& model, glm::vec3 eyePosition, float near)
         : viewProjection(vp), viewProjectionModel(vp * model), eye(eyePosition), nearPlane(near) {}
 
-    // Writes the four projected corners and returns true, or writes zeros and
-    // returns false when P is at or within nearPlane of the eye.
-    bool project(glm::vec3 P, const std::array<glm::vec3, 4>& offsets, std::array<glm::vec3, 4>& out) const {
+    // Writes the four projected corners, or zeros when P is at or within
+    // nearPlane of the eye or a corner lies behind the camera's near plane
+    // (clip z < -w, which holds for every point at or behind the eye, w <= 0):
+    // divided by a w of the wrong sign, such a corner would land mirrored on
+    // the screen.
+    Placement project(glm::vec3 P, const std::array<glm::vec3, 4>& offsets, std::array<glm::vec3, 4>& out) const {
         const glm::vec3 d = P - eye;
         if (!(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > nearPlane)) {
             out.fill(glm::vec3(0.0f));
-            return false;
+            return Placement::NearTheEye;
         }
         // VP × T(P) × MODEL × (o, 1) = VP × MODEL × (o, 1) + VP × (P, 0).
         const glm::vec4 base =
             viewProjection[0] * P.x + viewProjection[1] * P.y + viewProjection[2] * P.z + viewProjectionModel[3];
+        std::array<glm::vec4, 4> clip;
         for (size_t k = 0; k < 4; ++k) {
             const glm::vec3& o = offsets[k];
-            const glm::vec4 c =
+            clip[k] =
                 base + viewProjectionModel[0] * o.x + viewProjectionModel[1] * o.y + viewProjectionModel[2] * o.z;
-            out[k] = glm::vec3(c.x / c.w, c.y / c.w, c.z / c.w);
+            if (!(clip[k].w > 0.0f && clip[k].z >= -clip[k].w)) {
+                out.fill(glm::vec3(0.0f));
+                return Placement::BehindTheEye;
+            }
         }
-        return true;
+        for (size_t k = 0; k < 4; ++k)
+            out[k] = glm::vec3(clip[k].x / clip[k].w, clip[k].y / clip[k].w, clip[k].z / clip[k].w);
+        return Placement::Projected;
     }
 
     glm::mat4 viewProjection;

@@ -3,6 +3,8 @@
 // "x, y, w, h, hotspotX, hotspotY".
 #include "units/SpriteInfo.h"
 
+#include <glm/glm.hpp>
+
 #include <istream>
 #include <string>
 #include <vector>
@@ -13,10 +15,18 @@
 // cannot be read: it and the later values are 0. Text after the sixth value is
 // ignored. Every non-comment line gives one record (an empty line gives all
 // zeros); a final newline adds none. A failed read (no memory left for a
-// line) throws instead of ending the list.
-std::vector<SpriteInfo> readSpriteDescription(std::istream& in);
+// line) throws instead of ending the list. `lineNumbers`, when given, gets
+// the line (counted from 1) of each record.
+std::vector<SpriteInfo> readSpriteDescription(std::istream& in, std::vector<int>* lineNumbers = nullptr);
 
-// The same from a file; a file that cannot be opened gives no records. What
-// ut::FileToRead refuses (a folder, a FIFO, a device, a file beyond
-// ut::maxTextFileBytes) throws std::runtime_error naming the path.
-std::vector<SpriteInfo> loadSpriteDescription(const std::string& path);
+// The same from a file. A file that cannot be opened throws
+// std::runtime_error naming the path and the system's reason, and so does
+// what ut::FileToRead refuses (a folder, a FIFO, a device, a file beyond
+// ut::maxTextFileBytes).
+std::vector<SpriteInfo> loadSpriteDescription(const std::string& path, std::vector<int>* lineNumbers = nullptr);
+
+// Throws std::runtime_error naming the description file (and the line) unless
+// the records describe at least one sprite and each rectangle has no negative
+// side and lies within an image of `imageSize` pixels.
+void checkSpriteRecords(const std::vector<SpriteInfo>& records, const std::vector<int>& lineNumbers,
+                        glm::ivec2 imageSize, const std::string& descriptionPath, const std::string& imagePath);

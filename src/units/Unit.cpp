@@ -269,8 +269,18 @@ void Unit::startAnimation(int i, float newSpeed, py::object callback) {
         return;
     if (!animatedAsset)
         throw std::runtime_error("No animation asset has been specified");
-    if (!isAnimationLoaded(i))
+    if (!isAnimationLoaded(i)) {
+        const size_t layers = asset->textureArray ? static_cast<size_t>(asset->textureArray->layerCount) : 0;
+        const int count = static_cast<int>(std::min(layers, asset->assetPaths.size()));
+        if (i < 0 || i >= count)
+            throw std::out_of_range("startAnimation: animation index " + std::to_string(i) +
+                                    " is out of range, the asset has " + std::to_string(count) +
+                                    (count == 0 ? " animations"
+                                     : count == 1
+                                         ? " animation (index 0)"
+                                         : " animations (indices 0 to " + std::to_string(count - 1) + ")"));
         throw std::out_of_range("Trying to start an animation whose asset hasn't been loaded");
+    }
     const std::array<float, 4> previousLayers = cornerLayers;
     cornerLayers.fill(static_cast<float>(i));
     try {

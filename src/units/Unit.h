@@ -136,6 +136,9 @@ public:
     std::array<float, 4> cornerLayers{};
     std::array<glm::vec3, 4> cornerNormals{};
     std::array<glm::vec3, 4> screenCorners{};
+    // Set by the unit selector's projection: the sprite lies (partly) behind
+    // the camera, so it is not on screen (its corners are zero).
+    bool behindCamera = false;
 
     float displayablePercentageValue = 0.0f;
     glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};

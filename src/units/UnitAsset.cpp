@@ -29,9 +29,15 @@ bool endsWithSLP(const std::string& name) {
 std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& imagePath,
                                                             const std::string& descriptionPath,
                                                             std::vector<SpriteInfo>& sprites) {
-    std::vector<SpriteInfo> records = loadSpriteDescription(descriptionPath);
+    // The image first: when both are missing, the image is what is missed.
+    std::shared_ptr<SDL_Surface> image = loadImageFile(imagePath);
+    std::vector<int> lines;
+    std::vector<SpriteInfo> records = loadSpriteDescription(descriptionPath, &lines);
+    // A sprite that cannot be cut from the image would show stretched edge
+    // texels, and no sprite at all an invisible unit.
+    checkSpriteRecords(records, lines, glm::ivec2(image->w, image->h), descriptionPath, imagePath);
     sprites.insert(sprites.end(), records.begin(), records.end());
-    return loadImageFile(imagePath);
+    return image;
 }
 
 UnitAsset::UnitAsset() = default;

@@ -67,7 +67,9 @@ protected:
     void commitLoad(LoadResult&& result) noexcept;
 };
 
-// Records of the description file into `sprites`, then the image itself.
+// The image, then the records of the description file into `sprites`.
+// Throws std::runtime_error naming the description file when it cannot be
+// read, describes no sprite, or has a rectangle that the image cannot serve.
 std::shared_ptr<SDL_Surface> loadImageWithSpriteDescription(const std::string& imagePath,
                                                             const std::string& descriptionPath,
                                                             std::vector<SpriteInfo>& sprites);

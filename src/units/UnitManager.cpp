@@ -104,6 +104,25 @@ void UnitManager::setHeightmap(std::shared_ptr<Heightmap> value) {
 }
 
 std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
+    // A class that is not a unit class is refused before its arguments are
+    // looked at (a factory, which is no class, is checked by what it returns).
+    if (PyType_Check(cls.ptr())) {
+        const py::handle unitClass = py::type::of<Unit>();
+        const int isUnitClass = PyObject_IsSubclass(cls.ptr(), unitClass.ptr());
+        if (isUnitClass < 0)
+            throw py::error_already_set();
+        if (!isUnitClass)
+            throw py::type_error("UnitManager.create: " + py::str(cls.attr("__name__")).cast<std::string>() +
+                                 " is not a unit class: the class given first must be Unit or a subclass of it");
+    }
+    // A window runs once: after its run, its units are never stepped nor drawn.
+    const std::shared_ptr<Window> window = getWindow();
+    if (!window)
+        throw std::runtime_error("UnitManager.create: this unit manager's window no longer exists");
+    if (!window->getSDLWindow())
+        throw std::runtime_error("UnitManager.create: this window's run has ended (a window runs once, and a "
+                                 "unit made after its run would never be stepped or drawn); make a new Window_, "
+                                 "with its own Heightmap and UnitManager, for the next round");
     if (args.empty())
         throw py::type_error("UnitManager.create needs a UnitAsset after the class");
     py::object first = args[0];

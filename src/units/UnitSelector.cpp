@@ -115,9 +115,11 @@ void UnitSelector::updateUnitScreenCorners(Camera* camera) {
         Unit& unit = *units[k];
         if (!selectable(unit)) {
             unit.screenCorners.fill(glm::vec3(0.0f));
+            unit.behindCamera = false;
             continue;
         }
-        projection.project(glm::vec3(unit.position, unit.height), unit.cornerOffsets, unit.screenCorners);
+        unit.behindCamera = projection.project(glm::vec3(unit.position, unit.height), unit.cornerOffsets,
+                                               unit.screenCorners) == selectorgeom::Placement::BehindTheEye;
     }
 }
 
@@ -159,6 +161,9 @@ void UnitSelector::updateVisuals(int, Camera* camera) {
             units.push_back(std::move(unit));
     }
     for (const auto& unit : units) {
+        // Not on screen: nothing to show beside it.
+        if (unit->behindCamera)
+            continue;
         const glm::ivec4 rect = selectorgeom::screenRect(unit->screenCorners, windowSize);
         const glm::ivec2 anchor =
             selectorgeom::spriteAnchor(rect, currentSpriteOf(*unit), unit->asset ? unit->asset->maxHotspotY : 0);
@@ -204,7 +209,7 @@ std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float ma
     for (size_t k = 0; k < units.size(); ++k) {
         prefetchUnit(units, k);
         const std::shared_ptr<Unit>& unit = units[k];
-        if (!selectable(*unit))
+        if (!selectable(*unit) || unit->behindCamera)
             continue;
         const float d =
             selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit->screenCorners, windowSize));
@@ -230,7 +235,7 @@ void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<st
         prefetchUnit(candidates, k);
         const std::shared_ptr<Unit>& unit = candidates[k];
         // A filter may have deleted a unit it had accepted before.
-        if (!selectable(*unit) || (!already.empty() && already.count(unit.get())))
+        if (!selectable(*unit) || unit->behindCamera || (!already.empty() && already.count(unit.get())))
             continue;
         if (selectorgeom::strictlyOverlaps(area, selectorgeom::screenRect(unit->screenCorners, windowSize)))
             selection.push_back(unit);

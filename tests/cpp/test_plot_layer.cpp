@@ -123,9 +123,9 @@ TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
         double ex0, ex1, ey0, ey1;
     } cases[] = {
         {0, 3, 0, 5, 0, 3, 0, 5},
-        {0, 0, 0, 0, 0, 1, 0, 1},    // nothing received yet: one unit wide
-        {2, -1, 0, NAN, 2, 3, 0, 1}, // inverted and NaN
-        {0, INFINITY, -4, -4, 0, 1, -4, -3},
+        {0, 0, 0, 0, -0.5, 0.5, -0.5, 0.5}, // nothing received yet: one unit wide around the value
+        {2, -1, 0, NAN, 2, 3, 0, 1},        // inverted and NaN: one unit wide from the low end
+        {0, INFINITY, -4, -4, 0, 1, -4.5, -3.5},
     };
     for (const Case& c : cases) {
         frame([&] {
@@ -157,6 +157,63 @@ TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
         plot::EndPlot();
     });
     EXPECT_EQ(plot::GetLastPlotInfo()->yMax, 8);
+}
+
+TEST_F(PlotLayer, AxesAreDrawnAsImPlotDrawsThemByDefault) {
+    // A 400 x 300 window: both axes get "%g" labels at "nice" major ticks,
+    // with nine minor ticks between two majors.
+    frame([&] {
+        plot::SetNextPlotLimits(0, 100, 0, 1, ImGuiCond_Always);
+        ASSERT_TRUE(plot::BeginPlot("axes", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
+        plot::EndPlot();
+    });
+    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    ASSERT_FALSE(info->xTickLabels.empty()) << "x tick labels are shown by default";
+    ASSERT_FALSE(info->yTickLabels.empty());
+    EXPECT_EQ(info->xTickLabels.front(), "0");
+    EXPECT_EQ(info->yTickLabels.front(), "0");
+    EXPECT_EQ(info->yTickLabels.back(), "1");
+    for (const auto& label : info->yTickLabels)
+        EXPECT_EQ(label.find("00"), std::string::npos) << label << ": %g writes no padding zeros";
+    EXPECT_EQ(info->xMinorTicks, 9 * (info->xMajorTicks - 1));
+    EXPECT_EQ(info->yMinorTicks, 9 * (info->yMajorTicks - 1));
+    EXPECT_GE(info->xMajorTicks, 5);
+    EXPECT_GE(info->yMajorTicks, 5);
+    // Minor grid lines are fainter than the major ones.
+    const ImVec4 grid = plot::GetStyle().Colors[plot::Col_AxisGrid];
+    ImVec4 faint = grid;
+    faint.w *= plot::GetStyle().MinorAlpha;
+    const ImU32 major = ImGui::GetColorU32(grid), minor = ImGui::GetColorU32(faint);
+    ASSERT_NE(major, minor);
+    const auto vertices = frame([&] {
+        plot::SetNextPlotLimits(0, 100, 0, 1, ImGuiCond_Always);
+        ASSERT_TRUE(plot::BeginPlot("axes", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
+        plot::EndPlot();
+    });
+    int majors = 0, minors = 0;
+    for (const ImDrawVert& v : vertices) {
+        majors += v.col == major;
+        minors += v.col == minor;
+    }
+    EXPECT_GT(majors, 0);
+    EXPECT_GT(minors, majors) << "more minor lines than major ones";
+
+    // Hidden on request; labels that do not fit side by side are thinned.
+    frame([&] {
+        plot::SetNextPlotLimits(0, 1e6, 0, 1, ImGuiCond_Always);
+        ASSERT_TRUE(plot::BeginPlot("hidden", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle,
+                                    plot::AxisFlags_NoTickLabels, plot::AxisFlags_None));
+        plot::EndPlot();
+    });
+    EXPECT_TRUE(plot::GetLastPlotInfo()->xTickLabels.empty());
+    EXPECT_FALSE(plot::GetLastPlotInfo()->yTickLabels.empty());
+    frame([&] {
+        plot::SetNextPlotLimits(1e6, 1.00001e6, 0, 1, ImGuiCond_Always);
+        ASSERT_TRUE(plot::BeginPlot("crowded", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
+        plot::EndPlot();
+    });
+    info = plot::GetLastPlotInfo();
+    EXPECT_LT(static_cast<int>(info->xTickLabels.size()), info->xMajorTicks) << "every other label left out";
 }
 
 TEST_F(PlotLayer, ReducedSeriesKeepsEveryColumnsExtremesInOrder) {

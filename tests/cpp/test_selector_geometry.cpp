@@ -26,7 +26,7 @@ TEST(SelectorGeometry, ProjectionMatchesTheFullMatrixProductAndStopsAtTheNearPla
                                               glm::vec3(0, -0.5f, 0), glm::vec3(0.1f, 0.5f, -0.2f)};
     for (const glm::vec3& P : {glm::vec3(10, 10, 0), glm::vec3(3, 7, 1.5f), glm::vec3(12, 2, 0)}) {
         std::array<glm::vec3, 4> out{};
-        ASSERT_TRUE(projection.project(P, offsets, out));
+        ASSERT_EQ(projection.project(P, offsets, out), Placement::Projected);
         for (size_t k = 0; k < 4; ++k) {
             const glm::vec4 c = vp * glm::translate(glm::mat4(1.0f), P) * model * glm::vec4(offsets[k], 1.0f);
             expectVec3Near(out[k], glm::vec3(c) / c.w, 1e-5f);
@@ -35,11 +35,22 @@ TEST(SelectorGeometry, ProjectionMatchesTheFullMatrixProductAndStopsAtTheNearPla
     // At exactly the near distance, and within it, the corners are zero.
     std::array<glm::vec3, 4> out;
     out.fill(glm::vec3(7.0f));
-    EXPECT_FALSE(projection.project(eye + glm::vec3(0, 2, 0), offsets, out));
+    EXPECT_EQ(projection.project(eye + glm::vec3(0, 2, 0), offsets, out), Placement::NearTheEye);
     for (const auto& c : out)
         EXPECT_EQ(c, glm::vec3(0.0f));
-    EXPECT_FALSE(projection.project(eye + glm::vec3(0.5f, 0, 0), offsets, out));
-    EXPECT_TRUE(projection.project(eye + glm::vec3(0, 2.01f, 0), offsets, out));
+    EXPECT_EQ(projection.project(eye + glm::vec3(0.5f, 0, 0), offsets, out), Placement::NearTheEye);
+    // Just past the near distance, straight ahead (a quad of one point, all
+    // of it in front of the camera's near plane at 1).
+    const glm::vec3 ahead = glm::normalize(glm::vec3(10, 10, 0) - eye);
+    EXPECT_EQ(projection.project(eye + 2.01f * ahead, {}, out), Placement::Projected);
+    // Beyond the near distance but behind the eye (w < 0), or beside it
+    // (behind the camera's near plane): zero corners, never a mirrored quad.
+    for (const glm::vec3& P : {eye - glm::vec3(0, 2.5f, 0), eye + glm::vec3(2.1f, 0, 0)}) {
+        out.fill(glm::vec3(7.0f));
+        EXPECT_EQ(projection.project(P, offsets, out), Placement::BehindTheEye);
+        for (const auto& c : out)
+            EXPECT_EQ(c, glm::vec3(0.0f));
+    }
 }
 
 TEST(SelectorGeometry, ScreenRectanglesAndConversions) {

@@ -471,7 +471,7 @@ TEST_F(SLPFiles, LoadsFromAFileAndReportsMissingOnes) {
 
     std::vector<SpriteInfo> none;
     EXPECT_EQ(errorOf([&] { loadSLP((dir / "missing.slp").string(), none); }),
-              "Error loading SLP file " + (dir / "missing.slp").string());
+              "Error loading SLP file " + (dir / "missing.slp").string() + ": No such file or directory");
     EXPECT_EQ(errorOf([&] { loadSLP(dir.string(), none); }),
               "Unable to read the SLP file '" + dir.string() + "': it is a folder, not a file");
     fs::remove_all(dir);

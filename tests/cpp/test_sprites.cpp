@@ -75,7 +75,59 @@ TEST(SpriteDescription, LineCounting) {
     EXPECT_EQ(describe("1\n2\n").size(), 2u);
     EXPECT_EQ(describe("#a\n#b\n").size(), 0u);
     EXPECT_EQ(describe("\r\n\r\n").size(), 2u);
-    EXPECT_TRUE(loadSpriteDescription("/nonexistent/description.txt").empty());
+    // A file that cannot be opened is an error naming it, with the reason.
+    try {
+        loadSpriteDescription("/nonexistent/description.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to read the sprite description file '/nonexistent/description.txt': No "
+                               "such file or directory");
+    }
+}
+
+TEST(SpriteDescription, RecordsKeepTheirLineNumbers) {
+    std::istringstream in("# sheet\n0, 0, 8, 8, 4, 8\n\n#\n8 0 8 8\n");
+    std::vector<int> lines;
+    EXPECT_EQ(readSpriteDescription(in, &lines).size(), 3u);
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 5}));
+}
+
+TEST(SpriteDescription, RecordsAnImageCannotServeAreRefusedNamingFileAndLine) {
+    const std::string file = "The sprite description file 'sheet.txt'";
+    struct Case {
+        std::vector<SpriteInfo> records;
+        std::string message; // empty: accepted
+    } cases[] = {
+        {{{0, 0, 16, 8, 8, 8}, {0, 0, 0, 0, 0, 0}, {8, 4, 8, 4, 0, 0}}, ""}, // the whole image, nothing, a corner
+        {{},
+         file + " describes no sprite: each sprite is one line \"x, y, w, h, hotspotX, hotspotY\" (lines "
+                "starting with # are comments)"},
+        {{{0, 0, 8, 8, 0, 0}, {9, 0, 8, 8, 0, 0}},
+         file + ", line 7: the sprite (x 9, y 0, w 8, h 8) lies outside the image 'sheet.png' of 16 x 8 pixels"},
+        {{{0, 1, 8, 8, 0, 0}},
+         file + ", line 3: the sprite (x 0, y 1, w 8, h 8) lies outside the image "
+                "'sheet.png' of 16 x 8 pixels"},
+        {{{-1, 0, 4, 4, 0, 0}},
+         file + ", line 3: the sprite (x -1, y 0, w 4, h 4) lies outside the image "
+                "'sheet.png' of 16 x 8 pixels"},
+        {{{4, 0, -4, 4, 0, 0}},
+         file + ", line 3: the sprite (x 4, y 0, w -4, h 4) has a negative width or height"},
+        {{{0, 0, 4, -2, 0, 0}},
+         file + ", line 3: the sprite (x 0, y 0, w 4, h -2) has a negative width or height"},
+        {{{2147483647, 0, 2147483647, 1, 0, 0}},
+         file + ", line 3: the sprite (x 2147483647, y 0, w 2147483647, h 1) lies outside the image 'sheet.png' "
+                "of 16 x 8 pixels"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> lines = c.records.size() == 2 ? std::vector<int>{2, 7} : std::vector<int>{3, 4, 5};
+        std::string got;
+        try {
+            checkSpriteRecords(c.records, lines, glm::ivec2(16, 8), "sheet.txt", "sheet.png");
+        } catch (const std::runtime_error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.message);
+    }
 }
 
 TEST(Mirroring, FlipsTheRectangleAndTheAnchor) {

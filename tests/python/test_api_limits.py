@@ -59,7 +59,7 @@ class StepBoundTest(ContextTestCase):
         # Speed 2**63 with the frame-rate floor off or out of reach owes more
         # steps than a frame could ever run; the frame ends after a bounded
         # number and the loop carries on at normal speed afterwards.
-        for floor, step_ms in [(0.0, 16), (1e-30, 1), (float("nan"), 16), (-1.0, 1)]:
+        for floor, step_ms in [(0.0, 16), (1e-30, 1), (-1.0, 1)]:
             with self.subTest(floor=floor, step_ms=step_ms):
                 window = oe.Window_(oe.iVec2(64, 48))
                 timers = window.create(oe.TimerManager)

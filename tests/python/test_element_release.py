@@ -33,26 +33,31 @@ class Callback:
 
 
 class UnitWatch:
-    """Watches engine units through HeightmapCameras locked on them: alive()
-    tells whether the engine still has the unit, without holding it."""
+    """Watches engine units without holding them: each watch is a unit of its own (never listed
+    by a manager) made to follow the watched unit and then deleted, and a deleted unit refers to
+    what it follows without keeping it alive. alive() tells whether the engine still has the
+    watched unit."""
 
-    def __init__(self, heightmap):
-        self.heightmap = heightmap
-        self.cameras = []
+    def __init__(self):
+        self.followers = []
 
     def watch(self, unit):
-        camera = oe.HeightmapCamera(self.heightmap)
-        camera.lockedOnUnit = unit
-        self.cameras.append(camera)
-        return len(self.cameras) - 1
+        follower = oe.Unit(unit.manager, unit.asset, oe.Vec2(0, 0))
+        follower.setTarget(unit)
+        follower.delete()
+        self.followers.append(follower)
+        return len(self.followers) - 1
 
     def alive(self, index):
         gc.collect()
-        return self.cameras[index].lockedOnUnit is not None
+        try:
+            self.followers[index].getTargetPosition()
+            return True
+        except RuntimeError:
+            return False
 
     def count_alive(self):
-        gc.collect()
-        return sum(camera.lockedOnUnit is not None for camera in self.cameras)
+        return sum(self.alive(index) for index in range(len(self.followers)))
 
 
 class WorldCase(ContextTestCase):
@@ -66,10 +71,10 @@ class WorldCase(ContextTestCase):
         self.units = self.window.create(oe.UnitManager, self.heightmap)
         self.timers = self.window.create(oe.TimerManager)
         self.asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(10, 20))
-        self.watch = UnitWatch(self.heightmap)
+        self.watch = UnitWatch()
 
     def tearDown(self):
-        self.__dict__.pop("watch").cameras.clear()
+        self.__dict__.pop("watch").followers.clear()
         for name in ("asset", "timers", "units", "heightmap", "window"):
             self.__dict__.pop(name, None)
         super().tearDown()

@@ -388,7 +388,7 @@ class PathTest(WindowCase):
         # Messages that are UTF-8 keep their text, whatever their path holds.
         with self.assertRaises(RuntimeError) as caught:
             oe.Texture(self.path("unité.png"))
-        self.assertEqual(str(caught.exception), "Couldn't open " + self.path("unité.png"))
+        self.assertEqual(str(caught.exception), "Couldn't open " + self.path("unité.png") + ": No such file or directory")
 
 
 class ImageMessageTest(WindowCase):
@@ -426,7 +426,8 @@ class SourcePathMessageTest(Folder):
                 else:
                     note = " (ORVO_SOURCE_PATH is '%s')" % value
                     self.assertRegex(results["window"]["message"],
-                                     "^Couldn't open " + re.escape(value + "/shaders/") + "[^ ]+" + re.escape(note) +
+                                     "^Couldn't open " + re.escape(value + "/shaders/") + "[^ ]+: No such file or directory" +
+                                     re.escape(note) +
                                      "$")
                     self.assertEqual(results["slp"]["message"], "Unable to open SLP palette file %s/res/palettes/"
                                      "Standard_Graphics.pal%s" % (value, note))

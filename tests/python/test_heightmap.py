@@ -187,7 +187,7 @@ class EditTest(HeightmapCase):
             (terrain.setColors, [oe.Color(0, 0, 0, 0)] * 122, ValueError,
              "Wrong size of colors, expected size 121, got 122"),
             (terrain.setTextureIDs, [], ValueError, "Wrong size of texture IDs, expected size 100, got 0"),
-            (terrain.setNavigation, [False] * 99, IndexError, "Wrong size of argument, expected size 100"),
+            (terrain.setNavigation, [False] * 99, ValueError, "Wrong size of navigation, expected size 100, got 99"),
         ]
         for setter, value, error, message in cases:
             with self.subTest(setter=setter.__name__):

@@ -105,9 +105,12 @@ class WindowTest(CameraCase):
         selector = self.window.create(oe.HeightmapSelector, self.terrain, oe.iVec2(3, 3))
         camera = oe.HeightmapCamera(self.terrain)
         self.window.camera = camera
-        camera.radius = float("nan")
-        camera.theta = float("inf")
-        camera.phi = float("nan")
+        # The orbit refuses numbers that can only be mistakes and keeps its own.
+        for name, value in [("radius", float("nan")), ("theta", float("inf")), ("phi", float("nan"))]:
+            before = getattr(camera, name)
+            with self.assertRaises(ValueError):
+                setattr(camera, name, value)
+            self.assertEqual(getattr(camera, name), before)
         camera.translateInCameraCoordinates(float("nan"), 1e30)
         camera.aim2DPosition = oe.Vec2(float("nan"), float("-inf"))
         self.window.run(3)
@@ -153,12 +156,12 @@ class LockTest(unittest.TestCase):
         unit.position = oe.Vec2(20, 5)
         unit.speed = 5.0
         unit.direction = oe.Vec2(-1, 0)
+        other = self.units.create(oe.Unit, self.asset, oe.Vec2(40, 41))  # made before the window's run ends
         self.window.run(5)
         self.assertLess(unit.position.x, 20.0)
         self.assertAlmostEqual(self.aim(copy)[0], unit.position.x, places=4)
         # The camera holds the unit weakly: once nothing else keeps it, the lock reads None and the
         # aim point stays where the unit last was.
-        other = self.units.create(oe.Unit, self.asset, oe.Vec2(40, 41))
         self.camera.lockedOnUnit = other
         self.refresh(self.camera)
         self.assertEqual(self.aim(), (40.0, 41.0))

@@ -134,7 +134,7 @@ class UnitAssetTest(Files, unittest.TestCase):
         cases = [
             ([self.path("missing.png")], "missing.png"),
             ([self.path("missing.png") + ";x.txt"], "missing.png"),
-            ([self.path("missing.slp")], "^Error loading SLP file " + self.path("missing.slp") + "$"),
+            ([self.path("missing.slp")], "^Error loading SLP file " + self.path("missing.slp") + ": No such file or directory$"),
             ([self.slp("notimage.png", "frames_1")], "Unsupported image format"),
         ]
         with open(self.path("short.slp"), "wb") as f:

@@ -300,9 +300,21 @@ class AnimationTest(unittest.TestCase):
         unit = self.world.unit(asset=self.asset)
         for index in (-1, 1, 5):
             with self.subTest(index=index):
-                with self.assertRaisesRegex(IndexError,
-                                            "^Trying to start an animation whose asset hasn't been loaded$"):
+                with self.assertRaises(IndexError) as caught:
                     unit.startAnimation(index)
+                self.assertEqual(str(caught.exception),
+                                 "startAnimation: animation index %d is out of range, the asset has 1 animation "
+                                 "(index 0)" % index)
+        # With three animations, an empty path among them keeps its own message.
+        path = self.asset.assetPaths[0]
+        three = self.world.unit(asset=oe.AnimatedUnitAsset([path, "", path], [0.4] * 3, [0.0] * 3))
+        with self.assertRaises(IndexError) as caught:
+            three.startAnimation(3)
+        self.assertEqual(str(caught.exception), "startAnimation: animation index 3 is out of range, the asset has 3 "
+                                                "animations (indices 0 to 2)")
+        with self.assertRaisesRegex(IndexError, "^Trying to start an animation whose asset hasn't been loaded$"):
+            three.startAnimation(1)
+        three.startAnimation(2)
         self.assertTrue(unit.isAnimationLoaded(0))
         self.assertFalse(unit.isAnimationLoaded(1))
         self.assertFalse(plain.isAnimationLoaded(0))

@@ -387,7 +387,7 @@ TEST(Program, MissingShadersNameTheSourceFolderAndAnEmptyOneIsUnset) {
     folder.write("ok.vert", goodVertex);
     const std::string missing = errorOf([] { Program p("ok.vert", "missing.frag"); });
     EXPECT_EQ(missing, "Couldn't open " + (folder.root / "shaders" / "missing.frag").string() +
-                           " (ORVO_SOURCE_PATH is '" + folder.root.string() + "')");
+                           ": No such file or directory (ORVO_SOURCE_PATH is '" + folder.root.string() + "')");
     setenv("ORVO_SOURCE_PATH", "", 1);
     const std::string empty = errorOf([] { Program p("ok.vert", "missing.frag"); });
     EXPECT_EQ(empty.rfind("ORVO_SOURCE_PATH is not set (or empty): ", 0), 0u) << empty;

@@ -339,8 +339,8 @@ TEST_F(HeightmapGL, WrongLengthsAreRefusedAndLeaveTheMapUnchanged) {
     try {
         map.setNavigation(std::vector<bool>(99, false));
         ADD_FAILURE();
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "Wrong size of argument, expected size 100");
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Wrong size of navigation, expected size 100, got 99");
     }
     EXPECT_EQ(map.getHeights(), std::vector<float>(121, 0.0f));
     EXPECT_EQ(map.getColors(), std::vector<Color>(121, kGreen));

@@ -106,7 +106,8 @@ TEST(ImageFile, RefusalsAndDecoderErrorsNameTheFile) {
         {header, "Unable to load the image '" + header + "': its PNG header is cut short or gives no size"},
         {folder.root.string(),
          "Unable to read the image file '" + folder.root.string() + "': it is a folder, not a file"},
-        {folder.path("missing.png"), "Couldn't open " + folder.path("missing.png")},
+        {folder.path("missing.png"),
+         "Couldn't open " + folder.path("missing.png") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

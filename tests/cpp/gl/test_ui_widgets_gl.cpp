@@ -118,14 +118,18 @@ TEST_F(UIWidgets, PlotWindowShowsItsLineInTheSeriesColour) {
     frame();
     const plot::PlotInfo* info = plot::GetLastPlotInfo();
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->xMax, 0.0 + 1.0) << "x limits 0..0 are shown one unit wide";
-    EXPECT_EQ(info->yMax, 10.0);
+    EXPECT_EQ(info->xMin, -0.5) << "x limits 0..0 are shown one unit wide around 0";
+    EXPECT_EQ(info->xMax, 0.5);
+    EXPECT_EQ(info->yMin, 0.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(info->yMax), 11.0f) << "a margin of a tenth above the highest value";
+    EXPECT_FALSE(info->xTickLabels.empty()) << "both axes are labelled";
+    EXPECT_FALSE(info->yTickLabels.empty());
 
     // A horizontal line of series a along a pixel row (lines are drawn
     // through pixel centres, as ImGui draws its own lines).
     const int row = static_cast<int>((info->areaMin.y + info->areaMax.y) / 2);
     const float height = info->areaMax.y - info->areaMin.y;
-    const float y = (info->areaMax.y - static_cast<float>(row)) / height * 10.0f;
+    const float y = (info->areaMax.y - static_cast<float>(row)) / height * static_cast<float>(info->yMax);
     plotElement->clear();
     plotElement->addPoints("b", 0.0f, 10.0f);
     plotElement->addPoints("a", 0.0f, y);

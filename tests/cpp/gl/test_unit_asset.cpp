@@ -129,7 +129,7 @@ TEST_F(UnitAssetGL, WholeImagesAndTheSlpSuffix) {
     upper.load();
     EXPECT_EQ(upper.sprites[0], std::vector<SpriteInfo>({{0, 0, 64, 48, 32, 48}}));
     UnitAsset bare(".slp");
-    EXPECT_EQ(errorOf([&] { bare.load(); }), "Error loading SLP file .slp");
+    EXPECT_EQ(errorOf([&] { bare.load(); }), "Error loading SLP file .slp: No such file or directory");
 }
 
 TEST_F(UnitAssetGL, ImageWithADescription) {
@@ -142,10 +142,11 @@ TEST_F(UnitAssetGL, ImageWithADescription) {
               std::vector<SpriteInfo>({{0, 0, 32, 32, 16, 30}, {0, 0, 0, 0, 0, 0}, {32, 0, 32, 32, 0, 0}}));
     expectTexCoords(a.getTexCoords(0, 2), 0.5f, 0, 0.5f, 1);
 
-    // Only the first ";" splits; a missing description gives no sprites.
+    // Only the first ";" splits; a missing description is an error naming it.
     UnitAsset missing(image + ";" + folder.path("none.txt;x"));
-    missing.load();
-    EXPECT_TRUE(missing.sprites[0].empty());
+    EXPECT_EQ(errorOf([&] { missing.load(); }), "Unable to read the sprite description file '" +
+                                                    folder.path("none.txt;x") + "': No such file or directory");
+    EXPECT_FALSE(missing.isLoaded());
 
     // No image name: a plain-colour layer; the description is not read.
     UnitAsset plain(";" + description);
@@ -187,9 +188,11 @@ TEST_F(UnitAssetGL, SlpLayersHoldTheDecodedSheet) {
 TEST_F(UnitAssetGL, LayersWithoutSpritesCoverTheirSurface) {
     const std::string big = folder.image("big.bmp", 80, 20);
     const std::string small = folder.image("small.bmp", 20, 40);
-    UnitAsset a(std::vector<std::string>{big, small + ";" + folder.path("none.txt")});
+    UnitAsset a(std::vector<std::string>{big, small});
     a.load();
-    ASSERT_TRUE(a.sprites[1].empty());
+    // No loader leaves a layer without sprites any more; the texture
+    // coordinates of one are still the layer's whole surface.
+    a.sprites[1].clear();
     expectTexCoords(a.getTexCoords(1, 0), 0, 0, 0.25f, 1.0f);
     expectTexCoords(a.getTexCoords(1, 99), 0, 0, 0.25f, 1.0f);
     expectTexCoords(a.getTexCoords(0, 0), 0, 0, 1.0f, 0.5f);

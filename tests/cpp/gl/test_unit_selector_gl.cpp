@@ -9,6 +9,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "terrain/Heightmap.h"
+#include "terrain/HeightmapCamera.h"
 #include "units/SelectorGeometry.h"
 #include "units/Unit.h"
 #include "units/UnitAsset.h"
@@ -86,6 +87,56 @@ TEST(UnitSelector, ProjectsEveryUnitAndZeroesHiddenOnes) {
     }
     // A deleted unit left the manager's list and is not touched any more.
     EXPECT_EQ(deleted->screenCorners[0], glm::vec3(0.3f));
+}
+
+TEST(UnitSelector, UnitsBehindTheOrbitingCameraAreNeitherPickedSelectedNorMarked) {
+    // The strategy camera at radius 3 over the middle of the map: its eye is
+    // 2.6 south of the aim point and 1.5 above the ground. Units are 1.8
+    // tall; one 1.4 south of the eye is 2.05 from it, past the near distance,
+    // yet behind the camera.
+    Scene scene;
+    HeightmapCamera camera(scene.heightmap);
+    camera.setRadius(3.0f);
+    camera.setViewportSize(windowSize);
+    camera.update(0);
+    scene.asset = std::make_shared<UnitAsset>(Color(uint8_t(255), 0, 0, 255), glm::ivec2(10, 18));
+    scene.asset->load();
+    const glm::vec3 eye = camera.currentPosition;
+    ASSERT_NEAR(eye.y, 8.0f - 3.0f * std::sin(glm::radians(60.0f)), 1e-3f);
+    auto front = scene.add({8.0f, 10.0f});
+    auto behind = scene.add({eye.x, eye.y - 1.4f});
+    ASSERT_GT(glm::length(glm::vec3(behind->position, behind->height) - eye),
+              scene.units->renderer.elementNearPlane);
+    for (const auto& unit : {front, behind}) {
+        unit->displayablePercentageValue = 50.0f;
+        unit->displayableValueColor = glm::vec4(0, 1, 0, 1);
+    }
+    scene.selector->displayUnitSelectionHitboxes = true;
+
+    scene.selector->updateUnitScreenCorners(&camera);
+    EXPECT_FALSE(front->behindCamera);
+    EXPECT_TRUE(behind->behindCamera);
+    for (const auto& corner : behind->screenCorners)
+        EXPECT_EQ(corner, glm::vec3(0.0f));
+
+    // A whole-window rectangle selects the unit in front only.
+    scene.selector->select(glm::ivec4(0, 0, windowSize.x, windowSize.y), false);
+    ASSERT_EQ(scene.selector->getSelection(), (std::vector<std::shared_ptr<Unit>>{front}));
+    // Alone selectable, the unit behind is picked from nowhere.
+    front->canBeSelected = false;
+    scene.selector->updateUnitScreenCorners(&camera);
+    for (const glm::ivec2& point : {glm::ivec2(160, 120), glm::ivec2(0, 0), glm::ivec2(319, 239)})
+        EXPECT_EQ(scene.selector->getSelectableUnit(point, 1e9f), nullptr);
+    front->canBeSelected = true;
+
+    // Selected, it stays selected but shows no gauge and no hitbox.
+    scene.selector->clearSelection();
+    scene.selector->addToSelection(front);
+    scene.selector->addToSelection(behind);
+    scene.selector->updateVisuals(16, &camera);
+    EXPECT_EQ(scene.selector->getSelection().size(), 2u);
+    EXPECT_EQ(scene.selector->gaugeFrames.size(), 1u);
+    EXPECT_EQ(scene.selector->hitboxes, (std::vector<glm::ivec4>{front->getScreenRect()}));
 }
 
 TEST(UnitSelector, MarksOfSelectedUnitsAtZoomOneAndAHalfAndTheTextError) {
