@@ -572,16 +572,6 @@ class Game:
         moving = sum(1 for unit in self.units.getElements() if unit.speed > 0.0)
         self.plot.addPoints("moving units", self.window.simulationTime / 1000.0, moving)
 
-    def close(self):
-        """Deletes every element (managers hold their elements' Python objects until
-        then) and forgets them: the units and the timers' callbacks refer back to the
-        game, and the engine's objects do not take part in Python's cycle collection,
-        so the window, the UI and the rest would otherwise outlive the game."""
-        for manager in (self.ui, self.events, self.units, self.window):
-            for element in manager.getElements():
-                element.delete()
-        self.__dict__.clear()
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -614,8 +604,7 @@ def main():
             print("simulated %d ms; %d orders, %d ground edits; %s"
                   % (game.window.simulationTime, len(game.orders), len(game.edits),
                      game.quit_reason or "step limit reached"), flush=True)
-            game.close()
-            game = None
+            game = None  # the game, its window and everything in it go with it
     finally:
         del context
     sys.exit(128 + stopped_by[0] if stopped_by else 0)

@@ -18,12 +18,14 @@ Exit status 0 when every call was made.
 """
 import argparse
 import faulthandler
+import gc
 import math
 import os
 import pathlib
 import random
 import re
 import sys
+import threading
 
 import orvoengine as oe
 
@@ -199,7 +201,12 @@ class Fuzzer:
 
     def callable_value(self):
         fuzzer = self
-        choice = self.rng.randrange(4)
+        choice = self.rng.randrange(5)
+        if choice == 4:
+            # A callable that keeps an object of the pool: a cycle through the engine when the engine
+            # holds the callable and the object holds what holds it.
+            kept = self.any_object()
+            return lambda *a, **k: kept
         if choice == 0:
             return lambda *a, **k: None
         if choice == 1:
@@ -354,6 +361,14 @@ class Fuzzer:
 
     def fuzz_one(self):
         r = self.rng.random()
+        if r < 0.004:
+            # The collector, on this thread or on another one, at any point of a run.
+            if self.rng.random() < 0.5:
+                self.call("gc.collect", gc.collect, [])
+            else:
+                worker = threading.Thread(target=gc.collect)
+                self.call("gc.collect on a thread", lambda: (worker.start(), worker.join()), [])
+            return
         if r < 0.06 and self.functions:
             name = self.rng.choice(self.functions)
             func = getattr(oe, name)
@@ -527,7 +542,6 @@ def build_scene(fuzzer, folder):
                     fuzzer.log_call("scene: %s failed: %r" % (name, error))
     for obj in scene:
         fuzzer.add(obj)
-    fuzzer.ui_managers = [obj for obj in scene if type(obj).__name__ == "UIManager_"]
     return window
 
 
@@ -550,8 +564,6 @@ def main(argv=None):
     while fuzzer.calls_left > 0 and windows < 50:
         windows += 1
         fuzzer.pool.clear()
-        import gc
-        gc.collect()  # the last window's UI layer goes before a new one is made
         try:
             window = build_scene(fuzzer, tmp)
         except Exception as error:
@@ -560,17 +572,11 @@ def main(argv=None):
         # The driver: its own timer manager, kept out of the fuzzed pool, with
         # a timer at every simulation step and one at every frame.
         driver = window.create(oe.TimerManager)
-        # The hook reaches the window through `state`, emptied after the run:
-        # a closure holding the window would keep it (and its UI layer) alive
-        # through the engine's own references.
-        state = {"window": window}
-
         def hook():
             try:
                 fuzzer.fuzz_some(opts.per_hook)
             except Budget:
-                if state.get("window") is not None:
-                    state["window"].close()
+                window.close()
 
         step_timer = driver.addTimer(hook, 0.0, True)
         frame_timer = driver.addAbsoluteTimer(hook, 0.0, True)
@@ -583,19 +589,9 @@ def main(argv=None):
         except Exception as error:
             fuzzer.log_call("run ended by %s: %s" % (type(error).__name__, str(error)[:200]))
         fuzzer.pool.clear()
-        state.clear()
-        # One UI layer per process, and it outlives a deleted window: it is
-        # deleted by hand so that the next scene can make its own.
-        for ui in getattr(fuzzer, "ui_managers", []):
-            try:
-                ui.delete()
-            except Exception:
-                pass
-        fuzzer.ui_managers = []
         del window, driver, step_timer, frame_timer, hook
         fuzzer.driver_ids.clear()
     fuzzer.log_call("done: %d calls, %d Python errors, %d windows" % (fuzzer.calls_made, fuzzer.errors, windows))
-    import gc
     import shutil
     gc.collect()
     del context

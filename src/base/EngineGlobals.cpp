@@ -11,6 +11,3 @@ const Uint32 EVENT_DRAG_MOTION = SDL_RegisterEvents(1);
 const Uint32 EVENT_DRAG_END = SDL_RegisterEvents(1);
 
 const std::string shaderVersionHeader = "#version 330\n";
-
-SDL_Window* uiLayerWindow = nullptr;
-void (*uiLayerRelease)() = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// Process-wide values that exist as soon as the module's file is loaded.
+// Process-wide constants, fixed as soon as the module's file is loaded (the
+// engine's changing state is in EngineState.h).
 #include <SDL.h>
 
 #include <string>
@@ -16,12 +17,3 @@ extern const Uint32 EVENT_DRAG_END;
 
 // GLSL version line put in front of every shader source.
 extern const std::string shaderVersionHeader;
-
-// The SDL window whose events the UI layer takes while it exists (null when
-// there is none): only that window's event manager hands events to the UI,
-// and only that window's selector leaves the mouse to it.
-extern SDL_Window* uiLayerWindow;
-// Set by the UI layer: makes the UI manager that holds the layer let go of
-// it. Called when the layer's window ends its run or goes, and when SDL
-// shuts down, whether or not the manager is listed among the components.
-extern void (*uiLayerRelease)();

@@ -17,14 +17,9 @@ public:
     virtual void updateVisuals(int frameMs, Camera* camera);
     virtual void render(Camera* camera);
 
-    // Called for each component by the destructor of its window: the
-    // component is deleted (its Python object released), but a manager
-    // component keeps its own elements, which scripts may still use without
-    // a window. A component that is of no use without its window overrides
-    // this to go whole.
-    virtual void windowGone() { ManagedElement::deleteElement(); }
     // Called for each component when its window's run ends, before the SDL
     // window goes: what draws into that window lets go of it. Nothing by
-    // default.
+    // default. (When the window itself goes, each of its components is
+    // deleted, as every manager deletes its elements when it goes.)
     virtual void runEnded() {}
 };

@@ -1,7 +1,6 @@
 #include "core/Context.h"
 
-#include "base/EngineGlobals.h"
-#include "core/Window.h"
+#include "base/EngineState.h"
 #include "opengl/GLContext.h"
 #include "opengl/RenderState.h"
 
@@ -12,22 +11,12 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-// Contexts alive now.
-int liveContexts = 0;
-// SDL was started by a Context and not shut down yet. With no Context left,
-// its shut-down waits for the end of the runs in progress, or for the
-// engine's thread (the last Context went on another one).
-bool sdlStarted = false;
-unsigned sessions = 0;
-} // namespace
-
 Context::Context() {
-    if (sdlStarted)
+    if (engineState.sdlSession)
         requireEngineThread("Context()");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Initializing Orvo Engine");
-    if (!sdlStarted) {
+    if (!engineState.sdlSession) {
         if (!SDL_GetHint("SDL_WINDOWS_DPI_AWARENESS"))
             SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
         // SIGINT and SIGTERM stay Python's: SDL would turn them into a quit
@@ -41,48 +30,46 @@ Context::Context() {
             SDL_Quit();
             throw std::runtime_error("SDL_image could not initialize! " + error);
         }
-        sdlStarted = true;
-        ++sessions;
+        engineState.sdlSession = ++engineState.sdlStarts;
         setEngineThreadToThisOne();
     }
-    ++liveContexts;
+    ++engineState.liveContexts;
 }
 
 Context::~Context() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Shutting down Orvo Engine");
-    if (--liveContexts > 0)
+    if (--engineState.liveContexts > 0)
         return;
-    if (Window::runningCount() > 0 || !onEngineThread()) {
+    if (!engineState.runningWindows.empty() || !onEngineThread()) {
         // A window's run is in progress (a callback let go of the last
-        // Context), or this is another thread, on which the engine's GL
-        // contexts cannot be made current: SDL stays started until the run
-        // ends or a Context made later goes.
+        // Context), or this is another thread, which cannot use SDL's
+        // windows or the GL context: SDL stays started until the run ends or
+        // a Context made later goes.
         return;
     }
     shutDown();
 }
 
 void Context::runsEnded() {
-    if (sdlStarted && liveContexts == 0 && onEngineThread())
+    if (engineState.sdlSession && engineState.liveContexts == 0 && onEngineThread())
         shutDown();
 }
 
 void Context::shutDown() {
-    // Windows dropped on other threads let go of the UI layer and of their
-    // GL contexts as others do, before the remaining contexts go.
-    Window::closeWindowsDroppedElsewhere();
-    // The UI layer lets go while its GL context still exists.
-    if (uiLayerWindow && uiLayerRelease)
-        uiLayerRelease();
-    deleteAllGLContexts();
+    // The UI layer lets go while the GL context still exists; then what waits
+    // for this thread is released, the context goes, and SDL.
+    runPendingReleases();
+    if (engineState.uiWindow && engineState.uiRelease)
+        engineState.uiRelease();
+    deleteGLContext();
     IMG_Quit();
     SDL_Quit();
-    sdlStarted = false;
+    engineState.sdlSession = 0;
     forgetEngineThread();
 }
 
 unsigned Context::sdlSession() {
-    return sdlStarted ? sessions : 0;
+    return engineState.sdlSession;
 }
 
 glm::ivec4 Context::getDisplayRect(int index) {
@@ -98,42 +85,38 @@ bool Context::isVersionTooOld(const char* version) {
 }
 
 void Context::setupGLContext(SDL_Window* window) {
-    if (!window) {
-        glContext = nullptr;
-        return;
+    if (!engineState.glContext) {
+        // The context's own hidden window has the attributes every window is
+        // made with, so the context can be made current on each of them.
+        SDL_Window* home = SDL_CreateWindow("Orvo Engine GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
+                                            1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!home)
+            throw std::runtime_error(SDL_GetError());
+        SDL_GLContext context = SDL_GL_CreateContext(home);
+        if (!context) {
+            // With no display to reach, SDL runs a video driver that draws
+            // nowhere: the error says so.
+            const std::string display = render::displayProblem();
+            const std::string error = display.empty() ? std::string(SDL_GetError()) : display;
+            SDL_DestroyWindow(home);
+            throw std::runtime_error(error);
+        }
+        try {
+            const char* version = render::versionString();
+            if (!version)
+                throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
+            if (isVersionTooOld(version))
+                throw std::runtime_error(std::string("\nThe requested OpenGL version is unavailable: Requested ") +
+                                         "3.3" + " and got " + version + "\n" +
+                                         "Please check your graphics drivers");
+            render::loadFunctions();
+        } catch (...) {
+            SDL_GL_MakeCurrent(home, nullptr);
+            SDL_GL_DeleteContext(context);
+            SDL_DestroyWindow(home);
+            throw;
+        }
+        recordGLContext(context, home);
     }
-    if (glContext)
-        return;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        const std::string display = render::displayProblem();
-        throw std::runtime_error(display.empty() ? std::string(SDL_GetError()) : display);
-    }
-    glContext = context;
-    try {
-        const char* version = render::versionString();
-        if (!version)
-            throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
-        if (isVersionTooOld(version))
-            throw std::runtime_error(std::string("\nThe requested OpenGL version is unavailable: Requested ") +
-                                     "3.3" + " and got " + version + "\n" + "Please check your graphics drivers");
-        render::loadFunctions();
-    } catch (...) {
-        SDL_GL_DeleteContext(context);
-        glContext = nullptr;
-        throw;
-    }
-    glContextGeneration = addGLContext(context);
-}
-
-void Context::useGLContext(SDL_Window* window, SDL_GLContext context, unsigned generation) {
-    requireEngineThread();
-    if (!window || !context)
-        throw std::runtime_error(
-            "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
-    if (!makeCurrentIfNeeded(window, context))
-        throw std::runtime_error(std::string("Unable to make the window's OpenGL context current: ") +
-                                 SDL_GetError());
-    glContext = context;
-    glContextGeneration = generation;
+    useGLSurface(window);
 }

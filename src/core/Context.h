@@ -1,11 +1,12 @@
 #pragma once
 // Context: while one lives, SDL's video subsystem and SDL_image are started.
-// It also owns the set-up of the process's OpenGL contexts.
+// It also makes the process's one OpenGL context, for the first window.
 //
 // Contexts may be nested: SDL starts with the first and is shut down when the
 // last one goes (when a window is running then, at the end of that run). The
 // thread that made the first one is the engine's: windows, their runs and
-// OpenGL objects are refused on any other.
+// OpenGL objects are refused on any other. The state all of this keeps is in
+// the engine's record (base/EngineState.h).
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -18,14 +19,11 @@ public:
     Context& operator=(const Context&) = delete;
 
     static glm::ivec4 getDisplayRect(int index = 0);
-    // With a window: makes a GL context for it unless one is recorded, checks
-    // the version and loads the GL functions. With NULL: forgets the
-    // recorded context (it lives on while windows use it, see GLContext.h).
+    // Makes the process's GL context unless it exists (on a hidden window of
+    // its own, so that it outlives every window), checks the version and
+    // loads the GL functions; then makes it current on `window`. Throws, with
+    // nothing made, when the context cannot be made.
     static void setupGLContext(SDL_Window* window);
-    // Records `context` (numbered `generation`) as the process's GL context
-    // again and makes it current on `window`: a window draws with the context
-    // it made or reused, even after another window's run forgot it.
-    static void useGLContext(SDL_Window* window, SDL_GLContext context, unsigned generation);
     // True when a GL_VERSION string is older than the 3.3 the engine needs
     // (byte-wise comparison, as strcmp).
     static bool isVersionTooOld(const char* version);

@@ -18,6 +18,7 @@
 // Every operation needs the Python interpreter lock.
 // Values broadcast from the engine are converted with the vector casters, so
 // every file that broadcasts a glm vector sees the one caster definition.
+#include "core/ScriptReferences.h"
 #include "core/VectorCasters.h"
 
 #include <pybind11/pybind11.h>
@@ -62,6 +63,15 @@ public:
     }
     bool isBindEnabled() const { return bindEnabled; }
     size_t size() const { return callbacks.size(); }
+
+    // Python's cycle collector: the bound callables are reported by the
+    // Python object of the delegate's owner (or of the delegate itself, for
+    // one made by a script); clearing unbinds them all.
+    void visitHeldObjects(ScriptVisitor& visit) const {
+        for (const py::function& callable : callbacks)
+            visit(callable.ptr());
+    }
+    void releaseHeldObjects() { unbindAll(); }
 
 private:
     bool bindEnabled = true;

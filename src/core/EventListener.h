@@ -19,6 +19,8 @@ public:
 
     // Closes onSetActive, then the base deletion.
     void deleteElement() override;
+    void visitHeldObjects(ScriptVisitor& visit) const override { onSetActive.visitHeldObjects(visit); }
+    void releaseHeldObjects() override { onSetActive.releaseHeldObjects(); }
     // True when the listener handled the event; the base handles nothing.
     virtual bool handleEvent(const std::shared_ptr<Window>& window, SDL_Event& event);
 

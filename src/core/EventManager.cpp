@@ -1,6 +1,7 @@
 #include "core/EventManager.h"
 
 #include "base/EngineGlobals.h"
+#include "base/EngineState.h"
 #include "core/Clock.h"
 #include "core/Window.h"
 
@@ -153,7 +154,7 @@ bool EventManager::uiTakesEventsOf(const std::shared_ptr<Window>& window) {
         return false;
     // A UI layer of the engine takes the events of its own window only; a UI
     // context made outside the engine (no window recorded) takes them all.
-    return !uiLayerWindow || (window && window->getSDLWindow() == uiLayerWindow);
+    return !engineState.uiWindow || (window && window->getSDLWindow() == engineState.uiWindow);
 }
 
 bool EventManager::processEvent(const std::shared_ptr<Window>& window, SDL_Event& event) {

@@ -7,6 +7,7 @@
 // take effect at the manager's next consolidation (see Manager.h).
 // The glm vector casters: every file that binds or converts engine objects
 // sees the one caster definition for the vector types.
+#include "core/ScriptReferences.h"
 #include "core/VectorCasters.h"
 
 #include <pybind11/pybind11.h>
@@ -40,6 +41,16 @@ public:
     bool isDeleted() const { return deleted; }
 
     static void setPythonObject(const std::shared_ptr<ManagedElement>& element, py::object object);
+    // The element's own Python object, held while the element is listed: its
+    // manager's list is why, so the manager reports it to Python's cycle
+    // collector (ManagerBase::visitElementObjects).
+    const py::object& listedObject() const { return pythonObject; }
+
+    // Python's cycle collector: the other script objects the element holds
+    // (callables), reported by the element's own Python object and dropped
+    // when the collector clears it. None by default.
+    virtual void visitHeldObjects(ScriptVisitor& visit) const {}
+    virtual void releaseHeldObjects() {}
 
     // Bookkeeping of the manager that holds the element (Manager<T>).
     int getIndex() const { return listIndex; }
@@ -103,4 +114,10 @@ public:
     // Empties entry `index` of the pending list (inPending) or of the main
     // list, but only when that entry holds `element`.
     virtual void removeElement(int index, bool inPending, const ManagedElement* element) = 0;
+
+    // Python's cycle collector: the manager's Python object reports the
+    // Python object of every element in its lists, and lets go of them all,
+    // when the collector clears it, by deleting every element.
+    virtual void visitElementObjects(ScriptVisitor& visit) const = 0;
+    virtual void releaseElementObjects() = 0;
 };

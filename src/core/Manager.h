@@ -32,11 +32,8 @@ public:
     }
 
     // Deletes every element of both lists through its own deleteElement, so
-    // that each releases its Python object. Those objects may refer back to
-    // the manager (a script element that stores its manager), a cycle
-    // through the engine that Python's collector cannot see: a manager's
-    // deletion breaks it here. The entries are emptied as for any deletion
-    // and go at the next consolidation.
+    // that each releases its Python object. The entries are emptied as for
+    // any deletion and go at the next consolidation.
     void deleteAllElements() noexcept {
         std::vector<std::shared_ptr<T>> all;
         for (auto& element : elements)
@@ -53,6 +50,15 @@ public:
             }
         }
     }
+
+    void visitElementObjects(ScriptVisitor& visit) const override {
+        for (const auto* list : {&elements, &pendingElements})
+            for (const auto& element : *list)
+                if (element)
+                    visit(element->listedObject().ptr());
+    }
+
+    void releaseElementObjects() override { deleteAllElements(); }
 
     std::shared_ptr<ManagedElement> createElement(py::object cls, py::args args) override {
         return create(std::move(cls), std::move(args));

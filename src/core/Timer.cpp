@@ -10,6 +10,18 @@
 #include <limits>
 #include <stdexcept>
 
+namespace {
+// The Python object of a timer, when the module's Timer class is registered.
+py::object pythonObjectOf(const std::shared_ptr<Timer>& timer) {
+    static const bool registered = py::detail::get_type_info(typeid(Timer)) != nullptr;
+    if (!registered || !timer)
+        return py::object();
+    return py::cast(timer);
+}
+} // namespace
+
+TimerEntry::TimerEntry(std::shared_ptr<Timer> scheduled) : timer(std::move(scheduled)) {}
+
 Timer::Timer(py::function function, float tickRateSeconds, bool repeat, bool absoluteTime)
     : callback(std::move(function)), loop(repeat), absolute(absoluteTime) {
     const float milliseconds = tickRateSeconds * 1000.0f;
@@ -40,16 +52,40 @@ void Timer::cancel() {
     callback = py::function();
 }
 
+void Timer::releaseHeldObjects() noexcept {
+    py::function released = std::move(callback);
+    callback = py::function();
+}
+
+void TimerManager::visitHeldObjects(ScriptVisitor& visit) const {
+    for (const Schedule* schedule : {&timersByDueTime, &absoluteTimersByDueTime})
+        for (const auto& entry : *schedule)
+            visit(entry.second.object.ptr());
+    for (const EveryUpdateList* list : {&zeroRateTimers, &zeroRateAbsoluteTimers})
+        for (const TimerEntry& entry : *list)
+            visit(entry.object.ptr());
+}
+
+void TimerManager::releaseHeldObjects() {
+    // While its own timers run, the manager lets go of them once the update
+    // is over (see processOwnTimers).
+    if (processingDepth == 0)
+        releaseTimers();
+    else
+        releaseAfterProcessing = true;
+}
+
 TimerManager::TimerManager(const std::shared_ptr<Window>& window) : Component(window) {}
 
 TimerManager::~TimerManager() {
     releaseTimers();
 }
 
-void TimerManager::scheduleTimer(Schedule& into, int due, const std::shared_ptr<Timer>& timer) {
-    timer->placements.reserve(timer->placements.size() + 1);
-    const Schedule::iterator entry = into.emplace(due, timer);
-    timer->placements.push_back({this, &into, entry, false});
+void TimerManager::scheduleTimer(Schedule& into, int due, TimerEntry timer) {
+    Timer& scheduled = *timer.timer;
+    scheduled.placements.reserve(scheduled.placements.size() + 1);
+    const Schedule::iterator entry = into.emplace(due, std::move(timer));
+    scheduled.placements.push_back({this, &into, entry, false});
 }
 
 TimerManager* TimerManager::unplace(Timer& timer, const Schedule& from, Schedule::iterator entry) noexcept {
@@ -67,6 +103,9 @@ TimerManager* TimerManager::unplace(Timer& timer, const Schedule& from, Schedule
 void TimerManager::freeCancelledEntries() noexcept {
     std::vector<std::shared_ptr<Timer>> cancelled;
     cancelled.swap(cancelledTimers);
+    // The entries' Python objects are let go once the lists are consistent
+    // again: their release may run script code.
+    std::vector<py::object> released;
     for (const std::shared_ptr<Timer>& timer : cancelled) {
         auto& placements = timer->placements;
         for (size_t i = 0; i < placements.size();) {
@@ -77,12 +116,12 @@ void TimerManager::freeCancelledEntries() noexcept {
                 placement.noted = false;
                 ++i;
             } else {
+                released.push_back(std::move(placement.entry->second.object));
                 placement.schedule->erase(placement.entry);
                 placements.erase(placements.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
-    // The timers that go now hold no callback: no script code runs here.
 }
 
 void TimerManager::deleteElement() {
@@ -92,11 +131,12 @@ void TimerManager::deleteElement() {
 }
 
 void TimerManager::releaseTimers() noexcept {
+    releaseAfterProcessing = false;
     // Releasing a callback may run script code that comes back here: the
     // lists are emptied first, the timers released afterwards.
     for (Schedule* held : {&timersByDueTime, &absoluteTimersByDueTime})
         for (auto entry = held->begin(); entry != held->end(); ++entry)
-            unplace(*entry->second, *held, entry);
+            unplace(*entry->second.timer, *held, entry);
     Schedule simulation, absolute;
     EveryUpdateList everyStep, everyFrame;
     std::vector<std::shared_ptr<Timer>> cancelled;
@@ -132,16 +172,17 @@ std::shared_ptr<Timer> TimerManager::addTimer(std::shared_ptr<Timer> timer) {
     }
     if (isDeleted())
         return timer;
+    TimerEntry entry(timer, pythonObjectOf(timer));
     if (timer->absolute) {
         if (timer->tickRate == 0)
-            zeroRateAbsoluteTimers.push_back(timer);
+            zeroRateAbsoluteTimers.push_back(std::move(entry));
         else
             scheduleTimer(absoluteTimersByDueTime, dueTime(static_cast<int>(SDL_GetTicks()), timer->tickRate),
-                          timer);
+                          std::move(entry));
     } else if (timer->tickRate == 0) {
-        zeroRateTimers.push_back(timer);
+        zeroRateTimers.push_back(std::move(entry));
     } else {
-        scheduleTimer(timersByDueTime, dueTime(window->simulationTime, timer->tickRate), timer);
+        scheduleTimer(timersByDueTime, dueTime(window->simulationTime, timer->tickRate), std::move(entry));
     }
     return timer;
 }
@@ -174,7 +215,7 @@ void TimerManager::processOwnTimers(EveryUpdateList& everyUpdate, Schedule& sche
         Processing(const Processing&) = delete;
         Processing& operator=(const Processing&) = delete;
         ~Processing() {
-            if (--manager.processingDepth == 0 && manager.isDeleted())
+            if (--manager.processingDepth == 0 && (manager.isDeleted() || manager.releaseAfterProcessing))
                 manager.releaseTimers();
         }
     } processing(*this);
@@ -195,28 +236,36 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
     // Callbacks may append to the list (reached in this same walk) but
     // nothing else removes from it.
     for (size_t i = 0; i < everyUpdate.size();) {
-        std::shared_ptr<Timer> timer = everyUpdate[i];
+        std::shared_ptr<Timer> timer = everyUpdate[i].timer;
         if (timer->isActive())
             fire(*timer);
-        if (!timer->isActive())
-            everyUpdate.erase(everyUpdate.begin() + static_cast<std::ptrdiff_t>(i));
-        else
+        if (timer->isActive()) {
             ++i;
+            continue;
+        }
+        // The manager may have let go of its lists meanwhile (it was
+        // collected as garbage by a collection the callback ran).
+        if (i >= everyUpdate.size() || everyUpdate[i].timer != timer)
+            break;
+        // Taken out before the list closes up: releasing its Python object
+        // may run script code.
+        TimerEntry removed = std::move(everyUpdate[i]);
+        everyUpdate.erase(everyUpdate.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
     // Timers with a negative rate are never called; each is looked at once
     // and put back afterwards.
     struct Kept {
         int due;
-        std::shared_ptr<Timer> timer;
+        TimerEntry entry;
         TimerManager* manager;
     };
     std::vector<Kept> neverDue;
     // Puts a timer (back) into the schedule, known to the manager that had
     // scheduled it.
-    const auto reschedule = [&schedule](int due, std::shared_ptr<Timer> timer, TimerManager* manager) {
+    const auto reschedule = [&schedule](int due, TimerEntry timer, TimerManager* manager) {
         if (manager) {
-            manager->scheduleTimer(schedule, due, timer);
+            manager->scheduleTimer(schedule, due, std::move(timer));
         } else {
             schedule.emplace(due, std::move(timer));
         }
@@ -224,13 +273,14 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
     while (!schedule.empty() && schedule.begin()->first < now) {
         auto entry = schedule.begin();
         const int due = entry->first;
-        std::shared_ptr<Timer> timer = entry->second;
+        TimerEntry held = std::move(entry->second);
+        const std::shared_ptr<Timer> timer = held.timer;
         TimerManager* manager = unplace(*timer, schedule, entry);
         schedule.erase(entry);
         const int rate = timer->tickRate;
         if (rate <= 0) {
             if (timer->isActive())
-                neverDue.push_back({due, std::move(timer), manager});
+                neverDue.push_back({due, std::move(held), manager});
             continue;
         }
         const int64_t k = (static_cast<int64_t>(now) - due) / rate + 1;
@@ -244,8 +294,8 @@ void TimerManager::processTimers(EveryUpdateList& everyUpdate, Schedule& schedul
                 break;
         }
         if (timer->isActive())
-            reschedule(next, std::move(timer), manager);
+            reschedule(next, std::move(held), manager);
     }
     for (Kept& kept : neverDue)
-        reschedule(kept.due, std::move(kept.timer), kept.manager);
+        reschedule(kept.due, std::move(kept.entry), kept.manager);
 }

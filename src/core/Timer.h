@@ -6,6 +6,7 @@
 // called once per period in a row, so it keeps its average rate even when its
 // period is shorter than a step or a frame.
 #include "core/Component.h"
+#include "core/ScriptReferences.h"
 
 #include <cstdint>
 #include <map>
@@ -15,9 +16,25 @@
 class Timer;
 class TimerManager;
 
+// One entry of a timer manager's lists: the timer and its Python object,
+// which the entry holds so that Python's cycle collector sees what the
+// timer's callable refers to (the manager reports the entries' objects, the
+// timer's own Python object its callable). Engine code used from C++ alone,
+// without the module's classes, makes entries without an object.
+struct TimerEntry {
+    TimerEntry(std::shared_ptr<Timer> scheduled); // NOLINT(google-explicit-constructor)
+    TimerEntry(std::shared_ptr<Timer> scheduled, py::object pythonObject)
+        : timer(std::move(scheduled)), object(std::move(pythonObject)) {}
+
+    Timer* operator->() const { return timer.get(); }
+
+    std::shared_ptr<Timer> timer;
+    py::object object;
+};
+
 // Timers by due time in milliseconds; equal due times keep their insertion
 // order.
-using TimerSchedule = std::multimap<int, std::shared_ptr<Timer>>;
+using TimerSchedule = std::multimap<int, TimerEntry>;
 
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
@@ -35,6 +52,11 @@ public:
     // by then.
     void cancel();
     bool isActive() const { return static_cast<bool>(callback); }
+
+    // Python's cycle collector: the timer's own Python object reports the
+    // callable and, when cleared, drops it.
+    void visitHeldObjects(ScriptVisitor& visit) const { visit(callback.ptr()); }
+    void releaseHeldObjects() noexcept;
 
     py::function callback;
     int tickRate = -1;
@@ -58,7 +80,7 @@ private:
 class TimerManager : public Component {
 public:
     using Schedule = TimerSchedule;
-    using EveryUpdateList = std::vector<std::shared_ptr<Timer>>;
+    using EveryUpdateList = std::vector<TimerEntry>;
 
     explicit TimerManager(const std::shared_ptr<Window>& window);
     ~TimerManager() override;
@@ -69,8 +91,11 @@ public:
     // Deleted by one of its own callbacks, the manager lets go of them once
     // the update that runs them is over.
     void deleteElement() override;
-    // Without its window no timer of the manager is run again: it goes whole.
-    void windowGone() override { deleteElement(); }
+
+    // Python's cycle collector: the Python objects of the timers the manager
+    // holds, one for each entry; clearing lets go of every timer.
+    void visitHeldObjects(ScriptVisitor& visit) const override;
+    void releaseHeldObjects() override;
 
     // Schedules `timer` and returns it; an inactive timer schedules nothing
     // and gives an empty pointer. A deleted manager, which runs no timer,
@@ -102,12 +127,13 @@ private:
     void processOwnTimers(EveryUpdateList& everyUpdate, Schedule& schedule, int now);
     void freeCancelledEntries() noexcept;
     void releaseTimers() noexcept;
-    void scheduleTimer(Schedule& into, int due, const std::shared_ptr<Timer>& timer);
+    void scheduleTimer(Schedule& into, int due, TimerEntry timer);
     // Forgets the timer's record of `entry` before the entry is erased; gives
     // the manager that made it (null for an entry no manager made).
     static TimerManager* unplace(Timer& timer, const Schedule& schedule, Schedule::iterator entry) noexcept;
 
     int processingDepth = 0;
+    bool releaseAfterProcessing = false;
     Schedule timersByDueTime;
     EveryUpdateList zeroRateTimers;
     Schedule absoluteTimersByDueTime;

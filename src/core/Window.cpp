@@ -1,6 +1,6 @@
 #include "core/Window.h"
 
-#include "base/EngineGlobals.h"
+#include "base/EngineState.h"
 #include "core/Clock.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
@@ -10,17 +10,12 @@
 #include "opengl/Texture.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The windows whose run is in progress, innermost last.
-std::vector<Window*> runningWindows;
 
 bool holdsInterpreter() {
     return Py_IsInitialized() && PyGILState_Check();
@@ -35,8 +30,8 @@ void checkPythonSignals() {
 
 // While the swap waits for the display, other Python threads get the
 // interpreter. Nothing of the engine is touched meanwhile: the swap reads
-// only the SDL window, which no other thread can close (window and GL calls
-// are refused off the engine's thread, and a Context released meanwhile
+// only the SDL window, which no other thread can close (an SDL window let go
+// on another thread is closed by this one, and a Context released meanwhile
 // shuts SDL down only after the run).
 void swapWindow(SDL_Window* window) {
     if (holdsInterpreter()) {
@@ -47,79 +42,68 @@ void swapWindow(SDL_Window* window) {
     }
 }
 
-void releaseUILayerOf(SDL_Window* window) {
-    if (window && uiLayerWindow == window && uiLayerRelease)
-        uiLayerRelease();
+// The window an event is for (0 for events of no window: quit, devices...).
+Uint32 windowOfEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.windowID;
+    case SDL_TEXTEDITING:
+        return event.edit.windowID;
+    case SDL_TEXTINPUT:
+        return event.text.windowID;
+    case SDL_MOUSEMOTION:
+        return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return event.wheel.windowID;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+        return event.drop.windowID;
+    default:
+        // User events, the engine's clicks and drags among them (copies of
+        // mouse button events), carry the window where SDL's user events do.
+        return event.type >= SDL_USEREVENT ? event.user.windowID : 0;
+    }
 }
 
-// `window` stops using the GL context of that number (the last window using
-// a context deletes it), then goes.
-void destroySDLWindow(SDL_Window* window, SDL_GLContext context, unsigned generation) {
-    if (context)
-        removeGLContextUser(generation, window);
-    SDL_DestroyWindow(window);
-}
-
-// What a window that goes leaves to be closed on the engine's thread: its SDL
-// window (SDL and the GL contexts belong to that thread), with the camera and
-// screen quad whose GL names are released in its context.
-struct ClosingWindow {
-    SDL_Window* sdlWindow = nullptr;
-    Uint32 id = 0;
-    SDL_GLContext glContext = nullptr;
-    unsigned glGeneration = 0;
-    unsigned sdlSession = 0;
-    std::shared_ptr<Camera> camera;
-    std::unique_ptr<TexturedRectangle> screenQuad;
-};
-
-// Windows that went on another thread, closed by the engine's thread when it
-// makes a window, runs a frame or shuts SDL down.
-std::mutex droppedWindowsMutex;
-std::vector<ClosingWindow> droppedWindows;
-std::atomic<bool> windowsDropped{false};
-
-// On the engine's thread: releases the UI layer when it is the window's and
-// the camera and screen quad with the window's context current, then closes
-// the SDL window. A window of an earlier start of SDL went with it.
-void closeOnEngineThread(ClosingWindow& window) {
-    const bool open = window.sdlWindow && window.sdlSession == Context::sdlSession() &&
-                      SDL_GetWindowFromID(window.id) == window.sdlWindow;
-    if (open && window.glContext && glContextExists(window.glGeneration)) {
-        try {
-            Context::useGLContext(window.sdlWindow, window.glContext, window.glGeneration);
-        } catch (...) {
-            // What follows then finds no context and releases no GL name.
+// Takes the events queued for the window of that id out of SDL's queue; the
+// others stay, in their order. A window whose run has ended handles no more
+// events, and the next window must not receive them.
+void dropQueuedEventsOf(Uint32 windowId) {
+    std::vector<SDL_Event> kept;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (windowOfEvent(event) != windowId) {
+            kept.push_back(event);
+        } else if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file) {
+            SDL_free(event.drop.file);
         }
     }
-    if (open)
-        releaseUILayerOf(window.sdlWindow);
-    window.screenQuad.reset();
-    window.camera.reset();
-    if (open)
-        destroySDLWindow(window.sdlWindow, window.glContext, window.glGeneration);
+    if (!kept.empty())
+        SDL_PeepEvents(kept.data(), static_cast<int>(kept.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// On the engine's thread: closes an SDL window of the present start of SDL
+// that is still open, with the UI layer that takes its events and the events
+// queued for it. (A window of an earlier start went with that start.)
+void closeOnEngineThread(SDL_Window* window, Uint32 id, unsigned session) {
+    if (session != engineState.sdlSession || SDL_GetWindowFromID(id) != window)
+        return;
+    if (engineState.uiWindow == window && engineState.uiRelease)
+        engineState.uiRelease();
+    leaveGLSurface(window);
+    SDL_DestroyWindow(window);
+    dropQueuedEventsOf(id);
 }
 
 } // namespace
-
-void Window::closeWindowsDroppedElsewhere() {
-    if (!windowsDropped.load() || !onEngineThread())
-        return;
-    std::vector<ClosingWindow> closing;
-    {
-        std::lock_guard<std::mutex> lock(droppedWindowsMutex);
-        closing.swap(droppedWindows);
-        windowsDropped = false;
-    }
-    const GLContextState before = saveGLContextState();
-    for (ClosingWindow& window : closing)
-        closeOnEngineThread(window);
-    restoreGLContextState(before);
-}
-
-int Window::runningCount() {
-    return static_cast<int>(runningWindows.size());
-}
 
 Window::Window(glm::ivec2 windowSize, Uint32 windowFlags)
     : Window(glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowSize.x, windowSize.y),
@@ -130,7 +114,7 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         throw std::runtime_error("Trying to create a window without having initialized Orvo, please create a "
                                  "Context object in the same scope as the window");
     requireEngineThread("Window_()");
-    closeWindowsDroppedElsewhere();
+    runPendingReleases();
     // A negative width or height asks for the default; 0 has no meaning.
     if (rect.z == 0 || rect.w == 0)
         throw std::invalid_argument("A window's width and height must be 1 pixel or more (a negative one asks "
@@ -142,19 +126,14 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
     if (rect.w < 0)
         rect.w = static_cast<int>(getDPIZoom() * 768);
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Creating window");
-    const GLContextState before = saveGLContextState();
     sdlWindow = SDL_CreateWindow("Orvo Engine", rect.x, rect.y, rect.z, rect.w, windowFlags | SDL_WINDOW_OPENGL);
     if (!sdlWindow)
         throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
     sdlWindowId = SDL_GetWindowID(sdlWindow);
     sdlSession = Context::sdlSession();
     try {
+        // The process's GL context, made by the first window.
         Context::setupGLContext(sdlWindow);
-        ownGLContext = glContext;
-        ownGLContextGeneration = glContextGeneration;
-        addGLContextUser(ownGLContextGeneration, sdlWindow);
-        // A context made for an earlier window must draw into this one.
-        useOwnGLContext();
         SDL_GL_SetSwapInterval(1);
         render::setSceneDefaults(getDPIZoom());
         setCamera(std::make_shared<Camera>());
@@ -162,61 +141,24 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         screenQuad.reset();
         camera.reset();
         closeSDLWindow();
-        restoreGLContextState(before);
         throw;
     }
 }
 
 Window::~Window() {
-    // A window dropped without running closes its SDL window here, with its
-    // GL context current while its components let go. On another thread the
-    // SDL window is left to the engine's thread.
-    const bool engineThread = onEngineThread();
-    const bool open = engineThread && isOpen();
-    GLContextState before;
-    if (open) {
-        before = saveGLContextState();
-        try {
-            useOwnGLContext();
-        } catch (...) {
-            // The components then find no context and release no GL name.
-        }
-    }
-    // The components go with the window unless a script still holds them.
-    std::vector<std::shared_ptr<Component>> components;
-    for (auto* list : {&elements, &pendingElements})
-        for (auto& component : *list)
-            if (component)
-                components.push_back(component);
-    for (auto& component : components) {
-        try {
-            component->windowGone();
-        } catch (...) {
-            // A component that cannot be deleted is left as it was.
-        }
-    }
-    components.clear();
-    ClosingWindow closing;
-    closing.sdlWindow = sdlWindow;
-    closing.id = sdlWindowId;
-    closing.glContext = ownGLContext;
-    closing.glGeneration = ownGLContextGeneration;
-    closing.sdlSession = sdlSession;
-    closing.camera = std::move(camera);
-    closing.screenQuad = std::move(screenQuad);
-    if (!engineThread) {
-        // Whether the SDL window is still open (of the present start of SDL)
-        // is for the engine's thread to tell.
-        if (closing.sdlWindow) {
-            std::lock_guard<std::mutex> lock(droppedWindowsMutex);
-            droppedWindows.push_back(std::move(closing));
-            windowsDropped = true;
-        }
+    deleteAllElements();
+    if (!sdlWindow)
+        return;
+    if (onEngineThread()) {
+        closeOnEngineThread(sdlWindow, sdlWindowId, sdlSession);
         return;
     }
-    closeOnEngineThread(closing);
-    if (open)
-        restoreGLContextState(before);
+    // Python's collector may let go of a window on any thread that holds the
+    // interpreter: the engine's thread closes its SDL window.
+    SDL_Window* window = sdlWindow;
+    const Uint32 id = sdlWindowId;
+    const unsigned session = sdlSession;
+    releaseOnEngineThread([window, id, session] { closeOnEngineThread(window, id, session); });
 }
 
 bool Window::isOpen() const {
@@ -247,15 +189,15 @@ glm::ivec2 Window::getWindowSize() const {
     return size;
 }
 
-void Window::useOwnGLContext() {
-    Context::useGLContext(requireSDLWindow(), ownGLContext, ownGLContextGeneration);
+void Window::useOwnSurface() {
+    useGLSurface(requireSDLWindow());
 }
 
 void Window::setWindowSize(glm::ivec2 size) {
     SDL_Window* window = requireSDLWindow();
     // The camera's frame buffers follow the window: a size they cannot have
     // is refused before the SDL window changes.
-    useOwnGLContext();
+    useOwnSurface();
     FrameBufferObject::checkSize(size, "A window's");
     SDL_SetWindowSize(window, size.x, size.y);
     camera->setViewportSize(getWindowSize());
@@ -266,7 +208,7 @@ void Window::setCamera(std::shared_ptr<Camera> newCamera) {
     if (!newCamera)
         throw std::invalid_argument("Invalid Camera object");
     const glm::ivec2 size = getWindowSize();
-    useOwnGLContext();
+    useOwnSurface();
     newCamera->setViewportSize(size);
     camera = std::move(newCamera);
     rebuildScreenQuad();
@@ -290,12 +232,10 @@ void Window::run(int nbSteps) {
     requireSDLWindow();
     Uint32 frameStart = SDL_GetTicks();
     running = true;
-    runningWindows.push_back(this);
+    engineState.runningWindows.push_back(sdlWindow);
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Running");
     try {
-        // The context this window made or reused, even if another window's
-        // run has forgotten it since.
-        useOwnGLContext();
+        useOwnSurface();
         while (!closeRequested && nbSteps != 0)
             runFrame(frameStart, nbSteps);
     } catch (...) {
@@ -308,7 +248,7 @@ void Window::run(int nbSteps) {
 template <typename Hook>
 void Window::forEachComponent(const Hook& hook) {
     for (auto& component : getElements()) {
-        useOwnGLContext();
+        useOwnSurface();
         hook(*component);
     }
 }
@@ -317,10 +257,7 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
     // A Ctrl-C (or another signal Python handles) ends the run within a
     // frame, even when no script code runs in it.
     checkPythonSignals();
-    closeWindowsDroppedElsewhere();
-    // Scripts may make, run or drop other windows from inside the frame:
-    // each hook, and drawing, goes on in this window's context and onto this
-    // window.
+    runPendingReleases();
     const int simulationEnd = advanceSimulation(
         frameStart, nbSteps, [] { return SDL_GetTicks(); },
         [this] {
@@ -328,11 +265,7 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
             checkPythonSignals();
         });
 
-    // A camera whose frame buffers belong to another context (shared with a
-    // window that draws in another one) gets them made again here.
-    useOwnGLContext();
-    if (!camera->sceneFbo->nameIsLive())
-        setCamera(camera);
+    useOwnSurface();
     camera->update(frameTime);
     {
         std::shared_ptr<Camera> current = camera;
@@ -341,16 +274,16 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
     {
         std::shared_ptr<Camera> current = camera;
         auto components = getElements();
-        useOwnGLContext();
+        useOwnSurface();
         current->applyViewport();
         current->sceneFbo->bind();
         render::clearColorAndDepth();
         for (auto& component : components) {
-            useOwnGLContext();
+            useOwnSurface();
             component->render(current.get());
         }
     }
-    useOwnGLContext();
+    useOwnSurface();
     camera->applyViewport();
     render::bindWindowFramebuffer();
     render::clearColorAndDepth();
@@ -362,8 +295,7 @@ void Window::runFrame(Uint32& frameStart, int& nbSteps) {
 void Window::closeSDLWindow() {
     if (!isOpen())
         return;
-    destroySDLWindow(sdlWindow, ownGLContext, ownGLContextGeneration);
-    ownGLContext = nullptr;
+    closeOnEngineThread(sdlWindow, sdlWindowId, sdlSession);
     sdlWindow = nullptr;
 }
 
@@ -371,14 +303,14 @@ void Window::shutdownAfterRun() {
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Closing window");
     running = false;
     closeRequested = false;
-    // What the components release belongs to this window's context.
+    SDL_Window* ending = sdlWindow;
     try {
-        if (isOpen() && ownGLContext) {
-            useOwnGLContext();
+        if (isOpen()) {
+            useOwnSurface();
             render::bindWindowFramebuffer();
         }
     } catch (...) {
-        // The components then find the context gone and release no GL name.
+        // The components then let go without drawing anything.
     }
     for (auto* list : {&elements, &pendingElements}) {
         const std::vector<std::shared_ptr<Component>> components = *list;
@@ -392,21 +324,20 @@ void Window::shutdownAfterRun() {
             }
         }
     }
-    // Also a UI manager the script made without listing it.
-    if (isOpen())
-        releaseUILayerOf(sdlWindow);
-    // The context is forgotten; it is deleted when no window uses it any more.
-    Context::setupGLContext(nullptr);
+    if (camera)
+        camera->framesReadable = false;
     closeSDLWindow();
-    sdlWindow = nullptr;
-    runningWindows.erase(std::remove(runningWindows.begin(), runningWindows.end(), this), runningWindows.end());
+    auto& runningWindows = engineState.runningWindows;
+    const auto self = std::find(runningWindows.rbegin(), runningWindows.rend(), ending);
+    if (self != runningWindows.rend())
+        runningWindows.erase(std::next(self).base());
     if (!runningWindows.empty()) {
-        // A run made from a callback of another: that one goes on drawing
-        // with its own context.
+        // A run made from a callback of another: that one goes on drawing on
+        // its own window.
         try {
-            runningWindows.back()->useOwnGLContext();
+            useGLSurface(runningWindows.back());
         } catch (...) {
-            // It finds no context at its next GL call and ends its run there.
+            // It makes its window current again before its next hook.
         }
     } else {
         Context::runsEnded();

@@ -21,6 +21,9 @@ public:
 
     Window(glm::ivec4 windowScreenRect, Uint32 windowFlags);
     Window(glm::ivec2 windowSize, Uint32 windowFlags);
+    // The components go with the window: each is deleted (a manager deletes
+    // its elements with it). The SDL window is closed at once on the
+    // engine's thread, by that thread later when the window goes on another.
     ~Window() override;
 
     void run(int nbSteps = -1);
@@ -41,18 +44,9 @@ public:
     SDL_Window* requireSDLWindow() const;
     bool isRunning() const { return running; }
 
-    // Records the window's own GL context and makes it current on its SDL
-    // window (cheap when it already is). Throws once the window is closed.
-    void useOwnGLContext();
-
-    // How many windows are running: a callback of one run may run another.
-    static int runningCount();
-
-    // On the engine's thread: closes the SDL windows of windows that went on
-    // another thread (the last reference to a window may be dropped on any
-    // thread), letting go of their UI layer and GL contexts as a window going
-    // on the engine's thread does. Cheap when there are none.
-    static void closeWindowsDroppedElsewhere();
+    // Makes the GL context current on this window (cheap when it already
+    // is). Throws once the window is closed.
+    void useOwnSurface();
 
     // The first UI manager among the components (after consolidating them);
     // empty when there is none.
@@ -62,14 +56,14 @@ private:
     void runFrame(Uint32& frameStart, int& nbSteps);
     void shutdownAfterRun();
     void rebuildScreenQuad();
-    // Calls `hook` on each component of a fresh listing, with this window's
-    // GL context current for each: a hook may have run or dropped another
-    // window, or set up a UI for one.
+    // Calls `hook` on each component of a fresh listing, with the GL context
+    // current on this window for each: a hook may have run or made another
+    // window.
     template <typename Hook>
     void forEachComponent(const Hook& hook);
     bool isOpen() const;
-    // The window stops using its GL context (the last window using a context
-    // deletes it) and destroys its SDL window.
+    // Destroys the SDL window (with the UI layer that takes its events and
+    // the events still queued for it).
     void closeSDLWindow();
 
     bool running = false;
@@ -78,9 +72,6 @@ private:
     std::unique_ptr<TexturedRectangle> screenQuad;
     SDL_Window* sdlWindow = nullptr;
     Uint32 sdlWindowId = 0;
-    // The GL context this window made or reused at construction, and its number.
-    SDL_GLContext ownGLContext = nullptr;
-    unsigned ownGLContextGeneration = 0;
     // The start of SDL the SDL window was made in (Context::sdlSession).
     unsigned sdlSession = 0;
 };

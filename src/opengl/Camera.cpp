@@ -70,11 +70,10 @@ void Camera::setViewportSize(const glm::ivec2& size) {
     if (size.x <= 0 || size.y <= 0)
         throw std::invalid_argument("A camera's viewport size must be positive, got (" + std::to_string(size.x) +
                                     ", " + std::to_string(size.y) + ")");
-    // Frame buffers made in another GL context (the camera of a window whose
-    // run has ended, given to the next window) are made again in the one
-    // recorded now. With none recorded they stay: nothing can draw then, and
-    // the window the camera is given to next makes them again.
-    const bool stale = sceneFbo && glContext && (!sceneFbo->nameIsLive() || !depthFbo->nameIsLive());
+    // Frame buffers made with a GL context that is gone (the camera was made
+    // before the last Context went) are made again in the present one. With
+    // no context they stay: nothing can draw then.
+    const bool stale = sceneFbo && engineState.glContext && (!sceneFbo->nameIsLive() || !depthFbo->nameIsLive());
     if (!sceneFbo || sceneFbo->size != size || stale) {
         // Refused before anything changes: GL cannot make buffers this large.
         FrameBufferObject::checkSize(size, "A camera's viewport");
@@ -86,6 +85,7 @@ void Camera::setViewportSize(const glm::ivec2& size) {
         depthQuad = std::move(quad);
     }
     glViewport(0, 0, size.x, size.y);
+    framesReadable = true;
     aspectRatio = static_cast<float>(size.x) / static_cast<float>(size.y);
     projectionMatrix = perspective(fov, aspectRatio, nearPlane, farPlane);
     update(0);
@@ -111,9 +111,9 @@ float Camera::decodeDepth(const unsigned char rgba[4]) {
 glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     requireEngineThread("Camera.screenToWorldPos");
     requireViewport("screenToWorldPos");
-    // The depth of the last frame lives in the context of the window the
-    // camera drew for; once that window's run has ended there is none to read.
-    if (!depthFbo->nameIsLive() || !sceneFbo->nameIsLive())
+    // The depth of the last frame is that of the window the camera draws for;
+    // once that window's run has ended there is none to read.
+    if (!framesReadable || !depthFbo->nameIsLive() || !sceneFbo->nameIsLive())
         throwWindowClosed();
     const int W = depthFbo->size.x;
     const int H = depthFbo->size.y;

@@ -58,6 +58,10 @@ public:
     int lerpTimeMs = 0;
     std::shared_ptr<FrameBufferObject> depthFbo;
     std::shared_ptr<TexturedRectangle> depthQuad;
+    // Whether the depth of the last frame can be read back: from the moment
+    // the camera gets its viewport (a window takes it) to the end of the run
+    // of the window drawing through it.
+    bool framesReadable = false;
 
 private:
     void requireViewport(const char* operation) const;

@@ -2,81 +2,21 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
-#include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-SDL_GLContext glContext = nullptr;
-unsigned glContextGeneration = 0;
-unsigned glContextsMade = 0;
-
-namespace {
-
-struct ContextRecord {
-    SDL_GLContext context = nullptr;
-    unsigned generation = 0;
-    std::vector<SDL_Window*> users;
-};
-
-std::vector<ContextRecord> contexts;
-
-// Read by any thread that calls into the engine (and by destructors run on
-// other threads), written by the engine's own thread.
-std::atomic<std::thread::id> engineThread{std::thread::id()};
-
-ContextRecord* findRecord(unsigned generation) {
-    for (ContextRecord& record : contexts)
-        if (record.generation == generation)
-            return &record;
-    return nullptr;
-}
-
-bool windowExists(SDL_Window* window, Uint32 id) {
-    return window && id != 0 && SDL_GetWindowFromID(id) == window;
-}
-
-bool isCurrentOn(SDL_Window* window, SDL_GLContext context) {
-    return SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window;
-}
-
-// Lets the driver carry out what the context has queued, with the context
-// current on `window` (a software rasterizer torn down with work in flight
-// can wait forever), then deletes it.
-void finishAndDelete(unsigned generation, SDL_Window* window) {
-    ContextRecord* record = findRecord(generation);
-    if (!record)
-        return;
-    SDL_GLContext context = record->context;
-    if (window && makeCurrentIfNeeded(window, context)) {
-        glFinish();
-        SDL_GL_MakeCurrent(window, nullptr);
-    }
-    if (glContext == context)
-        glContext = nullptr;
-    contexts.erase(contexts.begin() + (record - contexts.data()));
-    SDL_GL_DeleteContext(context);
-}
-
-} // namespace
-
-void throwWindowClosed() {
-    throw std::runtime_error("The window has been closed: a window runs once, and after run() has ended "
-                             "it has no SDL window left");
-}
-
 void setEngineThreadToThisOne() {
-    engineThread = std::this_thread::get_id();
+    engineState.thread = std::this_thread::get_id();
 }
 
 void forgetEngineThread() {
-    engineThread = std::thread::id();
+    engineState.thread = std::thread::id();
 }
 
 bool onEngineThread() {
-    const std::thread::id owner = engineThread;
+    const std::thread::id owner = engineState.thread;
     return owner == std::thread::id() || owner == std::this_thread::get_id();
 }
 
@@ -90,81 +30,96 @@ void requireEngineThread(const char* what) {
     throw std::runtime_error("OpenGL and window calls must be made" + why);
 }
 
-bool makeCurrentIfNeeded(SDL_Window* window, SDL_GLContext context) {
-    return isCurrentOn(window, context) || SDL_GL_MakeCurrent(window, context) == 0;
+void throwWindowClosed() {
+    throw std::runtime_error("The window has been closed: a window runs once, and after run() has ended "
+                             "it has no SDL window left");
 }
 
-bool glContextIsLive(unsigned generation) {
-    return glContext != nullptr && generation == glContextGeneration && onEngineThread();
+void recordGLContext(SDL_GLContext context, SDL_Window* homeWindow) {
+    engineState.glContext = context;
+    engineState.glHomeWindow = homeWindow;
+    engineState.glSurface = homeWindow;
+    engineState.glSerial = ++engineState.glContextsMade;
 }
 
-unsigned addGLContext(SDL_GLContext context) {
-    ContextRecord record;
-    record.context = context;
-    record.generation = ++glContextsMade;
-    contexts.push_back(record);
-    return record.generation;
-}
-
-bool glContextExists(unsigned generation) {
-    return findRecord(generation) != nullptr;
-}
-
-void addGLContextUser(unsigned generation, SDL_Window* window) {
-    ContextRecord* record = findRecord(generation);
-    if (record && std::find(record->users.begin(), record->users.end(), window) == record->users.end())
-        record->users.push_back(window);
-}
-
-void removeGLContextUser(unsigned generation, SDL_Window* window) {
-    ContextRecord* record = findRecord(generation);
-    if (!record)
+void useGLSurface(SDL_Window* window) {
+    requireEngineThread();
+    if (!engineState.glContext || !window)
+        throw std::runtime_error(
+            "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+    if (engineState.glSurface == window)
         return;
-    auto& users = record->users;
-    users.erase(std::remove(users.begin(), users.end(), window), users.end());
-    if (users.empty()) {
-        finishAndDelete(generation, window);
-    } else if (isCurrentOn(window, record->context)) {
-        // The window goes while others go on with the context: what is
-        // queued for it is carried out while it is still there.
+    if (SDL_GL_MakeCurrent(window, engineState.glContext) != 0)
+        throw std::runtime_error(std::string("Unable to make the OpenGL context current on a window: ") +
+                                 SDL_GetError());
+    engineState.glSurface = window;
+}
+
+void leaveGLSurface(SDL_Window* window) {
+    if (!engineState.glContext || !onEngineThread())
+        return;
+    // A software rasterizer torn down with work in flight can wait forever:
+    // what was drawn is finished while its window is still there.
+    glFinish();
+    if (engineState.glSurface != window || window == engineState.glHomeWindow)
+        return;
+    if (SDL_GL_MakeCurrent(engineState.glHomeWindow, engineState.glContext) == 0)
+        engineState.glSurface = engineState.glHomeWindow;
+    else
+        engineState.glSurface = nullptr; // made current again on the next window used
+}
+
+void deleteGLContext() {
+    runPendingReleases();
+    SDL_GLContext context = engineState.glContext;
+    if (!context)
+        return;
+    SDL_Window* home = engineState.glHomeWindow;
+    if (SDL_GL_MakeCurrent(home, context) == 0) {
         glFinish();
+        SDL_GL_MakeCurrent(home, nullptr);
     }
+    engineState.glContext = nullptr;
+    engineState.glHomeWindow = nullptr;
+    engineState.glSurface = nullptr;
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(home);
 }
 
-void deleteAllGLContexts() {
-    while (!contexts.empty()) {
-        const ContextRecord& record = contexts.back();
-        finishAndDelete(record.generation, record.users.empty() ? nullptr : record.users.front());
-    }
-    glContext = nullptr;
+bool glContextIsLive(unsigned serial) {
+    return engineState.glContext != nullptr && serial == engineState.glSerial;
 }
 
-GLContextState saveGLContextState() {
-    GLContextState state;
-    if (glContext && glContextExists(glContextGeneration))
-        state.recorded = glContextGeneration;
-    state.window = SDL_GL_GetCurrentWindow();
-    state.windowId = state.window ? SDL_GetWindowID(state.window) : 0;
-    return state;
-}
-
-void restoreGLContextState(const GLContextState& state) {
-    ContextRecord* record = state.recorded ? findRecord(state.recorded) : nullptr;
-    if (!record || !onEngineThread()) {
-        glContext = nullptr;
+void releaseOnEngineThread(std::function<void()> release) {
+    if (onEngineThread()) {
+        release();
         return;
     }
-    SDL_Window* target = nullptr;
-    const auto& users = record->users;
-    if (windowExists(state.window, state.windowId) &&
-        std::find(users.begin(), users.end(), state.window) != users.end())
-        target = state.window;
-    else if (!users.empty())
-        target = users.front();
-    if (!target || !makeCurrentIfNeeded(target, record->context)) {
-        glContext = nullptr;
+    std::lock_guard<std::mutex> lock(engineState.releaseMutex);
+    engineState.releaseQueue.push_back(std::move(release));
+    engineState.releasePending = true;
+}
+
+void runPendingReleases() {
+    if (!engineState.releasePending.load() || !onEngineThread())
         return;
+    // A release may let go of more (or queue more, on this thread it runs at
+    // once): take the queue until it stays empty.
+    for (;;) {
+        std::vector<std::function<void()>> queued;
+        {
+            std::lock_guard<std::mutex> lock(engineState.releaseMutex);
+            queued.swap(engineState.releaseQueue);
+            engineState.releasePending = false;
+        }
+        if (queued.empty())
+            return;
+        for (auto& release : queued) {
+            try {
+                release();
+            } catch (...) {
+                // A release that fails leaves the rest to be done.
+            }
+        }
     }
-    glContext = record->context;
-    glContextGeneration = record->generation;
 }

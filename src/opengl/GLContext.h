@@ -1,27 +1,24 @@
 #pragma once
-// The process-wide record of the OpenGL context the engine draws with (null
-// while there is none), the contexts the process has made and the windows
-// that use each, and the thread all of it belongs to.
+// The process's one OpenGL context, where it is current, the engine's
+// thread, and the releases that wait for that thread. The state itself is in
+// the engine's record (base/EngineState.h); this is the code that keeps it.
+//
+// Life of the context: the first window makes it (Context::setupGLContext),
+// with a hidden window of its own; every window draws with it; it is deleted
+// when SDL shuts down with the last Context. A GL object made while it lives
+// stays usable for as long as it does, from one window to the next. Objects
+// made before the last Context went keep names that mean nothing now: they
+// are refused (their usability is checked against the context's number), and
+// their names are never deleted.
+#include "base/EngineState.h"
+
 #include <SDL.h>
 
-extern SDL_GLContext glContext;
+#include <functional>
 
-// GL contexts are numbered 1, 2, ... as they are made; this is the number of
-// the recorded context (or of the last one recorded, once forgotten). Objects
-// that must be rebuilt for another context compare it with the number they
-// were built for. A window runs in the context it made or reused, so an older
-// context can be recorded again and its number comes back.
-extern unsigned glContextGeneration;
-
-// How many GL contexts the process has made (the number of the newest).
-extern unsigned glContextsMade;
-
-// Throws the std::runtime_error of operations that need a window once its
-// run has ended (the SDL window is gone, and its GL context forgotten).
-[[noreturn]] void throwWindowClosed();
-
-// The engine runs on one thread: the one that started it (made the first
-// live Context). GL and SDL window calls are made from that thread only.
+// -- The engine's thread --------------------------------------------------------
+// The thread that started the engine (made the first live Context). SDL's
+// windows and the GL context are used from that thread only.
 void setEngineThreadToThisOne();
 void forgetEngineThread();
 // True on the engine's thread, and while no thread is recorded.
@@ -29,45 +26,36 @@ bool onEngineThread();
 // Throws std::runtime_error, naming `what` when given, unless onEngineThread().
 void requireEngineThread(const char* what = nullptr);
 
-// True while the context of the given generation is the recorded one, on the
-// engine's thread. A GL name is released only then: another context may
-// hand out the same numbers, so deleting an old name there would delete
-// somebody else's object, and a GL call from another thread reaches no
-// context at all.
-bool glContextIsLive(unsigned generation);
+// -- The context ------------------------------------------------------------------
+// Records a context just made on its hidden window (current there); it gets
+// the next number.
+void recordGLContext(SDL_GLContext context, SDL_Window* homeWindow);
+// Makes the context current on `window` unless the record says it already
+// is. Throws std::runtime_error when there is no context or SDL cannot.
+void useGLSurface(SDL_Window* window);
+// Called before `window` is destroyed: what is queued for it is finished, and
+// the context moves to its hidden window if it was current on `window`.
+void leaveGLSurface(SDL_Window* window);
+// Carries out the waiting releases, then deletes the context and its hidden
+// window. Nothing happens without a context.
+void deleteGLContext();
+// True while the context of number `serial` exists: names made with it are
+// usable.
+bool glContextIsLive(unsigned serial);
+// The number of the context that exists now (that of the last one when none
+// exists).
+inline unsigned currentGLSerial() {
+    return engineState.glSerial;
+}
 
-// Makes `context` current on `window` unless it already is; false when SDL
-// cannot.
-bool makeCurrentIfNeeded(SDL_Window* window, SDL_GLContext context);
+// Throws the std::runtime_error of operations that need a window once its
+// run has ended (the SDL window is gone).
+[[noreturn]] void throwWindowClosed();
 
-// The contexts the process has made and not deleted. Each is used by the
-// SDL windows drawing with it; the last one to let go deletes it.
-//
-// Records a context just made (it becomes glContextsMade's new number) and
-// returns its number.
-unsigned addGLContext(SDL_GLContext context);
-// Whether the context of that number still exists (was not deleted).
-bool glContextExists(unsigned generation);
-void addGLContextUser(unsigned generation, SDL_Window* window);
-// `window` (still open) stops using the context. What is queued is finished
-// first when the context is current on it, and always when it was the last
-// user: then with the context made current on `window`, and the context is
-// deleted; the record is cleared when it was the recorded one.
-void removeGLContextUser(unsigned generation, SDL_Window* window);
-// Deletes every context left, finishing each first on one of its windows,
-// and clears the record.
-void deleteAllGLContexts();
-
-// Which context is recorded (and so current), kept so that code which has to
-// make another one current (a window going away, a UI set up for another
-// window) can put it back. Restoring records the saved context again if it
-// still exists and makes it current on the window it was current on or, when
-// that window is gone, on another window using it; a context deleted
-// meanwhile leaves the record empty.
-struct GLContextState {
-    unsigned recorded = 0; // 0: none was recorded
-    SDL_Window* window = nullptr;
-    Uint32 windowId = 0;
-};
-GLContextState saveGLContextState();
-void restoreGLContextState(const GLContextState& state);
+// -- Releases waiting for the engine's thread ---------------------------------------
+// Runs `release` at once on the engine's thread, or queues it for that thread
+// (see runPendingReleases) when called on another.
+void releaseOnEngineThread(std::function<void()> release);
+// On the engine's thread, carries out what was queued, in order; elsewhere
+// nothing. Cheap when the queue is empty.
+void runPendingReleases();

@@ -5,9 +5,44 @@
 
 void throwIfNoGLContext() {
     requireEngineThread();
-    if (!glContext)
+    if (!engineState.glContext)
         throw std::runtime_error(
             "Trying to access OpenGL functions without having a valid gl context. Please create a Window.");
+    runPendingReleases();
+}
+
+namespace {
+void deleteName(GLName kind, GLuint id) {
+    switch (kind) {
+    case GLName::Texture:
+        glDeleteTextures(1, &id);
+        break;
+    case GLName::Buffer:
+        glDeleteBuffers(1, &id);
+        break;
+    case GLName::VertexArray:
+        glDeleteVertexArrays(1, &id);
+        break;
+    case GLName::Framebuffer:
+        glDeleteFramebuffers(1, &id);
+        break;
+    case GLName::Program:
+        glDeleteProgram(id);
+        break;
+    case GLName::Shader:
+        glDeleteShader(id);
+        break;
+    }
+}
+} // namespace
+
+void releaseGLName(GLName kind, GLuint id, unsigned serial) {
+    if (id == 0 || !glContextIsLive(serial))
+        return;
+    releaseOnEngineThread([kind, id, serial] {
+        if (glContextIsLive(serial))
+            deleteName(kind, id);
+    });
 }
 
 void clearGLErrors() {

@@ -8,7 +8,17 @@
 
 #include <stdexcept>
 
+// Throws std::runtime_error off the engine's thread and while there is no GL
+// context; carries out the releases waiting for the engine's thread.
 void throwIfNoGLContext();
+
+// The kinds of GL names the wrappers own.
+enum class GLName { Texture, Buffer, VertexArray, Framebuffer, Program, Shader };
+// Deletes a name made with the context of number `serial`: at once on the
+// engine's thread, at that thread's next frame, window or Context end when
+// let go on another; never once that context is gone (its names went with
+// it, and a later context may hand out the same numbers).
+void releaseGLName(GLName kind, GLuint id, unsigned serial);
 
 // Drops the errors that earlier GL calls left (reading at most 64 of them),
 // so that the next check sees only the errors of its own calls.
@@ -23,9 +33,9 @@ void throwOnGLError(const char* call);
 #define ORVO_GL_CHECK(call) ((void)0)
 #endif
 
-// The base of every wrapper: the name and the context generation it was made
-// in. Moving hands the name over (the source keeps 0, which every glDelete*
-// ignores); a name is deleted only while its own context is the recorded one.
+// The base of every wrapper: the name and the number of the context it was
+// made with. Moving hands the name over (the source keeps 0, which every
+// release ignores).
 class GLObject {
 public:
     GLObject(const GLObject&) = delete;
@@ -35,25 +45,23 @@ public:
 
     GLuint id = 0;
 
-    // Whether the context this name was made in is still the recorded one.
+    // Whether the context this name was made with still exists.
     bool nameIsLive() const { return id != 0 && glContextIsLive(madeInContext); }
 
 protected:
     GLObject() { throwIfNoGLContext(); }
     GLObject(GLObject&& other) noexcept : id(other.id), madeInContext(other.madeInContext) { other.id = 0; }
+    void releaseName(GLName kind) const { releaseGLName(kind, id, madeInContext); }
 
 private:
-    unsigned madeInContext = glContextGeneration;
+    unsigned madeInContext = currentGLSerial();
 };
 
 class VertexArrayObject : public GLObject {
 public:
     VertexArrayObject() { glGenVertexArrays(1, &id); }
     VertexArrayObject(VertexArrayObject&&) noexcept = default;
-    ~VertexArrayObject() override {
-        if (nameIsLive())
-            glDeleteVertexArrays(1, &id);
-    }
+    ~VertexArrayObject() override { releaseName(GLName::VertexArray); }
 
     void bind() const;
     static void unbind();
@@ -69,10 +77,7 @@ class BufferObject : public GLObject {
 public:
     BufferObject() { glGenBuffers(1, &id); }
     BufferObject(BufferObject&&) noexcept = default;
-    ~BufferObject() override {
-        if (nameIsLive())
-            glDeleteBuffers(1, &id);
-    }
+    ~BufferObject() override { releaseName(GLName::Buffer); }
 
     // target: GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
     void bind(GLenum target) const;

@@ -56,8 +56,7 @@ Program::Shader<type>::Shader(const std::string& file) {
 
 template <GLenum type>
 Program::Shader<type>::~Shader() {
-    if (this->nameIsLive())
-        glDeleteShader(this->id);
+    this->releaseName(GLName::Shader);
 }
 
 template class Program::Shader<GL_VERTEX_SHADER>;

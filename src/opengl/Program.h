@@ -48,12 +48,9 @@ private:
     // destroyed before the base), also when a shader constructor throws.
     struct Name {
         GLuint& id;
-        unsigned madeInContext = glContextGeneration;
+        unsigned madeInContext = currentGLSerial();
         explicit Name(GLuint& target) : id(target) { id = glCreateProgram(); }
-        ~Name() {
-            if (id != 0 && glContextIsLive(madeInContext))
-                glDeleteProgram(id);
-        }
+        ~Name() { releaseGLName(GLName::Program, id, madeInContext); }
     };
     Name name;
     std::unordered_map<std::string, GLint> uniforms;

@@ -63,8 +63,7 @@ Texture::Texture(const std::string& path) : Texture() {
 
 Texture::~Texture() {
     filePath.clear();
-    if (nameIsLive())
-        glDeleteTextures(1, &id);
+    releaseName(GLName::Texture);
 }
 
 void Texture::requireUsable() const {
@@ -72,9 +71,9 @@ void Texture::requireUsable() const {
         return;
     const std::string what = filePath.empty() ? std::string("A texture") : "The texture '" + filePath + "'";
     throw std::runtime_error(what +
-                             " was made in an OpenGL context that has ended (its window's run is over): its "
+                             " was made in an OpenGL context that has ended (the last Context went since): its "
                              "pixels are gone with that context, so it cannot be drawn here; load it again "
-                             "while this window exists");
+                             "under the present Context");
 }
 
 void Texture::loadFromFile(const std::string& path) {
@@ -231,7 +230,7 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
 }
 
 void TextureArray::checkLayerCount(int count, const std::vector<std::string>& names) {
-    if (!glContext)
+    if (!engineState.glContext)
         return; // the constructor refuses to run then
     const int maxLayers = Texture::maxArrayLayers();
     if (count > maxLayers)
@@ -244,15 +243,14 @@ void TextureArray::requireUsable() const {
     if (nameIsLive())
         return;
     throw std::runtime_error("A texture array of " + std::to_string(layerCount) +
-                             " layers was loaded in an OpenGL context that has ended (its window's run is "
-                             "over): its pixels are gone with that context, so it cannot be drawn here; load "
-                             "the asset again while this window exists");
+                             " layers was loaded in an OpenGL context that has ended (the last Context went "
+                             "since): its pixels are gone with that context, so it cannot be drawn here; load "
+                             "the asset again under the present Context");
 }
 
 TextureArray::~TextureArray() {
     sizes.clear();
-    if (nameIsLive())
-        glDeleteTextures(1, &id);
+    releaseName(GLName::Texture);
 }
 
 int Texture::maxSide() {
@@ -310,8 +308,7 @@ FrameBufferObject::FrameBufferObject(const glm::ivec2& sizeIn, GLint internalFor
 FrameBufferObject::~FrameBufferObject() {
     depthTexture.reset();
     colorTexture.reset();
-    if (nameIsLive())
-        glDeleteFramebuffers(1, &id);
+    releaseName(GLName::Framebuffer);
 }
 
 const char* FrameBufferObject::statusName(GLenum status) {

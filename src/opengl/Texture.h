@@ -19,9 +19,9 @@ public:
     explicit Texture(const std::string& filePath);
     ~Texture() override;
 
-    // Throws std::runtime_error unless the texture's name belongs to the
-    // recorded GL context: a texture loaded while another window's context
-    // was current has no pixels here (they went with that context).
+    // Throws std::runtime_error unless the GL context the texture was made
+    // with still exists: a texture made before the last Context went has no
+    // pixels left (they went with that context).
     void requireUsable() const;
 
     uint32_t width = 0;

@@ -14,6 +14,7 @@
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "python/BindValues.h"
+#include "python/Collectable.h"
 #include "python/PropertySetters.h"
 #include "python/PythonFilter.h"
 #include "python/VectorView.h"
@@ -23,7 +24,7 @@
 #include <pybind11/stl_bind.h>
 
 void bindManager(py::module_& m) {
-    py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager")
+    py::class_<ManagerBase, std::shared_ptr<ManagerBase>>(m, "Manager", collectable<ManagerBase>())
         .def("create", &ManagerBase::createElement)
         .def("createAt", &ManagerBase::createElementAt)
         .def(
@@ -36,11 +37,11 @@ void bindManager(py::module_& m) {
 }
 
 void bindComponent(py::module_& m) {
-    py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component");
+    py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component", collectable<Component>());
 }
 
 void bindManagedElement(py::module_& m) {
-    py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement")
+    py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement", collectable<ManagedElement>())
         .def("delete", &ManagedElement::deleteElement)
         .def("isDeleted", &ManagedElement::isDeleted)
         .def_property_readonly("window", &ManagedElement::getWindow)
@@ -48,12 +49,15 @@ void bindManagedElement(py::module_& m) {
 }
 
 void bindTestManagedElement(py::module_& m) {
-    py::class_<TestManagedElement, ManagedElement, std::shared_ptr<TestManagedElement>>(m, "TestManagedElement")
+    py::class_<TestManagedElement, ManagedElement, std::shared_ptr<TestManagedElement>>(
+        m, "TestManagedElement", collectable<TestManagedElement>())
         .def(py::init<std::shared_ptr<ManagerBase>>());
 }
 
 void bindTestManager(py::module_& m) {
-    py::class_<TestManager, ManagerBase, std::shared_ptr<TestManager>>(m, "TestManager").def(py::init<>());
+    py::class_<TestManager, ManagerBase, std::shared_ptr<TestManager>>(m, "TestManager",
+                                                                       collectable<TestManager>())
+        .def(py::init<>());
 }
 
 void bindContext(py::module_& m) {
@@ -63,7 +67,7 @@ void bindContext(py::module_& m) {
 }
 
 void bindWindow(py::module_& m) {
-    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(m, "Window_")
+    py::class_<Window, ManagerBase, std::shared_ptr<Window>>(m, "Window_", collectable<Window>())
         .def(py::init<glm::ivec2, Uint32>(), py::arg("windowSize"), py::arg("windowFlags") = 0)
         .def(py::init<glm::ivec4, Uint32>(),
              py::arg("windowScreenRect") = glm::ivec4(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, -1, -1),
@@ -121,7 +125,7 @@ void bindChrono(py::module_& m) {
 }
 
 void bindDelegate(py::module_& m) {
-    py::class_<Delegate, std::shared_ptr<Delegate>>(m, "Delegate")
+    py::class_<Delegate, std::shared_ptr<Delegate>>(m, "Delegate", collectable<Delegate>())
         .def(py::init<>())
         .def("bind", &Delegate::bind)
         .def("unbind", &Delegate::unbind)
@@ -130,7 +134,7 @@ void bindDelegate(py::module_& m) {
 }
 
 void bindTimer(py::module_& m) {
-    py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer")
+    py::class_<Timer, std::shared_ptr<Timer>>(m, "Timer", collectable<Timer>())
         .def(py::init<>())
         .def(py::init<py::function, float, bool, bool>())
         .def_property(
@@ -148,7 +152,8 @@ void bindTimer(py::module_& m) {
 }
 
 void bindTimerManager(py::module_& m) {
-    py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(m, "TimerManager")
+    py::class_<TimerManager, Component, std::shared_ptr<TimerManager>>(m, "TimerManager",
+                                                                       collectable<TimerManager>())
         .def(py::init<std::shared_ptr<Window>>())
         .def("addTimer", py::overload_cast<std::shared_ptr<Timer>>(&TimerManager::addTimer))
         .def("addTimer", py::overload_cast<py::function, float, bool>(&TimerManager::addTimer))
@@ -164,7 +169,7 @@ void bindEventListener(py::module_& m) {
         });
 
     py::class_<EventListener, PyEventListener, ManagedElement, std::shared_ptr<EventListener>> listener(
-        m, "EventListener_");
+        m, "EventListener_", collectable<EventListener>());
     listener.def(py::init<std::shared_ptr<EventManager>>())
         .def_property("active", &EventListener::isActive, &EventListener::setActive);
     bindDelegateAttribute(listener, "onSetActive", &EventListener::onSetActive);
@@ -172,7 +177,7 @@ void bindEventListener(py::module_& m) {
 
 void bindEventManager(py::module_& m) {
     py::class_<EventManager, PyEventManager, Component, ManagerBase, std::shared_ptr<EventManager>>(
-        m, "EventManager_")
+        m, "EventManager_", collectable<EventManager>())
         .def(py::init<std::shared_ptr<Window>>())
         .def("_processEvent", [](EventManager& self, const std::shared_ptr<Window>& window,
                                  SDL_Event& event) { return self.processEvent(window, event); })

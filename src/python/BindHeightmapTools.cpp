@@ -1,6 +1,7 @@
 #include "python/BindHeightmapTools.h"
 
 #include "core/Window.h"
+#include "python/Collectable.h"
 #include "python/PropertySetters.h"
 #include "terrain/Heightmap.h"
 #include "terrain/HeightmapCamera.h"
@@ -49,7 +50,8 @@ void bindHeightmapCamera(py::module_& m) {
 }
 
 void bindHeightmapSelector(py::module_& m) {
-    py::class_<HeightmapSelector, Component, std::shared_ptr<HeightmapSelector>>(m, "HeightmapSelector")
+    py::class_<HeightmapSelector, Component, std::shared_ptr<HeightmapSelector>>(m, "HeightmapSelector",
+                                                                                 collectable<HeightmapSelector>())
         .def(py::init([](const std::shared_ptr<Window>& window, std::shared_ptr<Heightmap> target) {
             return std::make_shared<HeightmapSelector>(glm::ivec2(1, 1), window, std::move(target));
         }))

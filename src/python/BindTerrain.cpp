@@ -4,6 +4,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindValues.h"
+#include "python/Collectable.h"
 #include "python/FilePaths.h"
 #include "python/VectorView.h"
 #include "terrain/Heightmap.h"
@@ -13,7 +14,7 @@
 #include <pybind11/stl_bind.h>
 
 void bindHeightmap(py::module_& m) {
-    py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(m, "Heightmap")
+    py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(m, "Heightmap", collectable<Heightmap>())
         .def(py::init([](const std::shared_ptr<Window>& window, glm::ivec2 nbCells) {
             return std::make_shared<Heightmap>(nbCells, window);
         }))

@@ -3,6 +3,7 @@
 #include "core/VectorCasters.h"
 #include "core/Window.h"
 #include "opengl/Texture.h"
+#include "python/Collectable.h"
 #include "python/FilePaths.h"
 #include "python/TextArg.h"
 #include "ui/ImageWidgets.h"
@@ -15,7 +16,8 @@
 namespace py = pybind11;
 
 void bindUIElement(py::module_& m) {
-    py::class_<UIElement, PyUIElement, ManagedElement, std::shared_ptr<UIElement>>(m, "UIElement")
+    py::class_<UIElement, PyUIElement, ManagedElement, std::shared_ptr<UIElement>>(m, "UIElement",
+                                                                                   collectable<UIElement>())
         .def(py::init<std::shared_ptr<UIManager>>())
         .def_property_readonly("id", &UIElement::getId)
         // The UI manager, as ManagedElement's "manager" gives it, taken from
@@ -32,7 +34,8 @@ void bindUIElement(py::module_& m) {
 }
 
 void bindUIManager(py::module_& m) {
-    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_")
+    py::class_<UIManager, Component, ManagerBase, std::shared_ptr<UIManager>>(m, "UIManager_",
+                                                                              collectable<UIManager>())
         .def(py::init<std::shared_ptr<Window>>())
         .def(
             "setDefaultFont",

@@ -1,5 +1,6 @@
 #include "python/BindUIWidgets.h"
 
+#include "python/Collectable.h"
 #include "python/TextArg.h"
 #include "python/VectorView.h"
 #include "ui/DebugFPS.h"
@@ -12,7 +13,7 @@
 namespace py = pybind11;
 
 void bindPlot(py::module_& m) {
-    py::class_<Plot, UIElement, std::shared_ptr<Plot>> cls(m, "Plot");
+    py::class_<Plot, UIElement, std::shared_ptr<Plot>> cls(m, "Plot", collectable<Plot>());
     cls.def(py::init([](const std::shared_ptr<UIManager>& uiManager, const TextArg& title) {
            return std::make_shared<Plot>(title.get("Plot", "title"), 0, uiManager);
        }))
@@ -37,12 +38,12 @@ void bindPlot(py::module_& m) {
 }
 
 void bindInGameText(py::module_& m) {
-    py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(m, "InGameText")
+    py::class_<InGameText, UIElement, std::shared_ptr<InGameText>>(m, "InGameText", collectable<InGameText>())
         .def(py::init<std::shared_ptr<UIManager>>());
 }
 
 void bindDebugFPS(py::module_& m) {
-    py::class_<DebugFPS, InGameText, std::shared_ptr<DebugFPS>> cls(m, "DebugFPS");
+    py::class_<DebugFPS, InGameText, std::shared_ptr<DebugFPS>> cls(m, "DebugFPS", collectable<DebugFPS>());
     cls.def(py::init<std::shared_ptr<UIManager>>());
     defVectorView(cls, "screenPosition", &DebugFPS::screenPosition);
     cls.def_readwrite("tickRate", &DebugFPS::tickRate);

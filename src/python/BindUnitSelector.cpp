@@ -1,6 +1,7 @@
 #include "python/BindUnitSelector.h"
 
 #include "core/Window.h"
+#include "python/Collectable.h"
 #include "python/PythonFilter.h"
 #include "python/VectorView.h"
 #include "terrain/HeightmapCamera.h"
@@ -13,7 +14,8 @@
 namespace py = pybind11;
 
 void bindUnitSelector(py::module_& m) {
-    py::class_<UnitSelector, Component, std::shared_ptr<UnitSelector>> cls(m, "UnitSelector");
+    py::class_<UnitSelector, Component, std::shared_ptr<UnitSelector>> cls(m, "UnitSelector",
+                                                                           collectable<UnitSelector>());
     cls.def(py::init<std::shared_ptr<Window>, std::shared_ptr<UnitManager>>())
         .def("getSelectableUnit", &UnitSelector::getSelectableUnit)
         .def("select", py::overload_cast<const glm::ivec4&, bool>(&UnitSelector::select))

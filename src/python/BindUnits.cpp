@@ -4,6 +4,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 #include "python/BindValues.h"
+#include "python/Collectable.h"
 #include "python/FilePaths.h"
 #include "python/PropertySetters.h"
 #include "python/VectorView.h"
@@ -30,7 +31,7 @@ void checkLineOfSight(float v) {
 } // namespace
 
 void bindUnit(py::module_& m) {
-    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit");
+    py::class_<Unit, ManagedElement, std::shared_ptr<Unit>> cls(m, "Unit", collectable<Unit>());
     cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>())
         .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
         .def_property_readonly("screenRect", &Unit::getScreenRect)
@@ -194,7 +195,8 @@ void bindAnimatedUnitAsset(py::module_& m) {
 }
 
 void bindUnitManager(py::module_& m) {
-    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager")
+    py::class_<UnitManager, Component, ManagerBase, std::shared_ptr<UnitManager>>(m, "UnitManager",
+                                                                                  collectable<UnitManager>())
         .def(py::init<std::shared_ptr<Window>, std::shared_ptr<Heightmap>>())
         .def("getVisibleUnits", &UnitManager::getVisibleUnits)
         .def("getVisibleTypes", &UnitManager::getVisibleTypes)

@@ -36,8 +36,6 @@ public:
     // Lets go of the target heightmap (see targetHeightmap), then the base
     // deletion.
     void deleteElement() override;
-    // Without its window the selector has nothing to follow: it goes whole.
-    void windowGone() override { deleteElement(); }
 
     // Follows the mouse (unless ImGui wants it), takes the terrain's heights
     // under the footprint and rebuilds the footprint's mesh.

@@ -1,6 +1,7 @@
 #include "ui/UIManager.h"
 
 #include "base/EngineGlobals.h"
+#include "base/EngineState.h"
 #include "base/Utilities.h"
 #include "core/Window.h"
 #include "opengl/GLContext.h"
@@ -29,7 +30,7 @@ namespace {
 // The UI manager that owns the process's ImGui context, if any.
 UIManager* activeUIManager = nullptr;
 
-// Lets go of the UI layer for its window (uiLayerRelease).
+// Lets go of the UI layer for its window (EngineState::uiRelease).
 void releaseActiveUILayer() {
     if (activeUIManager)
         activeUIManager->runEnded();
@@ -94,6 +95,8 @@ struct UIManager::FontSlot {
 };
 
 UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) {
+    // A layer let go on another thread is shut down first.
+    runPendingReleases();
     if (activeUIManager && activeUIManager->releaseRequested)
         throw std::runtime_error("A UIManager already exists: the one deleted during this frame lets go of the UI "
                                  "at the end of its frame; make the new one after that (from a timer or a later "
@@ -103,16 +106,8 @@ UIManager::UIManager(const std::shared_ptr<Window>& window) : Component(window) 
             "A UIManager already exists: there is one UI layer per process; delete the other first");
     if (!window || !window->getSDLWindow())
         throw std::runtime_error("A UIManager needs an open window");
-    // The UI draws with its window's GL context, whichever one was recorded;
-    // a UI that cannot start puts back the one that was.
-    const GLContextState before = saveGLContextState();
-    window->useOwnGLContext();
-    try {
-        startUILayer(window->getSDLWindow());
-    } catch (...) {
-        restoreGLContextState(before);
-        throw;
-    }
+    window->useOwnSurface();
+    startUILayer(window->getSDLWindow());
 }
 
 void UIManager::startUILayer(SDL_Window* window) {
@@ -131,8 +126,7 @@ void UIManager::startUILayer(SDL_Window* window) {
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
     backendWindow = window;
-    glGeneration = glContextGeneration;
-    if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, glContext)) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, engineState.glContext)) {
         plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's SDL back end");
@@ -150,8 +144,8 @@ void UIManager::startUILayer(SDL_Window* window) {
     italicFont = nullptr;
     boldFont = nullptr;
     activeUIManager = this;
-    uiLayerWindow = backendWindow;
-    uiLayerRelease = &releaseActiveUILayer;
+    engineState.uiWindow = backendWindow;
+    engineState.uiRelease = &releaseActiveUILayer;
 }
 
 void UIManager::deleteElement() {
@@ -191,45 +185,28 @@ void UIManager::releaseNow() {
         if (g->WithinFrameScope)
             endFailedFrame();
     }
-    // The back end's GL names are deleted in its window's context while that
-    // window is open.
-    const GLContextState before = saveGLContextState();
-    std::shared_ptr<Window> window = getWindow();
-    const bool madeCurrent = window && window->getSDLWindow() && onEngineThread();
-    if (madeCurrent) {
-        try {
-            window->useOwnGLContext();
-        } catch (...) {
-            // Released below as for a context that is gone.
-        }
-    }
-    if (glContextIsLive(glGeneration)) {
-        ImGui_ImplOpenGL3_Shutdown();
-    } else {
-        // The back end's GL names belong to a context that is gone; another
-        // context may hand out the same numbers now. Release none of them:
-        // shut the back end down with no context current.
-        SDL_GLContext current = SDL_GL_GetCurrentContext();
-        SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
-        if (current)
-            SDL_GL_MakeCurrent(currentWindow, nullptr);
-        ImGui_ImplOpenGL3_Shutdown();
-        if (current)
-            SDL_GL_MakeCurrent(currentWindow, current);
-    }
-    if (madeCurrent)
-        restoreGLContextState(before);
-    ImGui_ImplSDL2_Shutdown();
-    plot::DestroyContext();
-    ImGui::DestroyContext();
-    // The fonts went with the context's atlas.
+    // The fonts go with the context's atlas.
     fontSlots.clear();
     italicFont = nullptr;
     boldFont = nullptr;
     for (auto& format : markdownConfig.headingFormats)
         format.font = nullptr;
     activeUIManager = nullptr;
-    uiLayerWindow = nullptr;
+    engineState.uiWindow = nullptr;
+    // The back ends delete GL names and free SDL cursors: on the engine's
+    // thread, at once or (when the manager goes on another thread) at that
+    // thread's next frame, window or Context end. No layer starts before.
+    ImGuiContext* imgui = ImGui::GetCurrentContext();
+    plot::Context* plots = plot::GetCurrentContext();
+    ImGui::SetCurrentContext(nullptr);
+    plot::SetCurrentContext(nullptr);
+    releaseOnEngineThread([imgui, plots] {
+        ImGui::SetCurrentContext(imgui);
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        plot::DestroyContext(plots);
+        ImGui::DestroyContext(imgui);
+    });
 }
 
 void UIManager::requireUILayer(const char* what) const {

@@ -32,9 +32,6 @@ public:
 
     // Deletes the manager's elements first, then the manager itself.
     void deleteElement() override;
-    // The UI layer draws in its window's frames only: it goes whole, elements
-    // and all, with the window.
-    void windowGone() override { deleteElement(); }
     // The window's run is over and its SDL window gone: the UI layer is
     // released; the elements stay listed.
     void runEnded() override;
@@ -116,8 +113,6 @@ private:
     void endFailedFrame();
 
     SDL_Window* backendWindow = nullptr;
-    // The GL context the renderer back end made its objects in.
-    unsigned glGeneration = 0;
     bool fontTextureBuilt = false;
     bool fontsChanged = false;
     // The fonts of the atlas, in the order they were first set; setting a

@@ -87,6 +87,21 @@ void Unit::deleteElement() {
     ManagedElement::deleteElement();
 }
 
+void Unit::visitHeldObjects(ScriptVisitor& visit) const {
+    onTargetOrDirectionSet.visitHeldObjects(visit);
+    onStoppedMoving.visitHeldObjects(visit);
+    onTeleported.visitHeldObjects(visit);
+    visit(animationCallback.ptr());
+}
+
+void Unit::releaseHeldObjects() {
+    py::object callback = std::move(animationCallback);
+    animationCallback = py::object();
+    onTargetOrDirectionSet.releaseHeldObjects();
+    onStoppedMoving.releaseHeldObjects();
+    onTeleported.releaseHeldObjects();
+}
+
 void Unit::refreshCornerPositions() {
     cornerPositions.fill(glm::vec3(position, height));
 }
@@ -199,7 +214,9 @@ void Unit::setTarget(glm::vec2 point) {
 
 void Unit::setTarget(const std::shared_ptr<Unit>& unit) {
     std::shared_ptr<TargetInterface> followed = std::static_pointer_cast<TargetInterface>(unit);
-    if (isDeleted()) {
+    // A deleted unit only refers to what it follows (two that follow each
+    // other would keep each other for good), and a unit never holds itself.
+    if (isDeleted() || unit.get() == this) {
         target.reset();
         releasedTarget = followed;
     } else {
@@ -298,7 +315,7 @@ void Unit::updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld
     std::shared_ptr<TargetInterface> currentTarget = this->currentTarget();
     // An element such a unit only referred to and that is gone counts as
     // invalid, as it was when the unit still held it.
-    const bool referredTargetGone = !currentTarget && isDeleted() && refersTo(releasedTarget);
+    const bool referredTargetGone = !currentTarget && refersTo(releasedTarget);
 
     if (referredTargetGone || (currentTarget && !currentTarget->isValid())) {
         stopMoving();

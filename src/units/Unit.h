@@ -41,6 +41,9 @@ public:
     ~Unit() override;
 
     void deleteElement() override;
+    // The callables of the unit's delegates and its animation callback.
+    void visitHeldObjects(ScriptVisitor& visit) const override;
+    void releaseHeldObjects() override;
     virtual void setDirection(glm::vec2 direction);
     virtual void setTarget(glm::vec2 point);
 
@@ -60,7 +63,8 @@ public:
     void setOrientation(float degrees);
     void applyDirection(glm::vec2 v);
     // A live unit holds the unit it follows; a deleted one (the call comes
-    // from a script or a callback) only refers to it, see releasedTarget.
+    // from a script or a callback) and a unit that follows itself only refer
+    // to it, see releasedTarget.
     void setTarget(const std::shared_ptr<Unit>& unit);
     void stopMoving();
     bool hasReachedTarget() const;
@@ -99,10 +103,10 @@ public:
     std::shared_ptr<UnitAsset> asset;
     std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     // What the unit heads for: a point it owns, or an element it follows
-    // (another unit), held while this unit is live. Deletion hands a followed
-    // element over to releasedTarget, so that a deleted unit keeps no other
-    // element alive (two units that follow each other would keep each other
-    // for good); currentTarget() reads either.
+    // (another unit), held while this unit is live. Deletion hands
+    // a followed element over to releasedTarget, so that a deleted unit keeps
+    // no other element alive (two units that follow each other would keep
+    // each other for good); currentTarget() reads either.
     std::shared_ptr<TargetInterface> target;
     glm::vec2 position{0.0f, 0.0f};
     glm::vec2 direction{0.0f, 0.0f};
@@ -144,16 +148,16 @@ public:
     Delegate onStoppedMoving;
     Delegate onTeleported;
 
-    // The target, owned or (once this unit is deleted) only referred to; null
-    // when there is none or a referred one is gone.
+    // The target, owned or only referred to; null when there is none or a
+    // referred one is gone.
     std::shared_ptr<TargetInterface> currentTarget() const {
-        if (target || !isDeleted())
+        if (target)
             return target;
         return releasedTarget.lock();
     }
 
 private:
-    // The element a deleted unit still follows, without keeping it alive.
+    // The element the unit follows without keeping it alive (see target).
     std::weak_ptr<TargetInterface> releasedTarget;
     // What the quad was last built from, so that the per-frame update skips
     // rebuilding an unchanged sprite.

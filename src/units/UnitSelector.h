@@ -33,8 +33,6 @@ public:
     // Deletes the in-game text the selector made and lets go of the unit
     // manager (see unitManager), then the base deletion.
     void deleteElement() override;
-    // Without its window the selector has nothing to show: it goes whole.
-    void windowGone() override { deleteElement(); }
 
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;

@@ -26,10 +26,7 @@ def shot_at_frame(frame, read=lambda game: None):
                 game.window.close()
 
         game.timers.addAbsoluteTimer(each_frame, 0.0, True)
-        try:
-            game.run(100000)  # closed by the screenshot's frame
-        finally:
-            game.close()
+        game.run(100000)  # closed by the screenshot's frame
     if len(seen) != 1:
         raise AssertionError("the game ended before its frame %d" % frame)
     return seen[0]

@@ -32,6 +32,30 @@ def last_lines(path, count=8):
         return "(no log)\n"
 
 
+def sanitizer_report_head(text, frames=6, longest=12000):
+    """The head of a sanitizer's report in `text`: its error line, and the first `frames` frames of each
+    of its stacks with the line that opens the stack; None when `text` holds no report."""
+    lines = text.splitlines()
+    start = next((i for i, line in enumerate(lines)
+                  if "ERROR: AddressSanitizer" in line or "ERROR: LeakSanitizer" in line
+                  or "runtime error:" in line), None)
+    if start is None:
+        return None
+    head, depth = [], 0
+    for line in lines[start:]:
+        stripped = line.strip()
+        if stripped.startswith("#") and stripped[1:2].isdigit():
+            depth += 1
+            if depth <= frames:
+                head.append(line)
+        else:
+            depth = 0
+            if stripped:
+                head.append(line)
+    report = "\n".join(head)
+    return report if len(report) <= longest else report[:longest] + "\n..."
+
+
 def run_seed(seed, calls, limit, folder):
     """Runs one fuzzing child; returns None when it ended well, else a
     description of the failure with the seed and the last calls."""
@@ -58,9 +82,29 @@ def run_seed(seed, calls, limit, folder):
     if what is None:
         what = ("killed by signal %s" % signal.Signals(-code).name) if code < 0 else "exited with status %d" % code
     with open(err, errors="replace") as f:
-        tail = "".join(line for line in f.readlines() if not line.startswith("INFO:"))[-3000:]
-    return ("seed %d %s\nreproduce with ORVO_API_FUZZ_SEED=%d\nlast calls:\n%s\nstderr:\n%s"
-            % (seed, what, seed, last_lines(log), tail))
+        text = "".join(line for line in f.readlines() if not line.startswith("INFO:"))
+    report = sanitizer_report_head(text)
+    stderr = ("sanitizer report (head):\n" + report) if report else "stderr:\n" + text[-3000:]
+    return ("seed %d %s\nreproduce with ORVO_API_FUZZ_SEED=%d\nlast calls:\n%s\n%s"
+            % (seed, what, seed, last_lines(log), stderr))
+
+
+class ReportHeadTest(unittest.TestCase):
+    def test_a_leak_report_shows_its_error_line_and_the_first_frames_of_each_stack(self):
+        stack = "".join("    #%d 0x%x in frame%d /src/f.cpp:%d\n" % (i, i, i, i) for i in range(30))
+        text = ("INFO: noise before\n" + "x" * 5000 + "\n=================================================\n"
+                "==42==ERROR: LeakSanitizer: detected memory leaks\n\n"
+                "Direct leak of 608 byte(s) in 1 object(s) allocated from:\n" + stack +
+                "\nIndirect leak of 64 byte(s) in 1 object(s) allocated from:\n" + stack +
+                "\nSUMMARY: AddressSanitizer: 672 byte(s) leaked in 2 allocation(s).\n")
+        head = sanitizer_report_head(text, frames=3)
+        self.assertTrue(head.startswith("==42==ERROR: LeakSanitizer: detected memory leaks"), head)
+        self.assertIn("Direct leak of 608 byte(s)", head)
+        self.assertIn("Indirect leak of 64 byte(s)", head)
+        self.assertEqual(head.count("in frame0 "), 2)
+        self.assertNotIn("frame3", head)
+        self.assertIn("SUMMARY", head)
+        self.assertIsNone(sanitizer_report_head("Traceback (most recent call last):\nValueError\n"))
 
 
 class ApiFuzzTest(unittest.TestCase):

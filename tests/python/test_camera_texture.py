@@ -105,22 +105,24 @@ class TextureTest(unittest.TestCase):
         window.run(0)
         del window, context
 
-    def test_a_texture_outliving_its_window_leaves_the_next_windows_textures_alone(self):
-        # Each window that has run leaves its GL context behind and the next
-        # window makes a new one, which hands out the same texture numbers.
+    def test_a_texture_outliving_its_context_leaves_the_next_contexts_textures_alone(self):
+        # The GL context goes with the last Context, and the next one, made by
+        # the next window, hands out the same texture numbers.
         gl = ctypes.CDLL("libGL.so.1")
         gl.glIsTexture.restype = ctypes.c_ubyte
 
         def live_names():
             return {name for name in range(1, 200) if gl.glIsTexture(name)}
 
-        context = oe.Context()
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "image.png")
             write_png(path, 4, 4)
+            context = oe.Context()
             first = oe.Window_(oe.iVec2(64, 48))
             old = oe.Texture(path)
             first.run(1)
+            del first, context
+            context = oe.Context()
             second = oe.Window_(oe.iVec2(64, 48))
             new = oe.Texture(path)
             second_names = live_names()
@@ -130,7 +132,7 @@ class TextureTest(unittest.TestCase):
             del new
             self.assertEqual(len(live_names()), len(second_names) - 1)
             second.run(1)
-        del first, second, context
+        del second, context
 
 
 if __name__ == "__main__":

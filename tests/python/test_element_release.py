@@ -74,10 +74,6 @@ class WorldCase(ContextTestCase):
         self.watch = UnitWatch()
 
     def tearDown(self):
-        for unit in self.units.getElements():
-            unit.delete()
-        for element in self.window.getElements():
-            element.delete()
         self.__dict__.pop("watch").followers.clear()
         for name in ("asset", "timers", "units", "heightmap", "window"):
             self.__dict__.pop(name, None)

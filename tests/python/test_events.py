@@ -69,16 +69,6 @@ class Env:
         self.counter = self.timers.addAbsoluteTimer(self.count_frame, 0.0, True)
         take_queued()
 
-    def dispose(self):
-        """Breaks the cycles that callbacks and listeners holding this object
-        make through the engine, which Python's collector cannot see."""
-        self.counter.cancel()
-        for manager in self.window.getElements():
-            if isinstance(manager, oe.EventManager_):
-                for listener in manager.getElements():
-                    listener.delete()
-            manager.delete()
-        self.window.getElements()
 
     def count_frame(self):
         """Called first in every frame, before the events are polled: counts the frame and runs the
@@ -140,7 +130,6 @@ class EventTest(unittest.TestCase):
 
     def tearDown(self):
         take_queued()
-        self.env.dispose()
         del self.env, self.events
         gc.collect()
         del self.context
@@ -251,8 +240,6 @@ class EventTest(unittest.TestCase):
                 push(event_bytes(SDL_QUIT))
                 env.run_for(40)
                 self.assertEqual(env.logged(), [] if handled else [("behind", SDL_QUIT)])
-                if env is not self.env:
-                    env.dispose()
 
     def test_hook_result_without_truth_value_ends_run(self):
         class Refused(Exception):
@@ -286,8 +273,6 @@ class EventTest(unittest.TestCase):
                 with self.assertRaisesRegex(error, message):
                     env.window.run()
                 take_queued()
-                if env is not self.env:
-                    env.dispose()
 
     def test_events_are_writable_snapshots(self):
         env = self.env
@@ -487,10 +472,12 @@ class EventTest(unittest.TestCase):
         gc.collect()
         self.assertIsNone(listener.window)
         self.assertIsNone(events.window)
-        # Listeners are still asked, with no window.
+        # The event manager went with its window, and its listeners with it: none is asked again.
+        self.assertTrue(events.isDeleted())
+        self.assertTrue(listener.isDeleted())
+        self.assertEqual(events.getElements(), [])
         self.assertFalse(events._processEvent(None, event))
-        self.assertEqual(listener.seen, (None, SDL_QUIT))
-        listener.delete()
+        self.assertFalse(hasattr(listener, "seen") and listener.seen[0] is None)
 
 
 if __name__ == "__main__":

@@ -93,9 +93,6 @@ class WindowCase(ContextTestCase):
         self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
-        self.window.getElements()
         del self.window
         super().tearDown()
         shutil.rmtree(self.folder)

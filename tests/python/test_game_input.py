@@ -249,10 +249,7 @@ class PlayTheGameTest(ContextTestCase):
                 game.run()  # no step limit: the player quits with Escape
             finally:
                 subprocess.run(["xdotool", "mouseup", "1"], timeout=30)
-            try:
-                self.check(game, player)
-            finally:
-                game.close()
+            self.check(game, player)
 
     def check(self, game, player):
         self.assertIsNone(player.failure)
@@ -399,22 +396,19 @@ class PlayTheGameTest(ContextTestCase):
             finally:
                 for key_name in ("Right", "Left", "q"):
                     subprocess.run(["xdotool", "keyup", key_name], timeout=30)
-            try:
-                self.assertIsNone(script.failure, script.done)
-                self.assertEqual(game.quit_reason, "escape")
-                self.assertEqual([s[0] for s in script.steps], ["Escape quits"])
-                # The painted cells show the paint, as colour rather than texture.
-                kind, pointed, size = game.edits[-2]
-                self.assertEqual(kind, "paint")
-                left, bottom = int(pointed[0]) - size[0] // 2, int(pointed[1]) - size[1] // 2
-                for x in range(left, left + size[0]):
-                    for y in range(bottom, bottom + size[1]):
-                        if 0 <= x < example.MAP_CELLS[0] and 0 <= y < example.MAP_CELLS[1]:
-                            cell = oe.Vec2(x + 0.5, y + 0.5)
-                            self.assertEqual(game.terrain.getColor(oe.Vec2(x, y)).rgba, example.PAINT.rgba)
-                            self.assertEqual(game.terrain.getTextureID(cell), -1)
-            finally:
-                game.close()
+            self.assertIsNone(script.failure, script.done)
+            self.assertEqual(game.quit_reason, "escape")
+            self.assertEqual([s[0] for s in script.steps], ["Escape quits"])
+            # The painted cells show the paint, as colour rather than texture.
+            kind, pointed, size = game.edits[-2]
+            self.assertEqual(kind, "paint")
+            left, bottom = int(pointed[0]) - size[0] // 2, int(pointed[1]) - size[1] // 2
+            for x in range(left, left + size[0]):
+                for y in range(bottom, bottom + size[1]):
+                    if 0 <= x < example.MAP_CELLS[0] and 0 <= y < example.MAP_CELLS[1]:
+                        cell = oe.Vec2(x + 0.5, y + 0.5)
+                        self.assertEqual(game.terrain.getColor(oe.Vec2(x, y)).rgba, example.PAINT.rgba)
+                        self.assertEqual(game.terrain.getTextureID(cell), -1)
 
 
 if __name__ == "__main__":

@@ -41,8 +41,6 @@ class HeightmapCase(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="orvo_heightmap_")
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
         del self.window
         gc.collect()
         del self.context
@@ -280,12 +278,11 @@ class ResizeTest(HeightmapCase):
         self.assertEqual(terrain.getNbCells(), oe.iVec2(1, 16384))
 
     def test_after_the_window_ran(self):
-        # The window is gone and with it the GL context: the map is left as it is.
+        # The window is closed, but the GL context lives on with the Context: the map is rebuilt.
         terrain = oe.Heightmap(self.window, oe.iVec2(2, 2))
         self.window.run(0)
-        with self.assertRaises(RuntimeError):
-            terrain.resize(oe.iVec2(4, 4))
-        self.assertEqual(terrain.getNbCells(), oe.iVec2(2, 2))
+        terrain.resize(oe.iVec2(4, 4))
+        self.assertEqual(terrain.getNbCells(), oe.iVec2(4, 4))
         self.assertEqual(terrain.getHeight(oe.Vec2(1, 1)), 0.0)
 
 
@@ -372,8 +369,6 @@ def picture_scene(folder):
     camera.targetDirection = oe.Vec3(0, 0, -1)
     camera.targetUpVector = oe.Vec3(0, 1, 0)
     shot = capture_while_running(window, PICTURE_SIZE)
-    for element in window.getElements():
-        element.delete()
     del window, lit, lines
     gc.collect()
     del context

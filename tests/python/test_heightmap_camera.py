@@ -21,8 +21,6 @@ class CameraCase(unittest.TestCase):
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(64, 64))
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
         del self.window, self.terrain
         gc.collect()
         del self.context
@@ -133,9 +131,6 @@ class LockTest(unittest.TestCase):
         self.camera = oe.HeightmapCamera(self.terrain)
 
     def tearDown(self):
-        if self.window is not None:
-            for element in self.window.getElements():
-                element.delete()
         del self.window, self.terrain, self.units, self.camera
         gc.collect()
         del self.context

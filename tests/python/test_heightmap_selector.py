@@ -30,8 +30,6 @@ class SelectorCase(unittest.TestCase):
                                           [float(100 * x + y) for x in range(11) for y in range(11)])
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
         del self.window, self.terrain
         gc.collect()
         del self.context
@@ -214,11 +212,6 @@ class Scene:
         self.window.run(max(self.script) + 1)
 
     def close(self):
-        if self.ui is not None:
-            for element in self.ui.getElements():
-                element.delete()
-        for element in self.window.getElements():
-            element.delete()
         del self.window, self.terrain, self.events, self.selector, self.timers, self.ui
         gc.collect()
         del self.context

@@ -19,9 +19,6 @@ class HostileCase(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="orvo_hostile_")
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
-        self.window.getElements()
         del self.window
         gc.collect()
         del self.context
@@ -116,8 +113,6 @@ class ExtremeNumberTest(HostileCase):
                 self.assertEqual(units.getVisibleUnits(oe.Vec2(5, 5), 1, 0.0), [a])
                 self.assertEqual(units.getVisibleUnits(oe.Vec2(5.5, 5), 1, 0.5), [a, b])
                 self.assertEqual(a.getVisibleUnits(), [a])
-                for element in window.getElements():
-                    element.delete()
                 del window, terrain, units, a, b
                 gc.collect()
 
@@ -133,8 +128,6 @@ class ExtremeSpriteSizeTest(HostileCase):
                 unit = units.create(oe.Unit, asset, oe.Vec2(4, 4))
                 window.run(2)
                 self.assertEqual(units.getElements(), [unit])
-                for element in window.getElements():
-                    element.delete()
                 del window, terrain, units, unit
                 gc.collect()
 

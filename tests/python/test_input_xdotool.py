@@ -92,9 +92,6 @@ class Session:
         finally:
             xdotool("mouseup", 1)
             xdotool("mouseup", 3)
-            self.counter.cancel()
-            for listener in self.events.getElements():
-                listener.delete()
 
     def names(self, listener=None):
         return [n for who, n, _, _ in self.log if (listener is None or who == listener) and n != "motion"]

@@ -1,6 +1,6 @@
-"""Deleting a manager deletes its elements: their Python objects are released even when they refer
-back to the manager (a cycle through the engine that Python's collector cannot see), so that the
-manager itself and everything its elements held are freed once the script lets go of them."""
+"""Deleting a manager deletes its elements: their Python objects are released at once, even when they
+refer back to the manager, so that the manager itself and everything its elements held are freed once
+the script lets go of them."""
 import gc
 import os
 import tempfile
@@ -46,8 +46,6 @@ class ManagerDeletionTest(ContextTestCase):
         self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
 
     def tearDown(self):
-        for element in self.window.getElements():
-            element.delete()
         del self.window
         os.chdir(self.cwd)
         self.folder.cleanup()

@@ -1,4 +1,4 @@
-"""Several windows in one process: each one draws its own scene in the GL context it made or reused,
+"""Several windows in one process: each one draws its own scene with the process's one GL context,
 whenever it was made, and a camera or texture taken from one window to the next behaves."""
 import gc
 import os
@@ -57,7 +57,7 @@ class SeveralWindowsCase(unittest.TestCase):
                         "%s shows %s at its centre instead of the terrain %s" % (label, centre, RED))
 
 
-class ContextPerWindowTest(SeveralWindowsCase):
+class WindowsInSequenceTest(SeveralWindowsCase):
     def test_windows_made_before_and_after_a_run_ended_all_draw(self):
         sizes = [(96, 72), (100, 76), (104, 80)]
         first = terrain_window(sizes[0])
@@ -105,17 +105,26 @@ class MovedBetweenWindowsTest(SeveralWindowsCase):
         self.assertAlmostEqual(picked[0].x, 4.0, delta=0.1)
         self.assertAlmostEqual(picked[0].y, 4.0, delta=0.1)
 
-    def test_unit_texture_loaded_under_an_ended_context_is_refused_with_its_cause(self):
+    def test_unit_asset_loaded_for_an_ended_window_draws_in_the_next(self):
         first = oe.Window_(place((64, 48)))
-        asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(10, 20))
+        asset = oe.UnitAsset(oe.Color(0, 255, 0), oe.iVec2(10, 20))
         asset.load()
         first.run(1)
-        second = oe.Window_(place((64, 48)))
-        heightmap = second.create(oe.Heightmap, oe.iVec2(8, 8))
-        units = second.create(oe.UnitManager, heightmap)
+        del first
+        gc.collect()
+        size = (96, 72)
+        second = terrain_window(size)
+        units = second.create(oe.UnitManager, second.getElements()[0])
+        units.baseUnitSizeFactor = 0.2  # 2 x 4 cells
         units.create(oe.Unit, asset, oe.Vec2(4, 4))
-        with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
-            second.run(5)
+        camera = second.camera  # south of the map, looking north and down at the unit
+        camera.targetPosition = oe.Vec3(4.0, -4.0, 4.0)
+        camera.targetDirection = oe.Vec3(0, 1, -0.35)
+        camera.targetUpVector = oe.Vec3(0, 0, 1)
+        shot = capture_while_running(second, size, steps=40)
+        green = [(x, y) for x in range(size[0]) for y in range(size[1])
+                 if shot.pixel(x, y)[1] > 150 and shot.pixel(x, y)[0] < 100]
+        self.assertGreater(len(green), 20, "the unit is not drawn")
 
 
 # A red terrain window with a UI whose panel draws markdown and, once a callback has made it, a texture;

@@ -412,12 +412,16 @@ class DeletedInItsFrameTest(unittest.TestCase):
 
 
 class StaleTextureTest(FolderTestCase):
-    def test_a_texture_of_an_ended_window_is_refused_by_the_image_functions(self):
+    def test_a_texture_from_before_the_last_context_went_is_refused_by_the_image_functions(self):
         path = os.path.join(self.folder.name, "red.png")
         make_textures.write_png(path, 2, 2, [[(255, 0, 0, 255)] * 2] * 2)
         first = oe.Window_(oe.iVec2(64, 48))
         texture = oe.Texture(path)
         first.run(1)
+        del first
+        del self.context  # the GL context goes with the last Context
+        gc.collect()
+        self.context = oe.Context()
         calls = [lambda: oe.image(texture, oe.Vec2(16, 16)),
                  lambda: oe.image_button(texture, oe.Vec2(16, 16)),
                  lambda: oe.image_button_fixed_ratio(texture, oe.Vec2(16, 16))]

@@ -75,10 +75,6 @@ class UITestCase(FolderTestCase):
         self.ui = self.window.create(oe.UIManager_)
 
     def close(self):
-        for element in self.ui.getElements():
-            element.delete()
-        for component in self.window.getElements():
-            component.delete()
         del self.ui, self.window
         gc.collect()
 

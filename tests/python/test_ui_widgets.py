@@ -26,10 +26,6 @@ class UIWidgetsTestCase(ContextTestCase):
         self.ui = self.window.create(oe.UIManager_)
 
     def tearDown(self):
-        # Elements and the manager hold their own Python objects until deleted.
-        for element in self.ui.getElements():
-            element.delete()
-        self.ui.delete()
         self.ui = None
         self.window = None
         gc.collect()
@@ -290,9 +286,6 @@ class TestPictures(unittest.TestCase):
                 # Long enough for a slow machine to have drawn a few frames before the
                 # screenshot (which waits 1.5 s), short on a fast one (240 steps: 3.8 s).
                 cls.shot = capture_while_running(window, cls.SIZE, steps=240, delay=1.5)
-                for element in ui.getElements():
-                    element.delete()
-                ui.delete()
                 del window, ui, plot, fps
                 gc.collect()
                 del context

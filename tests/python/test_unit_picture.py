@@ -92,10 +92,6 @@ class UnitPictureTest(unittest.TestCase):
             camera.targetDirection = oe.Vec3(*cls.forward)
             camera.targetUpVector = oe.Vec3(*cls.up)
             cls.shot = capture_while_running(window, SIZE, steps=60)
-            for element in units.getElements():
-                element.delete()
-            for element in window.getElements():
-                element.delete()
             del window, ground, units, asset
             gc.collect()
             del context

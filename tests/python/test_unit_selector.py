@@ -56,10 +56,6 @@ class SelectorWorld:
             raise AssertionError("the units were never projected")
 
     def release(self):
-        for element in self.units.getElements():
-            element.delete()
-        for element in self.window.getElements():
-            element.delete()
         self.__dict__.clear()
         gc.collect()
 

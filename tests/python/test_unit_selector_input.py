@@ -145,12 +145,6 @@ class DragSelectionTest(ContextTestCase):
             self.assertLess(oe.distance(unit.position, target), oe.distance(start, target) - 1.0)
         self.assertEqual(scene.other.position, other_start)
         self.assertRaises(RuntimeError, scene.other.getTargetPosition)
-        for element in scene.events.getElements():
-            element.delete()
-        for element in scene.units.getElements():
-            element.delete()
-        for element in scene.window.getElements():
-            element.delete()
 
 
 if __name__ == "__main__":

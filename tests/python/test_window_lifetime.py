@@ -1,6 +1,6 @@
-"""What a window takes and gives back over a game's life in one process: its SDL window, its OpenGL context
-(deleted when no window uses it any more), and the UI layer of a UI manager drawing in it, however the
-manager was made."""
+"""What a window takes and gives back over a game's life in one process: its SDL window, the GL objects of
+its scene (the GL context itself stays until the last Context goes), and the UI layer of a UI manager
+drawing in it, however the manager was made."""
 import ctypes
 import gc
 import os
@@ -127,16 +127,19 @@ class DroppedWindowTest(ContextTestCase):
         texture = oe.Texture()
         asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(10, 20))
         asset.load()
-        first.run(1)  # its context, used by no other window, is deleted
+        first.run(1)
         del first
         gc.collect()
+        del self.context  # the GL context goes with the last Context
+        gc.collect()
+        self.context = oe.Context()
         second = oe.Window_(oe.iVec2(64, 48))  # a new context, which may hand out the same GL numbers
         heightmap = second.create(oe.Heightmap, oe.iVec2(8, 8))
         units = second.create(oe.UnitManager, heightmap)
         units.create(oe.Unit, asset, oe.Vec2(4, 4))
         with self.assertRaisesRegex(RuntimeError, "context that has ended.*pixels are gone"):
             second.run(5)
-        # A third context, recorded while they are released: its terrain and frame buffers, made with the
+        # A third window, drawing while they are released: its terrain and frame buffers, made with the
         # numbers the first context had given them, lose none of their names.
         size = (68, 52)
         third = oe.Window_(oe.iVec2(*size))

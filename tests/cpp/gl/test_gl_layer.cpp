@@ -64,13 +64,13 @@ GLint boundInteger(GLenum what) {
 
 TEST(GLObject, RefusesToExistWithoutContext) {
     gltest::window();
-    SDL_GLContext saved = glContext;
-    glContext = nullptr;
+    SDL_GLContext saved = engineState.glContext;
+    engineState.glContext = nullptr;
     EXPECT_EQ(errorOf([] { VertexArrayObject v; }), noContext);
     EXPECT_EQ(errorOf([] { Texture t; }), noContext);
     EXPECT_EQ(errorOf([] { Program p("2D_shaders/2D.vert", "2D_shaders/simpleTexture.frag"); }), noContext);
     EXPECT_EQ(errorOf([] { FrameBufferObject f({4, 4}, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE); }), noContext);
-    glContext = saved;
+    engineState.glContext = saved;
 }
 
 TEST(Program, BuildsTheEngineShaders) {
@@ -334,8 +334,9 @@ TEST(Camera, ScreenToWorldPosReadsTheSceneDepth) {
     }
 }
 
-// Names made while another context number was recorded stand for a context
-// that has ended: textures refuse to be drawn, cameras make new buffers.
+// Names made with a context of another number stand for a context that has
+// ended (the last Context went and a new one made another): textures refuse
+// to be drawn, cameras make new buffers.
 TEST(ContextChange, StaleTexturesRefuseAndCamerasRebuild) {
     gltest::window();
     const fs::path rgba = writeImage("stale", SDL_PIXELFORMAT_ABGR8888, true);
@@ -349,18 +350,18 @@ TEST(ContextChange, StaleTexturesRefuseAndCamerasRebuild) {
     TextureArray array(layers);
 
     // As if this context had ended and the next window had made another.
-    const unsigned ownNumber = glContextGeneration;
-    glContextGeneration = ++glContextsMade;
+    const unsigned ownNumber = engineState.glSerial;
+    engineState.glSerial = ++engineState.glContextsMade;
     const std::string stale = errorOf([&] { quad.draw(); });
     const std::string staleArray = errorOf([&] { array.requireUsable(); });
     camera.setViewportSize({40, 30});
     const bool rebuilt = camera.sceneFbo != scene && camera.sceneFbo->nameIsLive();
-    glContextGeneration = ownNumber;
+    engineState.glSerial = ownNumber;
 
     EXPECT_EQ(stale, "The texture '" + rgba.string() +
-                         "' was made in an OpenGL context that has ended (its window's run is over): its pixels "
-                         "are gone with that context, so it cannot be drawn here; load it again while this "
-                         "window exists");
+                         "' was made in an OpenGL context that has ended (the last Context went since): its "
+                         "pixels are gone with that context, so it cannot be drawn here; load it again under the "
+                         "present Context");
     EXPECT_NE(staleArray.find("texture array of 1 layers was loaded in an OpenGL context that has ended"),
               std::string::npos)
         << staleArray;

@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     void SetUp() override {
-        ASSERT_NE(glContext, nullptr);
+        ASSERT_NE(engineState.glContext, nullptr);
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -201,10 +201,10 @@ TEST_F(HeightmapGL, ConstructorRefusesBadArguments) {
 }
 
 TEST_F(HeightmapGL, ConstructionWithoutGLContextFails) {
-    SDL_GLContext saved = glContext;
-    glContext = nullptr;
+    SDL_GLContext saved = engineState.glContext;
+    engineState.glContext = nullptr;
     EXPECT_THROW(Heightmap(glm::ivec2(2, 2), window), std::runtime_error);
-    glContext = saved;
+    engineState.glContext = saved;
 }
 
 // ---------------------------------------------------------------------------
@@ -446,10 +446,10 @@ TEST_F(HeightmapGL, ResizeEdgeCases) {
 
 TEST_F(HeightmapGL, ResizeWithoutGLContextLeavesTheMapUnchanged) {
     Heightmap map(glm::ivec2(2, 2), window);
-    SDL_GLContext saved = glContext;
-    glContext = nullptr;
+    SDL_GLContext saved = engineState.glContext;
+    engineState.glContext = nullptr;
     EXPECT_THROW(map.resize(glm::ivec2(5, 5)), std::runtime_error);
-    glContext = saved;
+    engineState.glContext = saved;
     EXPECT_EQ(map.getNbCells(), glm::ivec2(2, 2));
     EXPECT_EQ(map.getHeights().size(), 9u);
     EXPECT_EQ(map.getVertexNormals().size(), 9u);
@@ -461,7 +461,7 @@ TEST_F(HeightmapGL, ResizeAfterTheWindowIsGoneStillRebuilds) {
     Heightmap map(glm::ivec2(2, 2), other);
     other.reset(); // closes its SDL window too
     EXPECT_EQ(map.getWindow(), nullptr);
-    SDL_GL_MakeCurrent(window->getSDLWindow(), glContext);
+    window->useOwnSurface();
     map.resize(glm::ivec2(4, 3));
     EXPECT_EQ(map.getCellNormals().size(), 12u);
     EXPECT_FALSE(map.isMeshDirty());

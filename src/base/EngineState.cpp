@@ -1,0 +1,3 @@
+#include "base/EngineState.h"
+
+EngineState engineState;
