@@ -890,7 +890,7 @@ private:
     int listColumns_[kMaxListDepth] = {};
     int listSize_ = 0;
 
-    // Font state, refreshed after every callback.
+    // Font state, refreshed after every format callback.
     ImFont* font_ = nullptr;
     float scale_ = 1.0f;
     float fontSize_ = 13.0f;
