@@ -1,10 +1,19 @@
 // A small markdown renderer for Dear ImGui.
 //
+// Index of this file:
+// [SECTION] Bytes: classes, the markup search, UTF-8
+// [SECTION] Inline items and tokens
+// [SECTION] Inline parser
+// [SECTION] Renderer: blocks
+// [SECTION] Renderer: inline layout
+// [SECTION] Renderer: links
+// [SECTION] Entry points
+//
 // The text is read once, line by line, into blocks (paragraphs, headings,
 // list items, rules). Each block's inline content is then parsed once into
 // items (runs of words with the space before them, forced line breaks,
-// starts and ends of emphasis and links, images), and the items are laid
-// out: words are measured with the font that is current at that point (a
+// starts and ends of emphasis and links; an image becomes its alternative
+// text), and the items are laid out: words are measured with the font that is current at that point (a
 // format callback may have pushed another one), words in the same style on
 // one line are drawn with a single TextUnformatted, and a word that does not
 // fit in the rest of the line goes to the next one.
@@ -41,17 +50,18 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <string>
 #include <utility>
 #include <vector>
 
 namespace md {
 
 namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Bytes: classes, the markup search, UTF-8
+//-----------------------------------------------------------------------------
 
 thread_local std::size_t bytesExamined = 0;
 
@@ -221,6 +231,10 @@ bool drawnAsMeasured(const char* begin, const char* end) {
     return true;
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Inline items and tokens
+//-----------------------------------------------------------------------------
+
 // A link or image reference: [text](link) or ![text](link).
 struct LinkSpan {
     const char* textBegin = nullptr;
@@ -233,13 +247,12 @@ struct LinkSpan {
 // What an inline block is parsed into, in order.
 enum class ItemKind : std::uint8_t {
     Text,          // [a, b) of the drawn bytes: words one space apart (each cut only when wider than a line)
-    Space,         // only the space before it (the end of an image's alternative text)
+    Space,         // only the space before it (around an image's alternative text)
     LineBreak,     // a forced line break
     EmphasisStart, // a: the level (1 single, 2 double)
     EmphasisEnd,   // a: the level
     LinkStart,     // a: the link's span; its text's words follow
     LinkEnd,       // a: the link's span
-    Image,         // a: the image's span; its alternative text's words follow, up to item b
 };
 
 // Offsets and indices are 32-bit: a block is parsed in parts of at most
@@ -301,6 +314,10 @@ private:
     const char* from_ = nullptr;
     const char* found_ = nullptr;
 };
+
+//-----------------------------------------------------------------------------
+// [SECTION] Inline parser
+//-----------------------------------------------------------------------------
 
 // Parses the inline content [begin, end) of a block into an InlineText.
 class InlineParser {
@@ -517,16 +534,16 @@ void InlineParser::emitItems() {
                 plainText(span.textBegin, span.textEnd);
                 push(ItemKind::LinkEnd, token.next);
             } else {
-                // The alternative text is drawn only if the image is not;
-                // a space at its end belongs to it.
-                const std::size_t image = push(ItemKind::Image, token.next);
+                // An image shows its alternative text, as Text items of
+                // their own; a space before or at the end of it goes with
+                // a Space item.
+                push(ItemKind::Space);
                 plainText(span.textBegin, span.textEnd);
                 endWord();
                 endText();
                 if (pendingSpace_) {
                     push(ItemKind::Space);
                 }
-                out_.items[image].b = static_cast<std::uint32_t>(out_.items.size());
             }
             continue;
         }
@@ -770,6 +787,10 @@ std::size_t InlineParser::push(ItemKind kind, std::uint32_t a) {
     return out_.items.size() - 1;
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Renderer: blocks
+//-----------------------------------------------------------------------------
+
 // Length of the run of c starting at p.
 int runLength(const char* p, const char* end, char c) {
     const char* q = p;
@@ -781,10 +802,9 @@ int runLength(const char* p, const char* end, char c) {
 
 constexpr int kMaxListDepth = 16;
 constexpr int kMaxLinkPieces = 32;
-constexpr float kMaxImageSide = 1.0e6f;
 
 // Buffers of the inline parser, kept between calls on a thread. A call
-// made from a callback during another finds none and makes its own.
+// made from a format callback during another finds none and makes its own.
 struct Buffers {
     InlineText text;
     std::vector<Token> tokens;
@@ -815,10 +835,6 @@ public:
 
     void render(const char* text, std::size_t length);
 
-    // The first exception a callback threw. Rendering goes on to the end,
-    // so that every push is matched, and the exception is thrown after.
-    std::exception_ptr error;
-
 private:
     enum class BlockKind { None, Paragraph, ListItem };
 
@@ -844,22 +860,10 @@ private:
     void newLine();
     void startLink();
     void endLink(const LinkSpan& span);
-    bool renderImage(const LinkSpan& span);
-    void showTooltip(const MarkdownLinkCallbackData& data);
 
-    template <typename F>
-    void guarded(F&& call) {
-        try {
-            call();
-        } catch (...) {
-            if (!error) {
-                error = std::current_exception();
-            }
-        }
-    }
-    // Hover test for a link or a clickable image drawn at [min, max]. It
-    // also claims the mouse, so that pressing a link does not start moving
-    // the window as a press on plain text would.
+    // Hover test for a piece of a link drawn at [min, max]. It also claims
+    // the mouse, so that pressing a link does not start moving the window as
+    // a press on plain text would.
     static bool hoverable(const ImVec2& min, const ImVec2& max) {
         return ImGui::ItemHoverable(ImRect(min, max), ImGui::GetID("##markdown-link"));
     }
@@ -886,7 +890,7 @@ private:
     int listColumns_[kMaxListDepth] = {};
     int listSize_ = 0;
 
-    // Font state, refreshed after every callback.
+    // Font state, refreshed after every format callback.
     ImFont* font_ = nullptr;
     float scale_ = 1.0f;
     float fontSize_ = 13.0f;
@@ -921,7 +925,7 @@ void Renderer::format(MarkdownFormatType type, int level, bool start, bool hover
         info.level = level;
         info.itemHovered = hovered;
         info.config = &config_;
-        guarded([&] { config_.formatCallback(info, start); });
+        config_.formatCallback(info, start);
     }
     refreshFont();
 }
@@ -1122,7 +1126,9 @@ void Renderer::renderListItem(int depth, const char* begin, const char* end) {
     ImGui::Unindent(indent);
 }
 
-// --- inline layout -------------------------------------------------------
+//-----------------------------------------------------------------------------
+// [SECTION] Renderer: inline layout
+//-----------------------------------------------------------------------------
 
 void Renderer::beginInline() {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -1188,11 +1194,6 @@ void Renderer::layoutItems() {
             break;
         case ItemKind::LinkEnd:
             endLink(text.spans[item.a]);
-            break;
-        case ItemKind::Image:
-            if (renderImage(text.spans[item.a])) {
-                i = item.b - 1; // past the alternative text
-            }
             break;
         }
     }
@@ -1432,23 +1433,9 @@ void Renderer::placeWord(const char* begin, const char* end, float width, bool s
     }
 }
 
-void Renderer::showTooltip(const MarkdownLinkCallbackData& data) {
-    if (config_.tooltipCallback) {
-        MarkdownTooltipCallbackData tip;
-        tip.linkData = data;
-        tip.linkIcon = config_.linkIcon ? config_.linkIcon : "";
-        guarded([&] { config_.tooltipCallback(tip); });
-        refreshFont();
-        return;
-    }
-    ImGui::BeginTooltip();
-    if (config_.linkIcon && config_.linkIcon[0] != '\0') {
-        ImGui::TextUnformatted(config_.linkIcon);
-        ImGui::SameLine();
-    }
-    ImGui::TextUnformatted(data.link, data.link + data.linkLength);
-    ImGui::EndTooltip();
-}
+//-----------------------------------------------------------------------------
+// [SECTION] Renderer: links
+//-----------------------------------------------------------------------------
 
 void Renderer::startLink() {
     flushRun();
@@ -1471,85 +1458,24 @@ void Renderer::endLink(const LinkSpan& span) {
             drawList->AddLine(ImVec2(pieceMin_[i].x, y), ImVec2(pieceMax_[i].x, y), colour, 1.0f);
         }
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        MarkdownLinkCallbackData data;
-        data.text = span.textBegin;
-        data.textLength = static_cast<int>(span.textEnd - span.textBegin);
-        data.link = span.linkBegin;
-        data.linkLength = static_cast<int>(span.linkEnd - span.linkBegin);
-        data.userData = config_.userData;
-        data.isImage = false;
-        showTooltip(data);
-        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && config_.linkCallback) {
-            guarded([&] { config_.linkCallback(data); });
-            refreshFont();
-        }
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(span.linkBegin, span.linkEnd);
+        ImGui::EndTooltip();
     }
     format(MarkdownFormatType::Link, 0, false, hovered);
 }
 
-// Draws the image if the image callback gives one; false: its alternative
-// text is to be drawn instead.
-bool Renderer::renderImage(const LinkSpan& span) {
-    MarkdownLinkCallbackData data;
-    data.text = span.textBegin;
-    data.textLength = static_cast<int>(span.textEnd - span.textBegin);
-    data.link = span.linkBegin;
-    data.linkLength = static_cast<int>(span.linkEnd - span.linkBegin);
-    data.userData = config_.userData;
-    data.isImage = true;
-
-    MarkdownImageData image;
-    if (config_.imageCallback) {
-        guarded([&] { image = config_.imageCallback(data); });
-        refreshFont();
-    }
-    const bool sizeOk =
-        std::isfinite(image.size.x) && std::isfinite(image.size.y) && image.size.x > 0.0f && image.size.y > 0.0f;
-    if (!image.isValid || !sizeOk) {
-        return false;
-    }
-    const ImVec2 size(ImMin(image.size.x, kMaxImageSide), ImMin(image.size.y, kMaxImageSide));
-    const float border = image.border_col.w > 0.0f ? 2.0f : 0.0f;
-    const float width = size.x + border;
-
-    flushRun();
-    const bool lineHasContent = !lineEmpty_;
-    float gap = (pendingSpace_ && lineHasContent) ? spaceWidth_ : 0.0f;
-    pendingSpace_ = false;
-    if (lineHasContent && x_ + gap + width > rightX_) {
-        newLine();
-        gap = 0.0f;
-    }
-    if (!lineEmpty_) {
-        ImGui::SameLine(0.0f, gap);
-    }
-    ImGui::Image(image.user_texture_id, size, image.uv0, image.uv1, image.tint_col, image.border_col);
-    const ImVec2 rmin = ImGui::GetItemRectMin();
-    const ImVec2 rmax = ImGui::GetItemRectMax();
-    x_ = rmax.x;
-    lineEmpty_ = false;
-    if (image.useLinkCallback ? hoverable(rmin, rmax) : ImGui::IsItemHovered()) {
-        if (image.useLinkCallback) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            showTooltip(data);
-            if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && config_.linkCallback) {
-                guarded([&] { config_.linkCallback(data); });
-                refreshFont();
-            }
-        } else if (config_.tooltipCallback) {
-            showTooltip(data);
-        }
-    }
-    return true;
-}
-
 } // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Entry points
+//-----------------------------------------------------------------------------
 
 std::size_t markdownBytesExamined() {
     return bytesExamined;
 }
 
-void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start) {
+void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start) noexcept {
     switch (info.type) {
     case MarkdownFormatType::Heading: {
         MarkdownHeadingFormat headingFormat;
@@ -1595,9 +1521,6 @@ void Markdown(const char* text, std::size_t length, const MarkdownConfig& config
     }
     Renderer renderer(config);
     renderer.render(text, length);
-    if (renderer.error) {
-        std::rethrow_exception(renderer.error);
-    }
 }
 
 } // namespace md

@@ -2,11 +2,11 @@
 // A small markdown renderer for Dear ImGui windows.
 //
 // It draws headings, single and double emphasis, unordered lists (nested by
-// indentation), links, images (through a callback), horizontal rules and
-// paragraphs wrapped at the window's width into the current ImGui window.
-// Fonts and separators of headings, emphasis fonts and link behaviour are
-// chosen by the configuration record: a format callback is told where each
-// element starts and ends and may push fonts or colours there.
+// indentation), links, horizontal rules and paragraphs wrapped at the
+// window's width into the current ImGui window; an image reference shows its
+// alternative text. Fonts and separators of headings come from the
+// configuration record, and its format callback is told where each element
+// starts and ends and may push fonts or colours there.
 #include <imgui.h>
 
 #include <cstddef>
@@ -35,58 +35,25 @@ struct MarkdownFormatInfo {
     const MarkdownConfig* config = nullptr;
 };
 
-// A link or an image reference found in the text: [text](link) or ![text](link).
-struct MarkdownLinkCallbackData {
-    const char* text = nullptr;
-    int textLength = 0;
-    const char* link = nullptr;
-    int linkLength = 0;
-    void* userData = nullptr;
-    bool isImage = false;
-};
-
-struct MarkdownTooltipCallbackData {
-    MarkdownLinkCallbackData linkData;
-    const char* linkIcon = "";
-};
-
-// What the image callback returns for ![text](link).
-struct MarkdownImageData {
-    bool isValid = false;         // false: the reference is drawn as plain text
-    bool useLinkCallback = false; // clicking the image calls the link callback
-    ImTextureID user_texture_id = nullptr;
-    ImVec2 size = ImVec2(100.0f, 100.0f);
-    ImVec2 uv0 = ImVec2(0, 0);
-    ImVec2 uv1 = ImVec2(1, 1);
-    ImVec4 tint_col = ImVec4(1, 1, 1, 1);
-    ImVec4 border_col = ImVec4(0, 0, 0, 0);
-};
-
 struct MarkdownHeadingFormat {
     ImFont* font = nullptr; // none: the current default font
     bool separator = true;  // a separator line under the heading
 };
 
-using MarkdownLinkCallback = void (*)(MarkdownLinkCallbackData data);
-using MarkdownTooltipCallback = void (*)(MarkdownTooltipCallbackData data);
-using MarkdownImageCallback = MarkdownImageData (*)(MarkdownLinkCallbackData data);
-using MarkdownFormatCallback = void (*)(const MarkdownFormatInfo& info, bool start);
+// A format callback may not throw: it runs between the renderer's own
+// ImGui calls, whose pushes and pops must stay matched.
+using MarkdownFormatCallback = void (*)(const MarkdownFormatInfo& info, bool start) noexcept;
 
 // The format callback used when a configuration sets none of its own:
 // headings use their format's font and separator (with an empty line before
 // and after), links are drawn in the link colour, other elements change
 // nothing. The renderer itself underlines a hovered link in its text colour.
-void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start);
+void defaultMarkdownFormatCallback(const MarkdownFormatInfo& info, bool start) noexcept;
 
 struct MarkdownConfig {
     static constexpr int NUMHEADINGS = 3;
 
-    MarkdownLinkCallback linkCallback = nullptr;
-    MarkdownTooltipCallback tooltipCallback = nullptr;
-    MarkdownImageCallback imageCallback = nullptr;
-    const char* linkIcon = "";
     MarkdownHeadingFormat headingFormats[NUMHEADINGS] = {};
-    void* userData = nullptr;
     MarkdownFormatCallback formatCallback = defaultMarkdownFormatCallback;
 };
 
@@ -99,15 +66,14 @@ struct MarkdownConfig {
 // rules of three or more '-', '*' or '_', and paragraphs: consecutive lines
 // joined, ended by a blank line, a line break forced by two trailing spaces
 // or a trailing backslash. Inline: *single* / _single_ and **double** /
-// __double__ emphasis (***both***), [text](link), ![text](link), backslash
-// escapes.
+// __double__ emphasis (***both***), [text](link), ![text](link) (its text
+// drawn as plain text), backslash escapes.
 // Markup that does not close is shown as it stands. Any bytes are accepted
 // (NULs and other control characters are not drawn).
 //
-// A click on a link calls the link callback; hovering shows the tooltip
-// (the tooltip callback's, or the link icon and the link). An exception
-// thrown by a callback comes out of Markdown once the whole text is drawn,
-// with every start of the format callback matched by its end.
+// A hovered link is underlined, shows the hand cursor and a tooltip with its
+// link; pressing it claims the mouse (the window does not move) and does
+// nothing else.
 void Markdown(const char* text, std::size_t length, const MarkdownConfig& config);
 
 // The bytes that Markdown's scans over its texts have examined on the

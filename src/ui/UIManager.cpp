@@ -551,34 +551,15 @@ void UIManager::markdown(const std::string& text) {
     md::Markdown(text.data(), text.size(), markdownConfig);
 }
 
-void UIManager::markdownFormatCallback(const md::MarkdownFormatInfo& info, bool start) {
-    const md::MarkdownConfig& config = info.config ? *info.config : markdownConfig;
-    switch (info.type) {
-    case md::MarkdownFormatType::Heading: {
-        // Levels 4 and deeper use the third format.
-        const int index = std::min(std::max(info.level, 1), md::MarkdownConfig::NUMHEADINGS) - 1;
-        const md::MarkdownHeadingFormat& format = config.headingFormats[index];
-        if (start) {
-            ImGui::NewLine();
-            ImGui::PushFont(format.font);
-        } else {
-            if (format.separator)
-                ImGui::Separator();
-            ImGui::PopFont();
-            ImGui::NewLine();
-        }
-        break;
-    }
-    case md::MarkdownFormatType::Emphasis:
-        if (start)
-            ImGui::PushFont(info.level == 1 ? italicFont : boldFont);
-        else
-            ImGui::PopFont();
-        break;
-    default:
+// Emphasis in the italic and bold fonts; headings (levels 4 and deeper in
+// the third format), links and the rest as the renderer's default does.
+void UIManager::markdownFormatCallback(const md::MarkdownFormatInfo& info, bool start) noexcept {
+    if (info.type != md::MarkdownFormatType::Emphasis)
         md::defaultMarkdownFormatCallback(info, start);
-        break;
-    }
+    else if (start)
+        ImGui::PushFont(info.level == 1 ? italicFont : boldFont);
+    else
+        ImGui::PopFont();
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,7 @@ public:
     void markdown(const std::string& text);
 
     // The format callback given to the markdown renderer.
-    static void markdownFormatCallback(const md::MarkdownFormatInfo& info, bool start);
+    static void markdownFormatCallback(const md::MarkdownFormatInfo& info, bool start) noexcept;
 
     static md::MarkdownConfig markdownConfig;
     static ImFont* italicFont;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,20 +22,9 @@ struct FormatCall {
     ImVec2 itemMax;
 };
 
-struct LinkCall {
-    std::string text;
-    std::string link;
-    bool isImage;
-    void* userData;
-};
-
-// Everything the callbacks see; reached through the configuration's user data.
+// Everything the format callback sees.
 struct Recorder {
     std::vector<FormatCall> calls;
-    std::vector<LinkCall> links;
-    std::vector<LinkCall> images;
-    std::vector<LinkCall> tooltips;
-    md::MarkdownImageData image; // what the image callback returns
     ImFont* emphasisFont = nullptr;
     // Stack discipline of the format calls: false once an end did not match
     // the innermost open start.
@@ -44,17 +32,11 @@ struct Recorder {
     bool nestingOk = true;
 };
 
-Recorder* recorderOf(const md::MarkdownConfig* config) {
-    return static_cast<Recorder*>(config->userData);
-}
+// The recorder of the running test.
+Recorder* recorder = nullptr;
 
-LinkCall linkCall(const md::MarkdownLinkCallbackData& d) {
-    return LinkCall{std::string(d.text, static_cast<std::size_t>(d.textLength)),
-                    std::string(d.link, static_cast<std::size_t>(d.linkLength)), d.isImage, d.userData};
-}
-
-void recordingFormat(const md::MarkdownFormatInfo& info, bool start) {
-    Recorder* r = recorderOf(info.config);
+void recordingFormat(const md::MarkdownFormatInfo& info, bool start) noexcept {
+    Recorder* r = recorder;
     if (start) {
         r->open.push_back(info.type);
     } else if (r->open.empty() || r->open.back() != info.type) {
@@ -75,20 +57,6 @@ void recordingFormat(const md::MarkdownFormatInfo& info, bool start) {
     } else {
         md::defaultMarkdownFormatCallback(info, start);
     }
-}
-
-void recordingLink(md::MarkdownLinkCallbackData data) {
-    static_cast<Recorder*>(data.userData)->links.push_back(linkCall(data));
-}
-
-md::MarkdownImageData recordingImage(md::MarkdownLinkCallbackData data) {
-    Recorder* r = static_cast<Recorder*>(data.userData);
-    r->images.push_back(linkCall(data));
-    return r->image;
-}
-
-void recordingTooltip(md::MarkdownTooltipCallbackData data) {
-    static_cast<Recorder*>(data.linkData.userData)->tooltips.push_back(linkCall(data.linkData));
 }
 
 const ImVec4 kSeparatorColour(1.0f, 0.0f, 1.0f, 1.0f);
@@ -114,15 +82,17 @@ protected:
         ImGui::GetStyle().Colors[ImGuiCol_Separator] = kSeparatorColour;
 
         config_.formatCallback = recordingFormat;
-        config_.linkCallback = recordingLink;
-        config_.imageCallback = recordingImage;
-        config_.userData = &recorder_;
+        recorder = &recorder_;
     }
 
-    void TearDown() override { ImGui::DestroyContext(context_); }
+    void TearDown() override {
+        ImGui::DestroyContext(context_);
+        recorder = nullptr;
+    }
 
     // One frame with a fixed window holding the markdown text. Records the
-    // cursor before and after the text and the furthest x reached.
+    // cursor before and after the text, the furthest x reached, the mouse
+    // cursor asked for and the tooltip shown, if any.
     void frame(const std::string& text, ImVec2 windowSize = ImVec2(400.0f, 400.0f)) {
         recorder_.calls.clear();
         recorder_.open.clear();
@@ -142,7 +112,12 @@ protected:
         after_ = ImGui::GetCursorScreenPos();
         maxX_ = ImGui::GetCurrentWindow()->DC.CursorMaxPos.x;
         separators_ = countSeparators(ImGui::GetWindowDrawList());
+        vertices_ = ImGui::GetWindowDrawList()->VtxBuffer.Size;
         ImGui::End();
+        mouseCursor_ = ImGui::GetMouseCursor();
+        const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        tooltipShown_ = tooltip && tooltip->Active;
+        tooltipWidth_ = tooltipShown_ ? tooltip->DC.CursorMaxPos.x - tooltip->DC.CursorStartPos.x : 0.0f;
         ImGui::Render();
     }
 
@@ -187,7 +162,13 @@ protected:
     float rightEdge_ = 0.0f;
     float maxX_ = 0.0f;
     int separators_ = 0;
-    std::string drawn_; // the characters drawn by the last frame, without spaces and line ends
+    int vertices_ = 0; // in the window's draw list
+    // The characters drawn by the last frame, without spaces and line ends
+    // (up to a tooltip, whose window ends ImGui's text log).
+    std::string drawn_;
+    ImGuiMouseCursor mouseCursor_ = ImGuiMouseCursor_Arrow;
+    bool tooltipShown_ = false;
+    float tooltipWidth_ = 0.0f; // of what the tooltip shows
 };
 
 using T = md::MarkdownFormatType;
@@ -306,8 +287,7 @@ TEST_F(MarkdownTest, ParagraphsWrapAtTheWindowWidth) {
     }
 }
 
-TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
-    config_.tooltipCallback = recordingTooltip;
+TEST_F(MarkdownTest, AHoveredLinkIsUnderlinedWithItsAddressInATooltipAndAClickDoesNothing) {
     const std::string text = "Go [to the docs](https://example.org/docs) now.";
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(700.0f, 500.0f); // outside the window
@@ -315,42 +295,36 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
     const std::vector<FormatCall> link = calls(T::Link);
     ASSERT_EQ(link.size(), 2u);
     EXPECT_FALSE(link[1].hovered);
+    EXPECT_FALSE(tooltipShown_);
+    EXPECT_EQ(mouseCursor_, ImGuiMouseCursor_Arrow);
+    EXPECT_EQ(drawn_, "Gotothedocsnow.");
     const ImVec2 centre((link[1].itemMin.x + link[1].itemMax.x) * 0.5f,
                         (link[1].itemMin.y + link[1].itemMax.y) * 0.5f);
+    const int plainVertices = vertices_;
 
+    // Hovered: underlined (one more line in the draw list), the hand cursor
+    // and the address in a tooltip.
     io.MousePos = centre;
     frame(text);
     EXPECT_TRUE(calls(T::Link)[1].hovered);
-    EXPECT_TRUE(recorder_.links.empty());
-    ASSERT_FALSE(recorder_.tooltips.empty());
-    EXPECT_EQ(recorder_.tooltips.back().link, "https://example.org/docs");
+    EXPECT_TRUE(tooltipShown_);
+    EXPECT_EQ(mouseCursor_, ImGuiMouseCursor_Hand);
+    EXPECT_FLOAT_EQ(tooltipWidth_, ImGui::CalcTextSize("https://example.org/docs").x);
+    EXPECT_GT(vertices_, plainVertices);
+    const int hoveredVertices = vertices_;
 
-    io.MouseDown[0] = true;
-    frame(text);
-    frame(text); // held down: no second click
-    io.MouseDown[0] = false;
-    frame(text);
-    ASSERT_EQ(recorder_.links.size(), 1u);
-    EXPECT_EQ(recorder_.links[0].text, "to the docs");
-    EXPECT_EQ(recorder_.links[0].link, "https://example.org/docs");
-    EXPECT_FALSE(recorder_.links[0].isImage);
-    EXPECT_EQ(recorder_.links[0].userData, &recorder_);
-
-    // A callback that throws: the text is still drawn to its end with every
-    // push matched (or End would fail), and the exception comes out after.
-    config_.linkCallback = [](md::MarkdownLinkCallbackData) { throw std::runtime_error("link failed"); };
-    frame(text);
-    io.MouseDown[0] = true;
-    recorder_.calls.clear();
-    recorder_.open.clear();
-    beginWindow(ImVec2(400.0f, 400.0f));
-    EXPECT_THROW(md::Markdown(text.data(), text.size(), config_), std::runtime_error);
-    ImGui::End();
-    ImGui::Render();
-    io.MouseDown[0] = false;
-    EXPECT_TRUE(recorder_.open.empty());
-    EXPECT_EQ(calls(T::NormalText).size(), 2u);
-    config_.linkCallback = recordingLink;
+    // A click, held and let go, draws the same as hovering and changes
+    // nothing.
+    const std::vector<FormatCall> hovered = recorder_.calls;
+    for (const bool down : {true, true, false}) {
+        io.MouseDown[0] = down;
+        frame(text);
+        EXPECT_EQ(recorder_.calls.size(), hovered.size());
+        EXPECT_TRUE(calls(T::Link)[1].hovered);
+        EXPECT_TRUE(tooltipShown_);
+        EXPECT_EQ(vertices_, hoveredVertices);
+        EXPECT_TRUE(recorder_.nestingOk);
+    }
 
     // Pressing a link claims the mouse: dragging from it does not move the
     // window, while dragging from plain space does.
@@ -380,54 +354,33 @@ TEST_F(MarkdownTest, LinkClickCallsTheLinkCallbackOnce) {
         if (start.x == centre.x) {
             EXPECT_FLOAT_EQ(pos.x, 0.0f);
             EXPECT_FLOAT_EQ(pos.y, 0.0f);
-            EXPECT_EQ(recorder_.links.size(), 2u);
         } else {
             EXPECT_FLOAT_EQ(pos.x, offset.x);
             EXPECT_FLOAT_EQ(pos.y, offset.y);
         }
     }
-    recorder_.links.pop_back();
-
-    // A click elsewhere in the window calls nothing.
-    io.MousePos = ImVec2(300.0f, 300.0f);
-    frame(text);
-    io.MouseDown[0] = true;
-    frame(text);
-    io.MouseDown[0] = false;
-    EXPECT_EQ(recorder_.links.size(), 1u);
 }
 
-TEST_F(MarkdownTest, ImagesGoThroughTheImageCallback) {
-    const std::string text = "![a tank](sprites/tank.png)";
-    // Not valid: the alternative text is drawn as one line.
-    frame(text);
-    ASSERT_EQ(recorder_.images.size(), 1u);
-    EXPECT_EQ(recorder_.images[0].text, "a tank");
-    EXPECT_EQ(recorder_.images[0].link, "sprites/tank.png");
-    EXPECT_TRUE(recorder_.images[0].isImage);
-    EXPECT_NEAR(lines(), 1.0f, 0.01f);
-
-    // Valid: an image of its size, clickable when it says so.
-    recorder_.image.isValid = true;
-    recorder_.image.useLinkCallback = true;
-    recorder_.image.size = ImVec2(64.0f, 48.0f);
+TEST_F(MarkdownTest, ImagesShowTheirTextOnly) {
+    // The alternative text as plain text, one space from the words around
+    // it; hovering it shows nothing more.
+    const std::string text = "see ![a tank](sprites/tank.png) here";
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(700.0f, 500.0f);
     frame(text);
-    EXPECT_NEAR(after_.y - before_.y, 48.0f + ImGui::GetStyle().ItemSpacing.y, 0.5f);
-    io.MousePos = ImVec2(before_.x + 32.0f, before_.y + 24.0f);
-    frame(text);
-    io.MouseDown[0] = true;
-    frame(text);
-    io.MouseDown[0] = false;
-    ASSERT_EQ(recorder_.links.size(), 1u);
-    EXPECT_TRUE(recorder_.links[0].isImage);
-    EXPECT_EQ(recorder_.links[0].link, "sprites/tank.png");
-
-    // A nonsense size falls back to the text.
-    recorder_.image.size = ImVec2(-5.0f, 1.0e38f * 10.0f);
-    frame(text);
+    EXPECT_EQ(drawn_, "seeatankhere");
     EXPECT_NEAR(lines(), 1.0f, 0.01f);
+    EXPECT_TRUE(calls(T::Link).empty());
+    const float width = ImGui::CalcTextSize("see a tank here").x;
+    EXPECT_NEAR(maxX_ - before_.x, width, 1.0f);
+    for (const bool down : {false, true, false}) {
+        io.MousePos = ImVec2(before_.x + ImGui::CalcTextSize("see a t").x, before_.y + 4.0f);
+        io.MouseDown[0] = down;
+        frame(text);
+        EXPECT_FALSE(tooltipShown_);
+        EXPECT_EQ(mouseCursor_, ImGuiMouseCursor_Arrow);
+        EXPECT_EQ(drawn_, "seeatankhere");
+    }
 }
 
 TEST_F(MarkdownTest, EveryCharacterIsDrawnOnceAndMarkupNever) {
@@ -608,7 +561,6 @@ TEST_F(MarkdownTest, MalformedInputRendersWithBalancedCallbacks) {
         SCOPED_TRACE(testing::PrintToString(std::string(text.begin(), text.end())));
         recorder_.calls.clear();
         recorder_.open.clear();
-        recorder_.image.isValid = round % 2 == 0;
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(static_cast<float>(next() % 160), 300.0f));
@@ -767,7 +719,7 @@ TEST_F(MarkdownTest, WorkGrowsLinearlyWithTheTextWhateverItsMarkup) {
 TEST_F(MarkdownTest, MarkdownFromACallbackLeavesTheOuterTextWhole) {
     // A format callback that draws markdown of its own at a link: the text
     // around goes on as if nothing happened.
-    config_.formatCallback = [](const md::MarkdownFormatInfo& info, bool start) {
+    config_.formatCallback = [](const md::MarkdownFormatInfo& info, bool start) noexcept {
         recordingFormat(info, start);
         static bool inner = false;
         if (info.type == md::MarkdownFormatType::Link && start && !inner) {

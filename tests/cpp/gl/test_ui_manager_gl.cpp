@@ -293,7 +293,7 @@ struct FormatCall {
     ImFont* font;
 };
 std::vector<FormatCall> formatCalls;
-void recordingFormatCallback(const md::MarkdownFormatInfo& info, bool start) {
+void recordingFormatCallback(const md::MarkdownFormatInfo& info, bool start) noexcept {
     UIManager::markdownFormatCallback(info, start);
     formatCalls.push_back({info.type, info.level, start, ImGui::GetFont()});
 }
@@ -408,14 +408,13 @@ TEST(UIManagerStateTest, EachNewManagerStartsFromTheDefaults) {
     first->setH3Font(sans, 16, false);
     first->setDefaultFont(sans, 13);
     EXPECT_FALSE(UIManager::markdownConfig.headingFormats[0].separator);
-    UIManager::markdownConfig.linkIcon = "->";
+    UIManager::markdownConfig.formatCallback = &md::defaultMarkdownFormatCallback;
     first.reset();
     auto second = std::make_shared<TestUIManager>(gltest::window());
     for (const md::MarkdownHeadingFormat& format : UIManager::markdownConfig.headingFormats) {
         EXPECT_TRUE(format.separator);
         EXPECT_EQ(format.font, nullptr);
     }
-    EXPECT_STREQ(UIManager::markdownConfig.linkIcon, "");
     EXPECT_EQ(UIManager::markdownConfig.formatCallback, &UIManager::markdownFormatCallback);
     EXPECT_EQ(UIManager::italicFont, nullptr);
     EXPECT_EQ(UIManager::boldFont, nullptr);
