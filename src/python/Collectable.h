@@ -53,10 +53,16 @@ T* reportingValue(PyObject* self) {
     py::detail::value_and_holder holder = instance->get_value_and_holder(info, false);
     if (!holder || !holder.holder_constructed() || !holder.value_ptr())
         return nullptr;
-    void* value = holder.value_ptr();
+    T* value = static_cast<T*>(holder.value_ptr());
+    // A listed element's own Python object is the one its list holds (found
+    // without a look-up); any other object is the one registered for it.
+    if constexpr (std::is_base_of<ManagedElement, T>::value) {
+        if (PyObject* listed = static_cast<const ManagedElement*>(value)->listedObject().ptr())
+            return listed == self ? value : nullptr;
+    }
     if (py::detail::get_object_handle(value, info).ptr() != self)
         return nullptr;
-    return static_cast<T*>(value);
+    return value;
 }
 
 template <typename T>
