@@ -7,7 +7,6 @@
 #include "opengl/GLContext.h"
 #include "opengl/Texture.h"
 #include "ui/FontAtlasCheck.h"
-#include "ui/PlotLayer.h"
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -120,20 +119,17 @@ void UIManager::startUILayer(SDL_Window* window) {
     // No imgui.ini: the engine keeps no UI layout between runs, and a script
     // (or a test) must not leave files in its working folder.
     ImGui::GetIO().IniFilename = nullptr;
-    plot::CreateContext();
     // The FreeType builder honours the oblique and bold flags of the emphasis
     // fonts (and reports bad font data instead of asserting).
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
     backendWindow = window;
     if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, engineState.glContext)) {
-        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's SDL back end");
     }
     if (!ImGui_ImplOpenGL3_Init(shaderVersionHeader.c_str())) {
         ImGui_ImplSDL2_Shutdown();
-        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's OpenGL back end");
     }
@@ -197,14 +193,11 @@ void UIManager::releaseNow() {
     // thread, at once or (when the manager goes on another thread) at that
     // thread's next frame, window or Context end. No layer starts before.
     ImGuiContext* imgui = ImGui::GetCurrentContext();
-    plot::Context* plots = plot::GetCurrentContext();
     ImGui::SetCurrentContext(nullptr);
-    plot::SetCurrentContext(nullptr);
-    releaseOnEngineThread([imgui, plots] {
+    releaseOnEngineThread([imgui] {
         ImGui::SetCurrentContext(imgui);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
-        plot::DestroyContext(plots);
         ImGui::DestroyContext(imgui);
     });
 }
