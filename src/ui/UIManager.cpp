@@ -573,15 +573,3 @@ void UIManager::markdownFormatCallback(const md::MarkdownFormatInfo& info, bool 
         break;
     }
 }
-
-// ---------------------------------------------------------------------------
-// The window's UI manager
-
-std::shared_ptr<UIManager> Window::getUIManager() {
-    consolidateElements();
-    for (const auto& component : elements) {
-        if (auto ui = std::dynamic_pointer_cast<UIManager>(component))
-            return ui;
-    }
-    return nullptr;
-}
