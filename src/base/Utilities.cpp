@@ -1,5 +1,7 @@
 #include "base/Utilities.h"
 
+#include "base/ScopeGuard.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -103,30 +105,27 @@ FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::u
         SDL_SetError("Couldn't open %s: %s", path.c_str(), whyNotOpen.c_str());
         return;
     }
-    try {
-        // The same checks on what was opened, which may have replaced the
-        // path in between.
-        struct stat status;
-        if (::fstat(fd, &status) != 0)
-            throw std::runtime_error(
-                refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
-        refuseUnlessRegular(status, path, kind);
-#ifdef __linux__
-        struct statfs system;
-        if (::fstatfs(fd, &system) == 0)
-            refuseKernelFile(system, path, kind);
-#endif
-        knownSize = static_cast<std::uintmax_t>(status.st_size);
-        refuseIfTooLarge(knownSize, maxBytes, path, kind);
-        // Reads wait for data again (a regular file never makes them wait).
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    } catch (...) {
+    auto closeIt = ut::onFailure([this] {
         ::close(fd);
         fd = -1;
-        throw;
-    }
+    });
+    // The same checks on what was opened, which may have replaced the path
+    // in between.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        throw std::runtime_error(refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
+    refuseUnlessRegular(status, path, kind);
+#ifdef __linux__
+    struct statfs system;
+    if (::fstatfs(fd, &system) == 0)
+        refuseKernelFile(system, path, kind);
+#endif
+    knownSize = static_cast<std::uintmax_t>(status.st_size);
+    refuseIfTooLarge(knownSize, maxBytes, path, kind);
+    // Reads wait for data again (a regular file never makes them wait).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 FileToRead::~FileToRead() {

@@ -2,6 +2,7 @@
 
 #include "base/EngineGlobals.h"
 #include "base/EngineState.h"
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 #include "core/Window.h"
 #include "opengl/GLContext.h"
@@ -279,7 +280,13 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
     ImGui::NewFrame();
 
     inFrame = true;
-    try {
+    {
+        auto endFrame = ut::onFailure([this] {
+            inFrame = false;
+            endFailedFrame();
+            if (releaseRequested)
+                releaseNow();
+        });
         const std::vector<std::shared_ptr<UIElement>> list = getElements();
         for (const auto& element : list) {
             if (!element->isEnabled())
@@ -296,12 +303,6 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
             }
             element->buildFrame();
         }
-    } catch (...) {
-        inFrame = false;
-        endFailedFrame();
-        if (releaseRequested)
-            releaseNow();
-        throw;
     }
     inFrame = false;
     if (releaseRequested) {
