@@ -54,8 +54,7 @@ const ImVec2 legendPadding(8, 8);      // between the plot area's corner and the
 const ImVec2 legendInnerPadding(4, 4); // inside the legend box
 const ImVec2 notePadding(2, 1);        // around a note's text
 const ImVec2 majorTickLength(10, 10);  // tick marks into the plot area, x and y axes
-const ImVec2 minorTickLength(5, 5);    //
-const ImVec2 noteOffset(-1, 0);        // a note's box from its point
+const ImVec2 minorTickLength(5, 5);    // the same for minor ticks
 
 // Vertices a polyline may add at most per point (anti-aliased thick lines).
 constexpr int verticesPerPolylinePoint = 4;
@@ -508,14 +507,13 @@ void drawAxis(ImDrawList* drawList, const Frame& f, const std::vector<Tick>& tic
     }
 }
 
-// A box of the series' colour beside its point, kept inside the plot area;
-// dark text on light colours and light text on dark ones.
+// A box of the series' colour a pixel left of its point and centred on it
+// vertically, kept inside the plot area; dark text on light colours and
+// light text on dark ones.
 void drawNote(ImDrawList* drawList, const ImRect& area, ImVec2 anchor, const ImVec4& color, const char* text) {
     const ImVec2 ts = ImGui::CalcTextSize(text);
     const ImVec2 box(ts.x + 2 * notePadding.x, ts.y + 2 * notePadding.y);
-    ImVec2 pos = anchor + noteOffset;
-    pos.x -= noteOffset.x < 0 ? box.x : (noteOffset.x > 0 ? 0.0f : box.x * 0.5f);
-    pos.y -= noteOffset.y < 0 ? box.y : (noteOffset.y > 0 ? 0.0f : box.y * 0.5f);
+    ImVec2 pos(anchor.x - 1 - box.x, anchor.y - box.y * 0.5f);
     pos.x = std::max(area.Min.x, std::min(pos.x, area.Max.x - box.x));
     pos.y = std::max(area.Min.y, std::min(pos.y, area.Max.y - box.y));
     const float luminance = 0.299f * color.x + 0.587f * color.y + 0.114f * color.z;
@@ -629,9 +627,8 @@ bool draw(const LinePlot& plot, PlotInfo& shown) {
     t.oy = area.Max.y - f.yMin * t.sy;
     t.left = area.Min.x;
     t.columns = static_cast<int>(std::max(1.0f, std::min(area.Max.x - area.Min.x, 65536.0f)));
-    // The polyline buffer keeps its capacity from frame to frame (the UI
-    // runs on the engine's thread only).
-    static std::vector<ImVec2> polyline;
+    std::vector<ImVec2> polyline;
+    polyline.reserve(polylineChunk);
     std::vector<LegendEntry> legend;
     struct Note {
         ImVec2 anchor;
