@@ -29,7 +29,6 @@
 #include "python/BindUIWidgets.h"
 #include "python/BindValues.h"
 #include "ui/Plot.h"
-#include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
 #include "values/Color.h"
 
@@ -144,7 +143,7 @@ void benchPlot(UIManager& ui, py::object plotClass, int n) {
         plotElement->addPoints("walk", static_cast<float>(i), y + 1000.0f);
     }
     const double with = medianUpdate(ui, frames);
-    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    const plot::PlotInfo* info = plotElement->lastShown();
     const int lineVertices = info ? info->lineVertices : 0;
     const int pathPoints = info ? info->pathPoints : 0;
     const int totalVertices = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;

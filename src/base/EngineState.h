@@ -20,9 +20,9 @@
 // event types and the shader version line are constants fixed when the
 // module loads (EngineGlobals.h); the SLP palettes are file data read once
 // (SLP.cpp); the UI manager that holds the UI layer is the UI manager's own
-// typed pointer, and the markdown settings, emphasis fonts and plot state
-// belong to the layer and are reset with each new one (UIManager.cpp,
-// PlotLayer.cpp); UI element numbers only grow (UIElement.cpp); shader
+// typed pointer, and the markdown settings and emphasis fonts belong to the
+// layer and are reset with each new one (UIManager.cpp; the plot style is a
+// UI manager's own); UI element numbers only grow (UIElement.cpp); shader
 // programs shared by all drawables of a kind are rebuilt for each new GL
 // context (SharedProgram.h); SDL's input source is a stateless adapter
 // (EventManager.cpp); the module's own hooks into the binding layer are set

@@ -1,5 +1,6 @@
 #include "base/ImageDecoders.h"
 
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 
 #include <cstdio>
@@ -145,12 +146,13 @@ std::shared_ptr<SDL_Surface> decodeImageAs(ImageFormat format, SDL_RWops* src, c
         job.refuse(std::string("its format, ") + job.formatName + ", is not one the engine reads (it reads " +
                    decodedImageFormats() + " images)");
     std::shared_ptr<SDL_Surface> surface;
-    try {
+    {
+        // What the decoder found is reported when it fails too.
+        auto reportIt = ut::onFailure([&] {
+            if (report)
+                *report = job.report;
+        });
         surface = decoders[static_cast<int>(format)](job);
-    } catch (...) {
-        if (report)
-            *report = job.report;
-        throw;
     }
     if (report)
         *report = job.report;

@@ -1,5 +1,7 @@
 #include "base/Utilities.h"
 
+#include "base/ScopeGuard.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -100,33 +102,29 @@ FileToRead::FileToRead(const std::string& filePath, const char* fileKind, std::u
         // The system's reason, as Python's open() gives it ("No such file or
         // directory", "Permission denied").
         whyNotOpen = strerror(errno);
-        SDL_SetError("Couldn't open %s: %s", path.c_str(), whyNotOpen.c_str());
         return;
     }
-    try {
-        // The same checks on what was opened, which may have replaced the
-        // path in between.
-        struct stat status;
-        if (::fstat(fd, &status) != 0)
-            throw std::runtime_error(
-                refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
-        refuseUnlessRegular(status, path, kind);
-#ifdef __linux__
-        struct statfs system;
-        if (::fstatfs(fd, &system) == 0)
-            refuseKernelFile(system, path, kind);
-#endif
-        knownSize = static_cast<std::uintmax_t>(status.st_size);
-        refuseIfTooLarge(knownSize, maxBytes, path, kind);
-        // Reads wait for data again (a regular file never makes them wait).
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    } catch (...) {
+    auto closeIt = ut::onFailure([this] {
         ::close(fd);
         fd = -1;
-        throw;
-    }
+    });
+    // The same checks on what was opened, which may have replaced the path
+    // in between.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        throw std::runtime_error(refusal(kind, path, std::string("its status is unknown: ") + strerror(errno)));
+    refuseUnlessRegular(status, path, kind);
+#ifdef __linux__
+    struct statfs system;
+    if (::fstatfs(fd, &system) == 0)
+        refuseKernelFile(system, path, kind);
+#endif
+    knownSize = static_cast<std::uintmax_t>(status.st_size);
+    refuseIfTooLarge(knownSize, maxBytes, path, kind);
+    // Reads wait for data again (a regular file never makes them wait).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 FileToRead::~FileToRead() {
@@ -179,18 +177,21 @@ void FileToRead::readAll(std::vector<uint8_t>& bytes, bool* complete) {
 
 SDL_RWops* FileToRead::releaseToSDL() {
     if (fd < 0)
-        return nullptr;
+        throw std::runtime_error(openFailure());
     FILE* file = ::fdopen(fd, "rb");
     if (!file) {
-        SDL_SetError("Couldn't open %s", path.c_str());
+        whyNotOpen = strerror(errno);
         ::close(fd);
         fd = -1;
-        return nullptr;
+        throw std::runtime_error(openFailure());
     }
     fd = -1;
     SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
-    if (!stream)
+    if (!stream) {
+        whyNotOpen = SDL_GetError();
         ::fclose(file);
+        throw std::runtime_error(openFailure());
+    }
     return stream;
 }
 
@@ -205,10 +206,12 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* c
 }
 
 std::string readFile(const std::string& path, const char* kind) {
+    FileToRead file(path, kind, maxTextFileBytes);
+    if (!file.isOpen())
+        throw FileOpenError(file.openFailure());
     std::vector<uint8_t> bytes;
     bool complete = true;
-    if (!readFileBytes(path, bytes, &complete, maxTextFileBytes, kind))
-        throw FileOpenError(SDL_GetError());
+    file.readAll(bytes, &complete);
     if (!complete)
         return std::string();
     const auto nul = std::find(bytes.begin(), bytes.end(), uint8_t(0));

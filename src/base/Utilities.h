@@ -19,8 +19,8 @@ namespace ut {
 constexpr std::uintmax_t maxTextFileBytes = std::uintmax_t(16) << 20;
 constexpr std::uintmax_t maxSpriteFileBytes = std::uintmax_t(1) << 31;
 
-// The error of a file that cannot be opened (missing, no permission): SDL's
-// wording, "Couldn't open <path>", also left in SDL_GetError().
+// The error of a file that cannot be opened (missing, no permission), in
+// SDL's wording: "Couldn't open <path>: <reason>".
 class FileOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -33,8 +33,8 @@ public:
 // socket, a device, a file of the kernel's /proc or /sys (whose size says
 // nothing of what they give) or a regular file larger than maxBytes;
 // std::invalid_argument for a path holding a NUL byte. A file that cannot be
-// opened gives a closed object (isOpen() false), the system's reason in
-// openError() and "Couldn't open <path>: <reason>" in SDL_GetError().
+// opened gives a closed object (isOpen() false) that says why: the caller
+// decides whether that is an error and how to word it.
 class FileToRead {
 public:
     FileToRead(const std::string& path, const char* kind, std::uintmax_t maxBytes);
@@ -46,12 +46,15 @@ public:
     // Why the file could not be opened ("No such file or directory"); empty
     // when it is open.
     const std::string& openError() const { return whyNotOpen; }
+    // The same in SDL's words: "Couldn't open <path>: <reason>".
+    std::string openFailure() const { return "Couldn't open " + path + ": " + whyNotOpen; }
     // The whole file, never more than maxBytes (a file grown beyond them
     // meanwhile throws std::runtime_error). `*complete` (when given) is false
     // when the file ended before its size, or a read failed.
     void readAll(std::vector<uint8_t>& bytes, bool* complete = nullptr);
-    // Hands the file to SDL: the stream closes it. Null (with SDL's message)
-    // when SDL cannot take it; the file is closed then too.
+    // Hands the open file to SDL: the stream closes it. Throws
+    // std::runtime_error ("Couldn't open <path>: <reason>") when SDL cannot
+    // take it; the file is closed then too.
     SDL_RWops* releaseToSDL();
 
 private:
@@ -63,8 +66,8 @@ private:
     std::string whyNotOpen;
 };
 
-// Whole content of a file, read in binary. False, with SDL's message in
-// SDL_GetError(), when the file cannot be opened. A read that stops before
+// Whole content of a file, read in binary. False when the file cannot be
+// opened (FileToRead says why). A read that stops before
 // the file's size leaves what was read in `bytes` and sets `*complete` (when
 // given) to false. What FileToRead refuses throws std::runtime_error naming
 // `kind` and the path.
@@ -72,7 +75,7 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, bool* c
                    std::uintmax_t maxBytes = maxSpriteFileBytes, const char* kind = "file");
 
 // The same as text, at most maxTextFileBytes; a NUL byte ends the text.
-// Throws FileOpenError with SDL's message when the file cannot be opened,
+// Throws FileOpenError when the file cannot be opened,
 // and std::runtime_error naming the path when FileToRead refuses it; a short
 // read gives the empty string.
 std::string readFile(const std::string& path, const char* kind = "file");

@@ -1,6 +1,7 @@
 #include "core/Context.h"
 
 #include "base/EngineState.h"
+#include "base/ScopeGuard.h"
 #include "opengl/GLContext.h"
 #include "opengl/RenderState.h"
 
@@ -101,7 +102,12 @@ void Context::setupGLContext(SDL_Window* window) {
             SDL_DestroyWindow(home);
             throw std::runtime_error(error);
         }
-        try {
+        {
+            auto undo = ut::onFailure([&] {
+                SDL_GL_MakeCurrent(home, nullptr);
+                SDL_GL_DeleteContext(context);
+                SDL_DestroyWindow(home);
+            });
             const char* version = render::versionString();
             if (!version)
                 throw std::runtime_error("OpenGL was not loaded properly, unable to get version");
@@ -110,11 +116,6 @@ void Context::setupGLContext(SDL_Window* window) {
                                          "3.3" + " and got " + version + "\n" +
                                          "Please check your graphics drivers");
             render::loadFunctions();
-        } catch (...) {
-            SDL_GL_MakeCurrent(home, nullptr);
-            SDL_GL_DeleteContext(context);
-            SDL_DestroyWindow(home);
-            throw;
         }
         recordGLContext(context, home);
     }

@@ -1,5 +1,7 @@
 #include "core/Delegate.h"
 
+#include "base/ScopeGuard.h"
+
 void Delegate::bind(py::function callable) {
     if (!callable || !bindEnabled)
         return;
@@ -13,17 +15,14 @@ void Delegate::unbind(py::function callable) {
     std::vector<py::function> kept;
     kept.reserve(snapshot.size());
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        bool equal = false;
-        try {
-            equal = snapshot[i].equal(callable);
-        } catch (...) {
-            // Keep the entry being compared and every one after it.
+        // A comparison that fails keeps the entry being compared and every
+        // one after it.
+        auto keepTheRest = ut::onFailure([&] {
             for (size_t j = i; j < snapshot.size(); ++j)
                 kept.push_back(std::move(snapshot[j]));
             callbacks = std::move(kept);
-            throw;
-        }
-        if (!equal)
+        });
+        if (!snapshot[i].equal(callable))
             kept.push_back(std::move(snapshot[i]));
     }
     callbacks = std::move(kept);
@@ -61,13 +60,9 @@ PyOutputCapture::PyOutputCapture() {
     py::module_ io = py::module_::import("io");
     capturedStdout = io.attr("StringIO")();
     capturedStderr = io.attr("StringIO")();
-    try {
-        sys.attr("stdout") = capturedStdout;
-        sys.attr("stderr") = capturedStderr;
-    } catch (...) {
-        restore();
-        throw;
-    }
+    auto undo = ut::onFailure([this] { restore(); });
+    sys.attr("stdout") = capturedStdout;
+    sys.attr("stderr") = capturedStderr;
 }
 
 PyOutputCapture::~PyOutputCapture() {

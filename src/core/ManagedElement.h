@@ -53,7 +53,6 @@ public:
     virtual void releaseHeldObjects() {}
 
     // Bookkeeping of the manager that holds the element (Manager<T>).
-    int getIndex() const { return listIndex; }
     void setIndex(int value) { listIndex = value; }
     // The list slot asked for by createAt (-1: the end), used when the
     // element leaves the pending list.

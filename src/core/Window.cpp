@@ -1,6 +1,7 @@
 #include "core/Window.h"
 
 #include "base/EngineState.h"
+#include "base/ScopeGuard.h"
 #include "core/Clock.h"
 #include "core/Context.h"
 #include "opengl/Camera.h"
@@ -131,18 +132,16 @@ Window::Window(glm::ivec4 rect, Uint32 windowFlags) {
         throw std::runtime_error(std::string("Unable to create SDL Window: ") + SDL_GetError());
     sdlWindowId = SDL_GetWindowID(sdlWindow);
     sdlSession = Context::sdlSession();
-    try {
-        // The process's GL context, made by the first window.
-        Context::setupGLContext(sdlWindow);
-        SDL_GL_SetSwapInterval(1);
-        render::setSceneDefaults(getDPIZoom());
-        setCamera(std::make_shared<Camera>());
-    } catch (...) {
+    auto undo = ut::onFailure([this] {
         screenQuad.reset();
         camera.reset();
         closeSDLWindow();
-        throw;
-    }
+    });
+    // The process's GL context, made by the first window.
+    Context::setupGLContext(sdlWindow);
+    SDL_GL_SetSwapInterval(1);
+    render::setSceneDefaults(getDPIZoom());
+    setCamera(std::make_shared<Camera>());
 }
 
 Window::~Window() {
@@ -234,13 +233,11 @@ void Window::run(int nbSteps) {
     running = true;
     engineState.runningWindows.push_back(sdlWindow);
     SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "Running");
-    try {
+    {
+        auto shutdown = ut::onFailure([this] { shutdownAfterRun(); });
         useOwnSurface();
         while (!closeRequested && nbSteps != 0)
             runFrame(frameStart, nbSteps);
-    } catch (...) {
-        shutdownAfterRun();
-        throw;
     }
     shutdownAfterRun();
 }

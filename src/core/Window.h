@@ -12,13 +12,9 @@
 
 class Camera;
 class TexturedRectangle;
-class UIManager;
 
 class Window : public Manager<Component>, public SimulationTiming {
 public:
-    // SDL's "let the system place the window" position.
-    static constexpr int undefinedPosition = SDL_WINDOWPOS_UNDEFINED;
-
     Window(glm::ivec4 windowScreenRect, Uint32 windowFlags);
     Window(glm::ivec2 windowSize, Uint32 windowFlags);
     // The components go with the window: each is deleted (a manager deletes
@@ -42,15 +38,22 @@ public:
     // Like getSDLWindow, but throws once the window has been closed, and on
     // a thread other than the engine's.
     SDL_Window* requireSDLWindow() const;
-    bool isRunning() const { return running; }
 
     // Makes the GL context current on this window (cheap when it already
     // is). Throws once the window is closed.
     void useOwnSurface();
 
-    // The first UI manager among the components (after consolidating them);
-    // empty when there is none.
-    std::shared_ptr<UIManager> getUIManager();
+    // The first component of type T (after consolidating the list, so a
+    // component deleted meanwhile is not found); empty when there is none.
+    template <typename T>
+    std::shared_ptr<T> findComponent() {
+        consolidateElements();
+        for (const auto& component : elements) {
+            if (auto found = std::dynamic_pointer_cast<T>(component))
+                return found;
+        }
+        return nullptr;
+    }
 
 private:
     void runFrame(Uint32& frameStart, int& nbSteps);

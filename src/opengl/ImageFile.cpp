@@ -32,10 +32,8 @@ std::shared_ptr<SDL_Surface> loadImageFile(const std::string& path) {
     limits.sideLimitText = "pixels a side that a texture may have in this OpenGL context (GL_MAX_TEXTURE_SIZE)";
     ut::FileToRead file(path, "image file", ut::maxSpriteFileBytes);
     if (!file.isOpen())
-        throw std::runtime_error(SDL_GetError());
+        throw std::runtime_error(file.openFailure());
     SDL_RWops* src = file.releaseToSDL();
-    if (!src)
-        throw std::runtime_error(std::string(SDL_GetError()) + imageFileNote(path));
     StreamCloser closer(src);
     return ut::decodeImage(src, path, limits);
 }

@@ -6,7 +6,7 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 
-#include <algorithm>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -42,9 +42,11 @@ Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, const std
 Heightmap::Heightmap(glm::ivec2 nbCells, std::vector<float> heightsIn, std::vector<int> textureIDsIn,
                      const std::shared_ptr<Window>& window)
     : Component(checkedWindow(window, nbCells, heightsIn, textureIDsIn)),
-      program("heightmap.vert", "heightmap.frag", ""), nbVertices(nbCells + glm::ivec2(1, 1)),
-      colors(heightsIn.size(), defaultColor()), navigation(textureIDsIn.size(), true) {
-    heights = std::move(heightsIn);
+      program("heightmap.vert", "heightmap.frag", "") {
+    grid.nbVertices = nbCells + glm::ivec2(1, 1);
+    grid.colors.assign(heightsIn.size(), defaultColor());
+    grid.navigation.assign(textureIDsIn.size(), true);
+    grid.heights = std::move(heightsIn);
     meshDirty = true;
     setTextureIDs(std::move(textureIDsIn));
     rebuildNow();
@@ -65,8 +67,8 @@ void Heightmap::rebuildNow() {
 
 bool Heightmap::cellAt(glm::vec2 pos, int& i, int& j) const {
     // Written as "inside" tests so that a NaN coordinate is outside.
-    if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < static_cast<float>(nbVertices.x - 1) &&
-          pos.y < static_cast<float>(nbVertices.y - 1)))
+    if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < static_cast<float>(grid.nbVertices.x - 1) &&
+          pos.y < static_cast<float>(grid.nbVertices.y - 1)))
         return false;
     i = static_cast<int>(pos.x);
     j = static_cast<int>(pos.y);
@@ -84,12 +86,12 @@ float Heightmap::getHeight(glm::vec2 pos) const {
         return 0.0f;
     const float fx = pos.x - static_cast<float>(i);
     const float fy = pos.y - static_cast<float>(j);
-    const size_t v = vertexIndex(i, j);
-    const size_t ny = static_cast<size_t>(nbVertices.y);
-    const float h00 = heights[v];
-    const float h01 = heights[v + 1];
-    const float h10 = heights[v + ny];
-    const float h11 = heights[v + ny + 1];
+    const size_t v = grid.vertexIndex(i, j);
+    const size_t ny = static_cast<size_t>(grid.nbVertices.y);
+    const float h00 = grid.heights[v];
+    const float h01 = grid.heights[v + 1];
+    const float h10 = grid.heights[v + ny];
+    const float h11 = grid.heights[v + ny + 1];
     return (fx * h11 + (1.0f - fx) * h01) * fy + ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy);
 }
 
@@ -97,36 +99,36 @@ Color Heightmap::getColor(glm::vec2 pos) const {
     int i, j;
     if (!cellAt(pos, i, j))
         return Color();
-    return colors[vertexIndex(i, j)];
+    return grid.colors[grid.vertexIndex(i, j)];
 }
 
 int Heightmap::getTextureID(glm::vec2 pos) const {
     int i, j;
     if (!cellAt(pos, i, j))
         return 0;
-    return textureIDs[cellIndex(i, j)];
+    return grid.textureIDs[grid.cellIndex(i, j)];
 }
 
 bool Heightmap::getIsNavigable(glm::vec2 pos) const {
     int i, j;
     if (!cellAt(pos, i, j))
         return false;
-    return navigation[cellIndex(i, j)];
+    return grid.navigation[grid.cellIndex(i, j)];
 }
 
 glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
     int i, j;
     if (!cellAt(pos, i, j))
         return glm::vec3(0.0f, 0.0f, 1.0f);
-    const size_t c = cellIndex(i, j);
-    return c < cellNormals.size() ? cellNormals[c] : glm::vec3(0.0f, 0.0f, 1.0f);
+    const size_t c = grid.cellIndex(i, j);
+    return c < grid.cellNormals.size() ? grid.cellNormals[c] : glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
 glm::vec3 Heightmap::getVertexNormal(glm::ivec2 vertex) const {
-    if (!insideVertexGrid(vertex))
+    if (!grid.insideVertexGrid(vertex))
         return glm::vec3(0.0f, 0.0f, 1.0f);
-    const size_t v = vertexIndex(vertex.x, vertex.y);
-    return v < vertexNormals.size() ? vertexNormals[v] : glm::vec3(0.0f, 0.0f, 1.0f);
+    const size_t v = grid.vertexIndex(vertex.x, vertex.y);
+    return v < grid.vertexNormals.size() ? grid.vertexNormals[v] : glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
 std::shared_ptr<Texture> Heightmap::getTexture(int index) const {
@@ -143,57 +145,57 @@ std::shared_ptr<Texture> Heightmap::getTexture(glm::vec2 pos) const {
 // Edits
 
 std::vector<float>& Heightmap::getHeights() {
-    return heights;
+    return grid.heights;
 }
 
 void Heightmap::setHeights(std::vector<float> newHeights) {
     terrain::checkLength("heights", newHeights.size(), terrain::vertexCount(getNbCells()));
-    heights = std::move(newHeights);
+    grid.heights = std::move(newHeights);
     meshDirty = true;
 }
 
 void Heightmap::setHeight(glm::ivec2 vertex, float height) {
-    if (!insideVertexGrid(vertex))
+    if (!grid.insideVertexGrid(vertex))
         return;
-    heights[vertexIndex(vertex.x, vertex.y)] = height;
+    grid.heights[grid.vertexIndex(vertex.x, vertex.y)] = height;
     meshDirty = true;
 }
 
 void Heightmap::setColors(std::vector<Color> newColors) {
     terrain::checkLength("colors", newColors.size(), terrain::vertexCount(getNbCells()));
-    colors = std::move(newColors);
+    grid.colors = std::move(newColors);
     meshDirty = true;
 }
 
 void Heightmap::setColor(glm::ivec2 vertex, const Color& color) {
-    if (!insideVertexGrid(vertex))
+    if (!grid.insideVertexGrid(vertex))
         return;
-    colors[vertexIndex(vertex.x, vertex.y)] = color;
+    grid.colors[grid.vertexIndex(vertex.x, vertex.y)] = color;
     meshDirty = true;
 }
 
 void Heightmap::setTextureIDs(std::vector<int> ids) {
     terrain::checkLength("texture IDs", ids.size(), terrain::cellCount(getNbCells()));
-    textureIDs = std::move(ids);
+    grid.textureIDs = std::move(ids);
     indexBuffersDirty = true;
 }
 
 void Heightmap::setTextureID(glm::ivec2 cell, int id) {
-    if (!insideCellGrid(cell))
+    if (!grid.insideCellGrid(cell))
         return;
-    textureIDs[cellIndex(cell.x, cell.y)] = id;
+    grid.textureIDs[grid.cellIndex(cell.x, cell.y)] = id;
     indexBuffersDirty = true;
 }
 
 void Heightmap::setNavigation(std::vector<bool> newNavigation) {
-    terrain::checkLength("navigation", newNavigation.size(), textureIDs.size());
-    navigation = std::move(newNavigation);
+    terrain::checkLength("navigation", newNavigation.size(), grid.textureIDs.size());
+    grid.navigation = std::move(newNavigation);
 }
 
 void Heightmap::setIsNavigable(glm::ivec2 cell, bool navigable) {
-    if (!insideCellGrid(cell))
+    if (!grid.insideCellGrid(cell))
         return;
-    navigation[cellIndex(cell.x, cell.y)] = navigable;
+    grid.navigation[grid.cellIndex(cell.x, cell.y)] = navigable;
 }
 
 void Heightmap::setSmoothNormals(bool value) {
@@ -237,70 +239,21 @@ void Heightmap::resize(glm::ivec4 rect) {
     // The rebuild at the end needs the GL context (not the window or its
     // camera); without one the map is left as it is.
     throwIfNoGLContext();
-
-    const int64_t ox = rect.x;
-    const int64_t oy = rect.y;
-    const int64_t nx = newCells.x;
-    const int64_t ny = newCells.y;
-    const size_t newVertexRows = static_cast<size_t>(ny) + 1;
-    std::vector<float> newHeights(terrain::vertexCount(newCells), 0.0f);
-    std::vector<Color> newColors(newHeights.size(), defaultColor());
-    std::vector<int> newIDs(terrain::cellCount(newCells), -1);
-    std::vector<bool> newNavigation(newIDs.size(), true);
-
-    const glm::ivec2 oldCells = getNbCells();
-    const int64_t iBegin = std::max<int64_t>(ox, 0);
-    const int64_t iEnd = std::min<int64_t>(nbVertices.x, ox + nx + 1);
-    const int64_t jBegin = std::max<int64_t>(oy, 0);
-    const int64_t jEnd = std::min<int64_t>(nbVertices.y, oy + ny + 1);
-    for (int64_t i = iBegin; i < iEnd; ++i) {
-        for (int64_t j = jBegin; j < jEnd; ++j) {
-            const int64_t ni = i - ox;
-            const int64_t nj = j - oy;
-            const size_t oldVertex = vertexIndex(static_cast<int>(i), static_cast<int>(j));
-            const size_t newVertex = static_cast<size_t>(ni) * newVertexRows + static_cast<size_t>(nj);
-            newHeights[newVertex] = heights[oldVertex];
-            newColors[newVertex] = colors[oldVertex];
-            if (ni < nx && nj < ny && i < oldCells.x && j < oldCells.y) {
-                const size_t oldCell = cellIndex(static_cast<int>(i), static_cast<int>(j));
-                const size_t newCell = static_cast<size_t>(ni) * static_cast<size_t>(ny) + static_cast<size_t>(nj);
-                newIDs[newCell] = textureIDs[oldCell];
-                newNavigation[newCell] = navigation[oldCell];
-            }
-        }
-    }
+    terrain::Grid other = terrain::resizedGrid(grid, glm::ivec2(rect.x, rect.y), newCells, defaultColor());
 
     // The new grid goes in whole; if building its mesh fails (out of
     // memory), the old grid comes back whole, with its mesh built again.
-    const glm::ivec2 oldVertices = nbVertices;
     const bool oldMeshDirty = meshDirty;
     const bool oldIndexBuffersDirty = indexBuffersDirty;
-    std::swap(heights, newHeights);
-    std::swap(colors, newColors);
-    std::swap(textureIDs, newIDs);
-    std::swap(navigation, newNavigation);
-    std::vector<glm::vec3> oldVertexNormals = std::move(vertexNormals);
-    std::vector<glm::vec3> oldCellNormals = std::move(cellNormals);
-    vertexNormals.clear();
-    cellNormals.clear();
-    nbVertices = newCells + glm::ivec2(1, 1);
+    std::swap(grid, other);
     meshDirty = true;
     indexBuffersDirty = true;
     try {
         rebuildNow();
     } catch (...) {
-        std::swap(heights, newHeights);
-        std::swap(colors, newColors);
-        std::swap(textureIDs, newIDs);
-        std::swap(navigation, newNavigation);
-        vertexNormals = std::move(oldVertexNormals);
-        cellNormals = std::move(oldCellNormals);
-        nbVertices = oldVertices;
+        std::swap(grid, other);
         // Release the new grid before the old mesh is built again.
-        std::vector<float>().swap(newHeights);
-        std::vector<Color>().swap(newColors);
-        std::vector<int>().swap(newIDs);
-        std::vector<bool>().swap(newNavigation);
+        other = terrain::Grid();
         meshDirty = true;
         indexBuffersDirty = true;
         try {

@@ -1,13 +1,9 @@
 #pragma once
 // Heightmap: the terrain. A grid of height samples (vertices) with a colour
-// per vertex, and a texture id and a navigability flag per cell. It is a
-// component of the window and draws itself as a triangle mesh that it
-// rebuilds lazily after edits.
-//
-// Grid model: nbVertices = nbCells + (1, 1). Per-vertex arrays hold
-// nbVertices.x * nbVertices.y entries, per-cell arrays nbCells.x * nbCells.y
-// entries, both x-major (entry x * sizeY + y). Grid position (x, y) is world
-// position (x, y); +Z is up.
+// per vertex, and a texture id and a navigability flag per cell
+// (terrain::Grid). It is a component of the window and draws itself as a
+// triangle mesh that it rebuilds lazily after edits. Grid position (x, y) is
+// world position (x, y); +Z is up.
 #include "core/Component.h"
 #include "opengl/GLObject.h"
 #include "opengl/Program.h"
@@ -54,10 +50,10 @@ public:
     // Throws std::invalid_argument (map unchanged) unless one height per vertex.
     virtual void setHeights(std::vector<float> heights);
 
-    glm::ivec2 getNbVertices() const { return nbVertices; }
-    glm::ivec2 getNbCells() const { return nbVertices - glm::ivec2(1, 1); }
+    glm::ivec2 getNbVertices() const { return grid.nbVertices; }
+    glm::ivec2 getNbCells() const { return grid.nbCells(); }
     // The largest grid coordinate: nbCells as floats.
-    glm::vec2 getMaxCoord() const { return glm::vec2(nbVertices - glm::ivec2(1, 1)); }
+    glm::vec2 getMaxCoord() const { return glm::vec2(grid.nbCells()); }
 
     // Lookups by position. Inside the cell grid means 0 <= x < nbCells.x and
     // 0 <= y < nbCells.y (a NaN coordinate is outside); the cell is the
@@ -81,19 +77,19 @@ public:
 
     // Whole arrays. The setters throw std::invalid_argument (map unchanged)
     // when the length does not match the grid.
-    std::vector<Color>& getColors() { return colors; }
-    const std::vector<Color>& getColors() const { return colors; }
+    std::vector<Color>& getColors() { return grid.colors; }
+    const std::vector<Color>& getColors() const { return grid.colors; }
     void setColors(std::vector<Color> colors);
-    std::vector<int>& getTextureIDs() { return textureIDs; }
+    std::vector<int>& getTextureIDs() { return grid.textureIDs; }
     void setTextureIDs(std::vector<int> ids);
-    std::vector<bool>& getNavigation() { return navigation; }
+    std::vector<bool>& getNavigation() { return grid.navigation; }
     // Throws std::invalid_argument "Wrong size of navigation, expected size N, got M".
     void setNavigation(std::vector<bool> navigation);
 
     // Normals of the last mesh build, per-vertex and per-cell order (x-major).
     // They are not unit length in general.
-    const std::vector<glm::vec3>& getVertexNormals() const { return vertexNormals; }
-    const std::vector<glm::vec3>& getCellNormals() const { return cellNormals; }
+    const std::vector<glm::vec3>& getVertexNormals() const { return grid.vertexNormals; }
+    const std::vector<glm::vec3>& getCellNormals() const { return grid.cellNormals; }
     // Mesh indices of the cells of each texture id, as last built.
     const std::unordered_map<int, std::vector<uint32_t>>& getVertexIndices() const { return vertexIndices; }
     bool isMeshDirty() const { return meshDirty; }
@@ -133,13 +129,7 @@ public:
 protected:
     std::vector<std::shared_ptr<Texture>> textures;
     Program program;
-    glm::ivec2 nbVertices;
-    std::vector<float> heights;
-    std::vector<glm::vec3> vertexNormals;
-    std::vector<glm::vec3> cellNormals;
-    std::vector<Color> colors;
-    std::vector<int> textureIDs;
-    std::vector<bool> navigation;
+    terrain::Grid grid;
     glm::vec3 originOffset{0.0f, 0.0f, 0.0f};
     bool smoothNormals = true;
     bool smoothColors = false;
@@ -154,13 +144,5 @@ protected:
 private:
     // The cell under a position, when inside the cell grid.
     bool cellAt(glm::vec2 pos, int& i, int& j) const;
-    bool insideVertexGrid(glm::ivec2 v) const {
-        return v.x >= 0 && v.y >= 0 && v.x < nbVertices.x && v.y < nbVertices.y;
-    }
-    bool insideCellGrid(glm::ivec2 c) const {
-        return c.x >= 0 && c.y >= 0 && c.x < nbVertices.x - 1 && c.y < nbVertices.y - 1;
-    }
-    size_t vertexIndex(int x, int y) const { return static_cast<size_t>(x) * nbVertices.y + y; }
-    size_t cellIndex(int x, int y) const { return static_cast<size_t>(x) * (nbVertices.y - 1) + y; }
     void rebuildNow();
 };

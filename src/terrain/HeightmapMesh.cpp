@@ -1,7 +1,8 @@
-// Terrain mesh: normals, the vertex blocks and the index lists (plain
-// arrays, no GL and no Python).
+// Terrain grid and mesh: resizing, normals, the vertex blocks and the index
+// lists (plain arrays, no GL and no Python).
 #include "terrain/HeightmapMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,40 @@ void checkLength(const char* what, size_t given, size_t expected) {
     if (given != expected)
         throw std::invalid_argument(std::string("Wrong size of ") + what + ", expected size " +
                                     std::to_string(expected) + ", got " + std::to_string(given));
+}
+
+Grid resizedGrid(const Grid& grid, glm::ivec2 offset, glm::ivec2 nbCells, const Color& fill) {
+    Grid resized;
+    resized.nbVertices = nbCells + glm::ivec2(1, 1);
+    resized.heights.assign(vertexCount(nbCells), 0.0f);
+    resized.colors.assign(resized.heights.size(), fill);
+    resized.textureIDs.assign(cellCount(nbCells), -1);
+    resized.navigation.assign(resized.textureIDs.size(), true);
+
+    const int64_t ox = offset.x;
+    const int64_t oy = offset.y;
+    const glm::ivec2 oldCells = grid.nbCells();
+    const int64_t iBegin = std::max<int64_t>(ox, 0);
+    const int64_t iEnd = std::min<int64_t>(grid.nbVertices.x, ox + nbCells.x + 1);
+    const int64_t jBegin = std::max<int64_t>(oy, 0);
+    const int64_t jEnd = std::min<int64_t>(grid.nbVertices.y, oy + nbCells.y + 1);
+    for (int64_t i = iBegin; i < iEnd; ++i) {
+        for (int64_t j = jBegin; j < jEnd; ++j) {
+            const int ni = static_cast<int>(i - ox);
+            const int nj = static_cast<int>(j - oy);
+            const size_t oldVertex = grid.vertexIndex(static_cast<int>(i), static_cast<int>(j));
+            const size_t newVertex = resized.vertexIndex(ni, nj);
+            resized.heights[newVertex] = grid.heights[oldVertex];
+            resized.colors[newVertex] = grid.colors[oldVertex];
+            if (ni < nbCells.x && nj < nbCells.y && i < oldCells.x && j < oldCells.y) {
+                const size_t oldCell = grid.cellIndex(static_cast<int>(i), static_cast<int>(j));
+                const size_t newCell = resized.cellIndex(ni, nj);
+                resized.textureIDs[newCell] = grid.textureIDs[oldCell];
+                resized.navigation[newCell] = grid.navigation[oldCell];
+            }
+        }
+    }
+    return resized;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// The terrain mesh as plain arrays, apart from OpenGL: grid size checks,
-// vertex and cell normals, the three vertex blocks and the index lists of
-// each texture id. The Heightmap component uploads what these build.
+// The terrain grid and its mesh as plain arrays, apart from OpenGL: the grid
+// and its resizing, size checks, vertex and cell normals, the three vertex
+// blocks and the index lists of each texture id. The Heightmap component
+// holds a grid and uploads what these build.
 //
 // Every cell (i, j) has six mesh vertices of its own, two counter-clockwise
 // triangles seen from +Z, taking the grid vertices of kCellCorners in order.
@@ -40,6 +41,34 @@ size_t vertexCount(glm::ivec2 nbCells);
 size_t cellCount(glm::ivec2 nbCells);
 // Throws std::invalid_argument "Wrong size of <what>, expected size N, got M".
 void checkLength(const char* what, size_t given, size_t expected);
+
+// A terrain grid: nbVertices = nbCells + (1, 1) height samples. Per-vertex
+// arrays hold nbVertices.x * nbVertices.y entries, per-cell arrays
+// nbCells.x * nbCells.y entries, both x-major (entry x * sizeY + y).
+struct Grid {
+    glm::ivec2 nbVertices{1, 1};
+    std::vector<float> heights;           // per vertex
+    std::vector<Color> colors;            // per vertex
+    std::vector<int> textureIDs;          // per cell; -1 for none
+    std::vector<bool> navigation;         // per cell
+    std::vector<glm::vec3> vertexNormals; // per vertex, as the last mesh build made them
+    std::vector<glm::vec3> cellNormals;   // per cell, likewise
+
+    glm::ivec2 nbCells() const { return nbVertices - glm::ivec2(1, 1); }
+    size_t vertexIndex(int x, int y) const { return static_cast<size_t>(x) * nbVertices.y + y; }
+    size_t cellIndex(int x, int y) const { return static_cast<size_t>(x) * (nbVertices.y - 1) + y; }
+    bool insideVertexGrid(glm::ivec2 v) const {
+        return v.x >= 0 && v.y >= 0 && v.x < nbVertices.x && v.y < nbVertices.y;
+    }
+    bool insideCellGrid(glm::ivec2 c) const {
+        return c.x >= 0 && c.y >= 0 && c.x < nbVertices.x - 1 && c.y < nbVertices.y - 1;
+    }
+};
+
+// `grid` cropped or extended to `nbCells` cells (size already checked): the
+// region from vertex `offset` on lands at the new origin, the rest gets
+// height 0, colour `fill`, no texture and navigable cells. No normals.
+Grid resizedGrid(const Grid& grid, glm::ivec2 offset, glm::ivec2 nbCells, const Color& fill);
 
 // One normal per vertex, x-major: the cross product of the unit slopes along
 // x and y, each taken over both neighbours when both exist and differ from

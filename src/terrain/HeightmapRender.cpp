@@ -26,7 +26,7 @@ void Heightmap::updateIndexBuffers() {
     // fails (out of memory) is tried again, never taken as done.
     indexBuffers.clear();
     vertexIndices.clear();
-    terrain::buildVertexIndices(textureIDs.data(), textureIDs.size(), vertexIndices);
+    terrain::buildVertexIndices(grid.textureIDs.data(), grid.textureIDs.size(), vertexIndices);
     for (const auto& [id, list] : vertexIndices) {
         IndexBufferObject& buffer = indexBuffers.try_emplace(id).first->second;
         const size_t bytes = list.size() * sizeof(uint32_t);
@@ -39,16 +39,16 @@ void Heightmap::updateIndexBuffers() {
 }
 
 void Heightmap::computeVertexNormals() {
-    vertexNormals.resize(heights.size());
-    terrain::computeVertexNormals(nbVertices, heights.data(), vertexNormals.data());
+    grid.vertexNormals.resize(grid.heights.size());
+    terrain::computeVertexNormals(grid.nbVertices, grid.heights.data(), grid.vertexNormals.data());
 }
 
 void Heightmap::updateMesh() {
     computeVertexNormals();
     const glm::ivec2 nbCells = getNbCells();
     const size_t n = terrain::cellCount(nbCells);
-    cellNormals.resize(n);
-    terrain::computeCellNormals(nbVertices, heights.data(), cellNormals.data());
+    grid.cellNormals.resize(n);
+    terrain::computeCellNormals(grid.nbVertices, grid.heights.data(), grid.cellNormals.data());
 
     throwIfNoGLContext();
     const size_t positionFloats = n * terrain::kPositionFloatsPerCell;
@@ -58,9 +58,9 @@ void Heightmap::updateMesh() {
     const size_t normalBytes = normalFloats * sizeof(float);
     const size_t totalBytes = totalFloats * sizeof(float);
     auto fill = [&](float* blocks) {
-        terrain::fillMeshBlocks(nbVertices, heights.data(), colors.data(), vertexNormals.data(),
-                                cellNormals.data(), smoothNormals, smoothColors, blocks, blocks + positionFloats,
-                                blocks + positionFloats + normalFloats);
+        terrain::fillMeshBlocks(grid.nbVertices, grid.heights.data(), grid.colors.data(),
+                                grid.vertexNormals.data(), grid.cellNormals.data(), smoothNormals, smoothColors,
+                                blocks, blocks + positionFloats, blocks + positionFloats + normalFloats);
     };
 
     vbo.bind(GL_ARRAY_BUFFER);

@@ -1,6 +1,5 @@
 #include "ui/Plot.h"
 
-#include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
 #include "ui/WindowNames.h"
 
@@ -10,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 void requireTitle(const std::string& title) {
@@ -35,10 +36,9 @@ Plot::Plot(const std::string& titleValue, int flagsValue, const std::shared_ptr<
     requireFlags(flags);
     std::shared_ptr<UIManager> ui = requireUIManager();
     ui->requireUILayer("Plot");
-    // Every plot made sets these in the shared plot style.
-    plot::Style& style = plot::GetStyle();
-    style.Colors[plot::Col_FrameBg].w = 0.3f;
-    style.Colors[plot::Col_PlotBg].w = 0.5f;
+    // Every plot made sets these in the style of the UI manager's plots.
+    ui->plotStyle.frameBg.w = 0.3f;
+    ui->plotStyle.plotBg.w = 0.5f;
     // Last: a constructor that throws after it would leave the claim behind.
     ui->plotWindows().claim(*this, title);
 }
@@ -107,38 +107,42 @@ std::string Plot::lastValueText(float y) {
 }
 
 void Plot::buildFrame() {
-    requireUIManager();
+    std::shared_ptr<UIManager> ui = requireUIManager();
     UIManager::requireOpenFrame("Plot");
-    if (!plot::GetCurrentContext())
-        throw std::runtime_error("Plot: no plot context exists");
 
     ui::requireFreeWindowName(title.c_str(), "A plot's title");
     ImGui::SetNextWindowSize(ImVec2(windowLength(size.x), windowLength(size.y)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3.0f, 3.0f));
     ImGui::Begin(title.c_str(), nullptr, flags & allowedWindowFlags);
-    plot::PushStyleColor(plot::Col_FrameBg, ImVec4(0, 0, 0, 0));
-    plot::PushStyleColor(plot::Col_PlotBg, ImVec4(0, 0, 0, 0));
-    // A margin above the highest point, so that the line does not run along
-    // the frame; nothing received yet is shown as the plotting layer shows
-    // an empty range.
-    const double top = static_cast<double>(maxY) * (1.0 + yTopMargin);
-    plot::SetNextPlotLimits(0.0, static_cast<double>(maxX), 0.0, top, ImGuiCond_Always);
-    if (plot::BeginPlot(title.c_str(), xAxisTitle.empty() ? nullptr : xAxisTitle.c_str(),
-                        yAxisTitle.empty() ? nullptr : yAxisTitle.c_str(), ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                        plot::AxisFlags_None, plot::AxisFlags_None)) {
-        for (const Series& s : series) {
-            const int count = static_cast<int>(s.xs.size());
-            plot::PlotLine(s.name.c_str(), s.xs.data(), s.ys.data(), count, 0, static_cast<int>(sizeof(float)));
-            if (annotateLastValue && count > 0) {
-                const float x = s.xs.back(), y = s.ys.back();
-                if (std::isfinite(x) && std::isfinite(y))
-                    plot::AnnotateClamped(static_cast<double>(x), static_cast<double>(y), ImVec2(-1, 0), "%s",
-                                          lastValueText(y).c_str());
-            }
+    plot::LinePlot line;
+    line.id = title.c_str();
+    line.xLabel = xAxisTitle.c_str();
+    line.yLabel = yAxisTitle.c_str();
+    // From 0 to the largest point, with a margin above the highest one, so
+    // that the line does not run along the frame; nothing received yet is
+    // shown as the plot shows an empty range.
+    line.xMax = static_cast<double>(maxX);
+    line.yMax = static_cast<double>(maxY) * (1.0 + yTopMargin);
+    // Transparent frame and plot area.
+    line.style = ui->plotStyle;
+    line.style.frameBg = ImVec4(0, 0, 0, 0);
+    line.style.plotBg = ImVec4(0, 0, 0, 0);
+    std::vector<std::string> notes(annotateLastValue ? series.size() : 0);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Series& s = series[i];
+        plot::Series drawn;
+        drawn.name = s.name.c_str();
+        drawn.xs = s.xs.data();
+        drawn.ys = s.ys.data();
+        drawn.count = static_cast<int>(s.xs.size());
+        if (annotateLastValue && !s.ys.empty()) {
+            notes[i] = lastValueText(s.ys.back());
+            drawn.note = notes[i].c_str();
         }
-        plot::EndPlot();
+        line.series.push_back(drawn);
     }
-    plot::PopStyleColor(2);
+    if (plot::draw(line, shown))
+        drawnOnce = true;
     ImGui::End();
     ImGui::PopStyleVar(1);
 }

@@ -2,6 +2,7 @@
 // Plot: one fixed-size ImGui window with one line plot. Points are added by
 // series name; the plot spans from 0 to the largest x and y received, and
 // can label each series' last point with its whole value.
+#include "ui/PlotLayer.h"
 #include "ui/UIElement.h"
 
 #include <glm/glm.hpp>
@@ -21,7 +22,7 @@ public:
     // Throws std::invalid_argument for an empty title, one whose window
     // another plot has (see PlotWindows) or flags outside
     // allowedWindowFlags, and std::runtime_error without a UI manager (or
-    // its plot context).
+    // once it has let go of the UI).
     Plot(const std::string& title, int flags, const std::shared_ptr<UIManager>& uiManager);
     ~Plot() override;
 
@@ -49,6 +50,10 @@ public:
     // The y axis reaches this fraction of the highest value above it.
     static constexpr double yTopMargin = 0.1;
 
+    // What the plot showed when it was last drawn (for tests and
+    // measurements); null before it first was.
+    const plot::PlotInfo* lastShown() const { return drawnOnce ? &shown : nullptr; }
+
     std::vector<Series> series;
     float maxX = 0.0f;
     float maxY = 0.0f;
@@ -57,6 +62,8 @@ private:
     void releaseWindow();
 
     std::string title;
+    plot::PlotInfo shown;
+    bool drawnOnce = false;
 
 public:
     int flags = 0;

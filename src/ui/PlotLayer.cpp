@@ -1,21 +1,37 @@
+// The line plot of a Plot window.
+//
+// Index of this file:
+// [SECTION] Colours and sizes
+// [SECTION] Ranges and ticks
+// [SECTION] Text
+// [SECTION] Series reduction
+// [SECTION] Lines: clipping and the draw list
+// [SECTION] The plot
+//
+// draw() lays the plot out from its frame inwards (axis labels, tick
+// labels, the plot area), draws the backgrounds, the grid, the tick marks and
+// labels, then each series' line clipped to the plot area, the notes, the
+// legend and the area's border, in that order.
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/PlotLayer.h"
 
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstdarg>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
-#include <iterator>
-#include <stdexcept>
+#include <cstring>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace plot {
 
 namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Colours and sizes
+//-----------------------------------------------------------------------------
 
 const ImVec4 colormap[] = {
     ImVec4(0.30f, 0.69f, 1.00f, 1.0f), // sky blue
@@ -31,6 +47,15 @@ const ImVec4 colormap[] = {
 };
 constexpr int colormapSize = static_cast<int>(sizeof(colormap) / sizeof(colormap[0]));
 
+constexpr float lineWeight = 1.0f;     // line thickness in pixels
+const ImVec2 plotPadding(8, 8);        // between the frame and its contents
+const ImVec2 labelPadding(4, 4);       // around labels and tick labels
+const ImVec2 legendPadding(8, 8);      // between the plot area's corner and the legend
+const ImVec2 legendInnerPadding(4, 4); // inside the legend box
+const ImVec2 notePadding(2, 1);        // around a note's text
+const ImVec2 majorTickLength(10, 10);  // tick marks into the plot area, x and y axes
+const ImVec2 minorTickLength(5, 5);    // the same for minor ticks
+
 // Vertices a polyline may add at most per point (anti-aliased thick lines).
 constexpr int verticesPerPolylinePoint = 4;
 // Longest polyline handed to the draw list at once (16-bit indices).
@@ -39,71 +64,13 @@ constexpr int polylineChunk = 4096;
 // nears 16-bit vertex indices, leaving room for what the window draws next.
 constexpr unsigned vertexLimitWithoutOffsets = 60000;
 
-struct PlotState {
-    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
-    ImGuiID window = 0; // the ImGui window the plot is drawn in
-};
-
-struct LegendEntry {
-    std::string name;
-    ImU32 color;
-};
-
-struct Annotation {
-    ImVec2 anchor;
-    ImVec2 offset;
-    std::string text;
-    ImVec4 color;
-};
-
-} // namespace
-
-struct Context {
-    Style style;
-    std::vector<std::pair<int, ImVec4>> colorStack;
-    std::unordered_map<ImGuiID, PlotState> plots;
-
-    bool hasNextLimits = false;
-    ImGuiCond nextCond = ImGuiCond_Once;
-    PlotState nextLimits;
-
-    bool inPlot = false;
-    int plotFrame = -1; // ImGui frame the open plot was begun in
-    PlotState current;
-    ImGuiWindow* window = nullptr;
-    int flags = 0;
-    ImRect frame, area;
-    std::vector<LegendEntry> legend;
-    std::vector<Annotation> annotations;
-    ImVec4 lastItemColor = ImVec4(1, 1, 1, 1);
-    PlotInfo info;
-    bool hasLastInfo = false;
-    PlotInfo lastInfo;
-    std::vector<ImVec2> polyline;
-};
-
-namespace {
-
-Context* currentContext = nullptr;
-
-Context& requireContext() {
-    if (!currentContext)
-        throw std::runtime_error(
-            "No plot context: the UI manager makes it and it lives as long as the UI manager");
-    return *currentContext;
+ImU32 colorU32(const ImVec4& c) {
+    return ImGui::GetColorU32(c);
 }
 
-// Whether a plot begun in this ImGui frame is open.
-bool plotOpen() {
-    if (!currentContext || !currentContext->inPlot)
-        return false;
-    ImGuiContext* g = ImGui::GetCurrentContext();
-    return g && g->WithinFrameScope && g->FrameCount == currentContext->plotFrame;
-}
-
-bool finiteLimits(const PlotState& s) {
-    return std::isfinite(s.xMin) && std::isfinite(s.xMax) && std::isfinite(s.yMin) && std::isfinite(s.yMax);
-}
+//-----------------------------------------------------------------------------
+// [SECTION] Ranges and ticks
+//-----------------------------------------------------------------------------
 
 // A range that can be divided by. An empty one (a single value) is centred
 // on its value, one unit wide, as a fit to a single value is; inverted or
@@ -119,14 +86,6 @@ void fixRange(double& lo, double& hi) {
     }
     if (!std::isfinite(hi) || !(hi > lo) || !std::isfinite(hi - lo))
         hi = lo + 1;
-}
-
-// The text shown for a label: up to "##".
-std::string displayed(const char* label) {
-    if (!label)
-        return {};
-    const char* end = std::strstr(label, "##");
-    return end ? std::string(label, end) : std::string(label);
 }
 
 // A "nice" number (1, 2 or 5 times a power of ten) near x: rounded to the
@@ -155,7 +114,7 @@ struct Tick {
 // ticks per 400 pixels across (300 up), one "nice" interval apart, each
 // labelled with "%g"; nine minor ticks between two majors. When the labels
 // would not fit side by side, every other one is left out.
-std::vector<Tick> makeTicks(double lo, double hi, float pixels, bool horizontal, bool withLabels) {
+std::vector<Tick> makeTicks(double lo, double hi, float pixels, bool horizontal) {
     std::vector<Tick> ticks;
     const int majors = std::max(2, static_cast<int>(std::round(pixels / (horizontal ? 400.0f : 300.0f) * 10.0f)));
     const double range = niceNumber((hi - lo) * 0.99, false);
@@ -173,14 +132,10 @@ std::vector<Tick> makeTicks(double lo, double hi, float pixels, bool horizontal,
         if (major - interval < 0 && major + interval > 0)
             major = 0;
         if (contains(major)) {
-            Tick tick{major, true, withLabels, {}, ImVec2(0, 0)};
-            if (withLabels) {
-                char text[64];
-                std::snprintf(text, sizeof(text), "%g", major);
-                tick.label = text;
-                tick.labelSize = ImGui::CalcTextSize(text);
-                labelsLength += horizontal ? tick.labelSize.x : tick.labelSize.y;
-            }
+            char text[64];
+            std::snprintf(text, sizeof(text), "%g", major);
+            Tick tick{major, true, true, text, ImGui::CalcTextSize(text)};
+            labelsLength += horizontal ? tick.labelSize.x : tick.labelSize.y;
             ticks.push_back(std::move(tick));
         }
         for (int i = 1; i < minorsPerInterval; ++i) {
@@ -189,7 +144,7 @@ std::vector<Tick> makeTicks(double lo, double hi, float pixels, bool horizontal,
                 ticks.push_back(Tick{minor, false, false, {}, ImVec2(0, 0)});
         }
     }
-    if (withLabels && labelsLength > pixels) {
+    if (labelsLength > pixels) {
         bool keep = true;
         for (Tick& tick : ticks) {
             if (!tick.major)
@@ -209,8 +164,16 @@ float widestLabel(const std::vector<Tick>& ticks) {
     return widest;
 }
 
-ImU32 colorU32(const ImVec4& c) {
-    return ImGui::GetColorU32(c);
+//-----------------------------------------------------------------------------
+// [SECTION] Text
+//-----------------------------------------------------------------------------
+
+// The text shown for a label: up to "##".
+std::string displayed(const char* label) {
+    if (!label)
+        return {};
+    const char* end = std::strstr(label, "##");
+    return end ? std::string(label, end) : std::string(label);
 }
 
 // Text rotated a quarter turn counter-clockwise, read from bottom to top:
@@ -244,6 +207,144 @@ void addVerticalText(ImDrawList* drawList, ImVec2 pos, ImU32 color, const char* 
     }
 }
 
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Series reduction
+//-----------------------------------------------------------------------------
+
+void detail::reduceSeries(const float* xs, const float* ys, int count, const PixelTransform& t, PathSink& sink) {
+    if (!xs || !ys || count <= 0)
+        return;
+
+    // One column's run of points, in data coordinates with their numbers.
+    struct Kept {
+        float x, y;
+        int index;
+    };
+    bool active = false;
+    int column = 0;
+    Kept first{}, last{}, low{}, high{};
+    // Data x bounds inside which a point surely falls in the run's column
+    // (narrowed a little, so that rounding never puts a point in the wrong
+    // column; points near the edges take the exact path).
+    double sureLo = 0, sureHi = 0;
+    const bool increasing = t.sx > 0 && std::isfinite(t.sx) && std::isfinite(t.ox);
+
+    auto emit = [&](const Kept& p) {
+        double px = static_cast<double>(p.x) * t.sx + t.ox;
+        double py = static_cast<double>(p.y) * t.sy + t.oy;
+        // Far beyond any screen: kept finite for the clipping.
+        px = px < -1e300 ? -1e300 : (px > 1e300 ? 1e300 : px);
+        py = py < -1e300 ? -1e300 : (py > 1e300 ? 1e300 : py);
+        sink.point(px, py, p.index);
+    };
+    auto flush = [&] {
+        if (!active)
+            return;
+        emit(first);
+        const Kept* a = &low;
+        const Kept* b = &high;
+        if (b->index < a->index)
+            std::swap(a, b);
+        if (a->index != first.index && a->index != last.index)
+            emit(*a);
+        if (b->index != first.index && b->index != last.index && b->index != a->index)
+            emit(*b);
+        if (last.index != first.index)
+            emit(last);
+        active = false;
+    };
+
+    const double right = static_cast<double>(t.columns);
+    // The exact path: a point's column from its pixel x.
+    auto feed = [&](float fx, float fy, int k) {
+        if (!(std::fabs(fx) <= FLT_MAX) || !(std::fabs(fy) <= FLT_MAX)) { // NaN or infinite
+            flush();
+            sink.breakLine();
+            return;
+        }
+        const double c = static_cast<double>(fx) * t.sx + t.ox - t.left;
+        const int col = c < 0.0 ? -1 : (c >= right ? t.columns : static_cast<int>(c));
+        const Kept p{fx, fy, k};
+        if (active && col == column) {
+            last = p;
+            if (fy < low.y)
+                low = p;
+            if (fy > high.y)
+                high = p;
+            return;
+        }
+        flush();
+        active = true;
+        column = col;
+        first = last = low = high = p;
+        if (increasing) {
+            // Column col covers pixels [left + col, left + col + 1); the side
+            // columns reach to infinity.
+            const double lo = col < 0 ? -HUGE_VAL : (t.left + col - t.ox) / t.sx;
+            const double hi = col >= t.columns ? HUGE_VAL : (t.left + col + 1 - t.ox) / t.sx;
+            const double margin =
+                (std::isfinite(lo) && std::isfinite(hi) ? (hi - lo) : 1.0) * 1e-6 +
+                1e-12 * (std::fabs(std::isfinite(lo) ? lo : 0.0) + std::fabs(std::isfinite(hi) ? hi : 0.0));
+            sureLo = lo + margin;
+            sureHi = hi - margin;
+        } else {
+            sureLo = 1;
+            sureHi = 0; // empty: every point takes the exact path
+        }
+    };
+
+    int i = 0;
+    while (i < count) {
+        if (active) {
+            // The common case: points that stay in the run's column only move
+            // its lowest and highest point.
+            const int start = i;
+            // The bounds in single precision, rounded inwards.
+            float lo = static_cast<float>(sureLo), hi = static_cast<float>(sureHi);
+            if (static_cast<double>(lo) < sureLo)
+                lo = std::nextafter(lo, HUGE_VALF);
+            if (static_cast<double>(hi) > sureHi)
+                hi = std::nextafter(hi, -HUGE_VALF);
+            float lowY = low.y, highY = high.y;
+            int lowI = -1, highI = -1;
+            for (; i < count; ++i) {
+                const float x = xs[i];
+                const float y = ys[i];
+                if (!(x > lo && x < hi) || !(std::fabs(y) <= FLT_MAX))
+                    break;
+                if (y < lowY) {
+                    lowY = y;
+                    lowI = i;
+                }
+                if (y > highY) {
+                    highY = y;
+                    highI = i;
+                }
+            }
+            if (i > start) {
+                if (lowI >= 0)
+                    low = {xs[lowI], lowY, lowI};
+                if (highI >= 0)
+                    high = {xs[highI], highY, highI};
+                last = {xs[i - 1], ys[i - 1], i - 1};
+            }
+            if (i >= count)
+                break;
+        }
+        feed(xs[i], ys[i], i);
+        ++i;
+    }
+    flush();
+}
+
+namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Lines: clipping and the draw list
+//-----------------------------------------------------------------------------
+
 bool drawListFull(ImDrawList* drawList, int extraVertices) {
     if (drawList->Flags & ImDrawListFlags_AllowVtxOffset)
         return false;
@@ -252,16 +353,17 @@ bool drawListFull(ImDrawList* drawList, int extraVertices) {
 
 // Clips the reduced path to the plot area (with a margin for the line's
 // width) and hands it to the draw list as polylines.
-struct LineSink {
-    ImDrawList* drawList;
-    std::vector<ImVec2>& poly;
-    ImU32 color;
-    float weight;
-    double x0, y0, x1, y1; // clip rectangle
-    bool hasPrev = false;
-    double px = 0, py = 0;
-    int pathPoints = 0;
-    bool stopped = false;
+class LineSink : public detail::PathSink {
+public:
+    LineSink(ImDrawList* target, std::vector<ImVec2>& buffer, ImU32 lineColor, const ImRect& area)
+        : drawList(target), poly(buffer), color(lineColor) {
+        const double margin = lineWeight + 2.0;
+        x0 = area.Min.x - margin;
+        y0 = area.Min.y - margin;
+        x1 = area.Max.x + margin;
+        y1 = area.Max.y + margin;
+        poly.clear();
+    }
 
     void flushPolyline() {
         if (poly.size() >= 2 && !stopped) {
@@ -269,24 +371,14 @@ struct LineSink {
             if (drawListFull(drawList, n * verticesPerPolylinePoint + 64)) {
                 stopped = true;
             } else {
-                drawList->AddPolyline(poly.data(), n, color, ImDrawFlags_None, weight);
+                drawList->AddPolyline(poly.data(), n, color, ImDrawFlags_None, lineWeight);
                 pathPoints += n;
             }
         }
         poly.clear();
     }
 
-    void append(double x, double y) {
-        if (poly.size() >= static_cast<size_t>(polylineChunk)) {
-            const ImVec2 back = poly.back();
-            flushPolyline();
-            poly.push_back(back);
-        }
-        // Pixel centres, as ImGui's own lines (and this plot's grid) take them.
-        poly.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-    }
-
-    void point(double x, double y, int) {
+    void point(double x, double y, int) override {
         if (!hasPrev) {
             hasPrev = true;
             px = x;
@@ -333,238 +425,190 @@ struct LineSink {
         py = y;
     }
 
-    void breakLine() {
+    void breakLine() override {
         flushPolyline();
         hasPrev = false;
     }
+
+    int pathPoints = 0;
+
+private:
+    void append(double x, double y) {
+        if (poly.size() >= static_cast<size_t>(polylineChunk)) {
+            const ImVec2 back = poly.back();
+            flushPolyline();
+            poly.push_back(back);
+        }
+        // Pixel centres, as ImGui's own lines (and this plot's grid) take them.
+        poly.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    }
+
+    ImDrawList* drawList;
+    std::vector<ImVec2>& poly;
+    ImU32 color;
+    double x0, y0, x1, y1; // clip rectangle
+    bool hasPrev = false;
+    double px = 0, py = 0;
+    bool stopped = false;
 };
 
-ImVec2 toPixels(const Context& ctx, double x, double y) {
-    const double w = ctx.area.Max.x - ctx.area.Min.x;
-    const double h = ctx.area.Max.y - ctx.area.Min.y;
-    const double px = ctx.area.Min.x + (x - ctx.current.xMin) * w / (ctx.current.xMax - ctx.current.xMin);
-    const double py = ctx.area.Max.y - (y - ctx.current.yMin) * h / (ctx.current.yMax - ctx.current.yMin);
-    return ImVec2(static_cast<float>(std::max(-1e7, std::min(1e7, px))),
-                  static_cast<float>(std::max(-1e7, std::min(1e7, py))));
+//-----------------------------------------------------------------------------
+// [SECTION] The plot
+//-----------------------------------------------------------------------------
+
+// The plot's limits and its area on the screen.
+struct Frame {
+    double xMin, xMax, yMin, yMax;
+    ImRect area;
+
+    ImVec2 toPixels(double x, double y) const {
+        const double w = area.Max.x - area.Min.x;
+        const double h = area.Max.y - area.Min.y;
+        const double px = area.Min.x + (x - xMin) * w / (xMax - xMin);
+        const double py = area.Max.y - (y - yMin) * h / (yMax - yMin);
+        return ImVec2(static_cast<float>(std::max(-1e7, std::min(1e7, px))),
+                      static_cast<float>(std::max(-1e7, std::min(1e7, py))));
+    }
+};
+
+// Grid lines, tick marks from the plot area's bottom (x) or left (y) edge
+// inwards, and tick labels of one axis.
+void drawAxis(ImDrawList* drawList, const Frame& f, const std::vector<Tick>& ticks, bool horizontal,
+              const Style& style, int& majors, int& minors, std::vector<std::string>& labels) {
+    const ImRect& area = f.area;
+    ImVec4 minorGrid = style.axisGrid;
+    minorGrid.w *= style.minorAlpha;
+    const ImU32 majorColor = colorU32(style.axisGrid);
+    const ImU32 minorColor = colorU32(minorGrid);
+    const ImU32 text = colorU32(style.axisText);
+    for (const Tick& tick : ticks) {
+        const ImU32 color = tick.major ? majorColor : minorColor;
+        if (horizontal) {
+            const float x = std::round(f.toPixels(tick.value, f.yMin).x);
+            const float length = tick.major ? majorTickLength.x : minorTickLength.x;
+            drawList->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), color);
+            drawList->AddLine(ImVec2(x, area.Max.y), ImVec2(x, area.Max.y - length), color);
+            if (tick.labelled)
+                drawList->AddText(ImVec2(std::round(x - tick.labelSize.x * 0.5f), area.Max.y + labelPadding.y),
+                                  text, tick.label.c_str());
+        } else {
+            const float y = std::round(f.toPixels(f.xMin, tick.value).y);
+            const float length = tick.major ? majorTickLength.y : minorTickLength.y;
+            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), color);
+            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Min.x + length, y), color);
+            if (tick.labelled)
+                drawList->AddText(ImVec2(area.Min.x - labelPadding.x - tick.labelSize.x,
+                                         std::round(y - tick.labelSize.y * 0.5f)),
+                                  text, tick.label.c_str());
+        }
+        if (tick.labelled)
+            labels.push_back(tick.label);
+        ++(tick.major ? majors : minors);
+    }
+}
+
+// A box of the series' colour a pixel left of its point and centred on it
+// vertically, kept inside the plot area; dark text on light colours and
+// light text on dark ones.
+void drawNote(ImDrawList* drawList, const ImRect& area, ImVec2 anchor, const ImVec4& color, const char* text) {
+    const ImVec2 ts = ImGui::CalcTextSize(text);
+    const ImVec2 box(ts.x + 2 * notePadding.x, ts.y + 2 * notePadding.y);
+    ImVec2 pos(anchor.x - 1 - box.x, anchor.y - box.y * 0.5f);
+    pos.x = std::max(area.Min.x, std::min(pos.x, area.Max.x - box.x));
+    pos.y = std::max(area.Min.y, std::min(pos.y, area.Max.y - box.y));
+    const float luminance = 0.299f * color.x + 0.587f * color.y + 0.114f * color.z;
+    const ImU32 textColor = luminance > 0.5f ? IM_COL32(0, 0, 0, 255) : IM_COL32(255, 255, 255, 255);
+    drawList->AddRectFilled(pos, pos + box, colorU32(color), 2.0f);
+    drawList->AddText(pos + notePadding, textColor, text);
+}
+
+struct LegendEntry {
+    std::string name;
+    ImU32 color;
+};
+
+// The legend in the top-left corner of the plot area.
+void drawLegend(ImDrawList* drawList, const ImRect& area, const Style& style,
+                const std::vector<LegendEntry>& legend) {
+    if (legend.empty())
+        return;
+    const float line = ImGui::GetTextLineHeight();
+    float width = 0;
+    for (const LegendEntry& e : legend)
+        width = std::max(width, ImGui::CalcTextSize(e.name.c_str()).x);
+    const ImVec2 pad = legendInnerPadding;
+    const ImVec2 min = area.Min + legendPadding;
+    const ImVec2 max(min.x + pad.x * 3 + line + width,
+                     min.y + pad.y * 2 + line * static_cast<float>(legend.size()));
+    drawList->AddRectFilled(min, max, colorU32(style.legendBg));
+    drawList->AddRect(min, max, colorU32(style.legendBorder));
+    const ImU32 text = colorU32(style.legendText);
+    for (size_t i = 0; i < legend.size(); ++i) {
+        const ImVec2 row(min.x + pad.x, min.y + pad.y + line * static_cast<float>(i));
+        drawList->AddRectFilled(row + ImVec2(1, 1), row + ImVec2(line - 1, line - 1), legend[i].color);
+        drawList->AddText(ImVec2(row.x + line + pad.x, row.y), text, legend[i].name.c_str());
+    }
 }
 
 } // namespace
 
-Style::Style() {
-    Colors[Col_Line] = AutoColor;
-    Colors[Col_LegendBg] = ImVec4(0.08f, 0.08f, 0.08f, 0.85f);
-    Colors[Col_LegendBorder] = ImVec4(0.43f, 0.43f, 0.50f, 0.50f);
-    Colors[Col_LegendText] = ImVec4(1.00f, 1.00f, 1.00f, 1.00f);
-    Colors[Col_TitleText] = ImVec4(1.00f, 1.00f, 1.00f, 1.00f);
-    Colors[Col_FrameBg] = ImVec4(0.16f, 0.29f, 0.48f, 0.54f);
-    Colors[Col_PlotBg] = ImVec4(0.00f, 0.00f, 0.00f, 0.50f);
-    Colors[Col_PlotBorder] = ImVec4(0.43f, 0.43f, 0.50f, 0.50f);
-    Colors[Col_AxisText] = ImVec4(1.00f, 1.00f, 1.00f, 1.00f);
-    Colors[Col_AxisGrid] = ImVec4(1.00f, 1.00f, 1.00f, 0.20f);
-}
-
-Context* CreateContext() {
-    currentContext = new Context();
-    return currentContext;
-}
-
-void DestroyContext(Context* ctx) {
-    if (!ctx)
-        ctx = currentContext;
-    if (!ctx)
-        return;
-    if (ctx == currentContext)
-        currentContext = nullptr;
-    delete ctx;
-}
-
-Context* GetCurrentContext() {
-    return currentContext;
-}
-
-void SetCurrentContext(Context* ctx) {
-    currentContext = ctx;
-}
-
-Style& GetStyle() {
-    return requireContext().style;
-}
-
-void PushStyleColor(int idx, const ImVec4& col) {
-    Context& ctx = requireContext();
-    if (idx < 0 || idx >= Col_COUNT)
-        throw std::out_of_range("Plot style colour index " + std::to_string(idx) + " out of range");
-    ctx.colorStack.emplace_back(idx, ctx.style.Colors[idx]);
-    ctx.style.Colors[idx] = col;
-}
-
-void PushStyleColor(int idx, ImU32 col) {
-    PushStyleColor(idx, ImGui::ColorConvertU32ToFloat4(col));
-}
-
-void PopStyleColor(int count) {
-    Context& ctx = requireContext();
-    for (; count > 0 && !ctx.colorStack.empty(); --count) {
-        const auto& back = ctx.colorStack.back();
-        ctx.style.Colors[back.first] = back.second;
-        ctx.colorStack.pop_back();
-    }
-}
-
-int GetColormapSize() {
-    return colormapSize;
-}
-
-ImVec4 GetColormapColor(int index) {
+ImVec4 seriesColor(int index) {
     index %= colormapSize;
     if (index < 0)
         index += colormapSize;
     return colormap[index];
 }
 
-void ForgetWindow(ImGuiID windowId) {
-    if (!currentContext)
-        return;
-    auto& plots = currentContext->plots;
-    for (auto it = plots.begin(); it != plots.end();)
-        it = it->second.window == windowId ? plots.erase(it) : std::next(it);
-}
-
-void SetNextPlotLimits(double xMin, double xMax, double yMin, double yMax, ImGuiCond cond) {
-    Context& ctx = requireContext();
-    ctx.hasNextLimits = true;
-    ctx.nextCond = cond == 0 ? ImGuiCond_Always : cond;
-    ctx.nextLimits = {xMin, xMax, yMin, yMax};
-}
-
-bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, const ImVec2& size, int flags,
-               int xFlags, int yFlags) {
-    if (!currentContext)
-        return false;
-    Context& ctx = *currentContext;
-    const bool hadNext = ctx.hasNextLimits;
-    ctx.hasNextLimits = false;
+bool draw(const LinePlot& plot, PlotInfo& shown) {
     ImGuiContext* g = ImGui::GetCurrentContext();
-    // A plot left open by an earlier frame (its EndPlot never came) is over.
-    if (ctx.inPlot && (!g || g->FrameCount != ctx.plotFrame)) {
-        ctx.inPlot = false;
-        ctx.window = nullptr;
-    }
-    if (ctx.inPlot || !g || !g->WithinFrameScope || !g->CurrentWindow || !titleId || !titleId[0])
+    if (!g || !g->WithinFrameScope || !g->CurrentWindow || !plot.id || !plot.id[0])
         return false;
     ImGuiWindow* window = g->CurrentWindow;
     if (window->SkipItems)
         return false;
-
-    const ImGuiID id = window->GetID(titleId);
-    const bool isNew = ctx.plots.find(id) == ctx.plots.end();
-    PlotState& state = ctx.plots[id];
-    if (hadNext && (ctx.nextCond == ImGuiCond_Always || isNew)) {
-        PlotState next = ctx.nextLimits;
-        fixRange(next.xMin, next.xMax);
-        fixRange(next.yMin, next.yMax);
-        if (finiteLimits(next))
-            state = next;
-    }
-    state.window = window->ID;
-
-    const ImGuiStyle& imStyle = ImGui::GetStyle();
-    const Style& style = ctx.style;
-    const ImVec2 frameSize = ImGui::CalcItemSize(size, 400.0f, 300.0f);
+    const ImGuiID id = window->GetID(plot.id);
+    const ImVec2 frameSize = ImGui::CalcItemSize(ImVec2(-1, -1), 0.0f, 0.0f);
     const ImRect frame(window->DC.CursorPos, window->DC.CursorPos + frameSize);
     ImGui::ItemSize(frame);
     if (!ImGui::ItemAdd(frame, id))
         return false;
 
-    ctx.inPlot = true;
-    ctx.plotFrame = g->FrameCount;
-    ctx.current = state;
-    ctx.window = window;
-    ctx.flags = flags;
-    ctx.frame = frame;
-    ctx.legend.clear();
-    ctx.annotations.clear();
-    ctx.lastItemColor = GetColormapColor(0);
-    ctx.info = PlotInfo();
-
+    Frame f{plot.xMin, plot.xMax, plot.yMin, plot.yMax, ImRect()};
+    fixRange(f.xMin, f.xMax);
+    fixRange(f.yMin, f.yMax);
+    PlotInfo info;
+    const Style& style = plot.style;
     ImDrawList* drawList = window->DrawList;
     const float fontSize = ImGui::GetFontSize();
-    const std::string title = displayed(titleId);
-    const std::string xText = (xFlags & AxisFlags_NoLabel) ? std::string() : displayed(xLabel);
-    const std::string yText = (yFlags & AxisFlags_NoLabel) ? std::string() : displayed(yLabel);
-    const bool showTitle = !(flags & PlotFlags_NoTitle) && !title.empty();
-    const bool xTickLabels = !(xFlags & AxisFlags_NoTickLabels);
-    const bool yTickLabels = !(yFlags & AxisFlags_NoTickLabels);
+    const std::string xText = displayed(plot.xLabel);
+    const std::string yText = displayed(plot.yLabel);
 
-    // Layout, from the frame inwards.
-    ImRect inner(frame.Min + style.PlotPadding, frame.Max - style.PlotPadding);
+    // Layout, from the frame inwards: axis labels, tick labels (the widest
+    // y label sets the left edge), the plot area.
+    const ImRect inner(frame.Min + plotPadding, frame.Max - plotPadding);
     float top = inner.Min.y, bottom = inner.Max.y, left = inner.Min.x;
     const float right = inner.Max.x;
-    if (showTitle)
-        top += fontSize + style.LabelPadding.y;
     if (!xText.empty())
-        bottom -= fontSize + style.LabelPadding.y;
-    if (xTickLabels)
-        bottom -= fontSize + style.LabelPadding.y;
+        bottom -= fontSize + labelPadding.y;
+    bottom -= fontSize + labelPadding.y;
     if (!yText.empty())
-        left += fontSize + style.LabelPadding.x;
+        left += fontSize + labelPadding.x;
     const float plotHeight = std::max(1.0f, bottom - top);
-    const std::vector<Tick> yTicks = makeTicks(state.yMin, state.yMax, plotHeight, false, yTickLabels);
-    if (yTickLabels)
-        left += widestLabel(yTicks) + style.LabelPadding.x;
-    ImRect area(ImVec2(std::floor(left), std::floor(top)), ImVec2(std::floor(right), std::floor(bottom)));
+    const std::vector<Tick> yTicks = makeTicks(f.yMin, f.yMax, plotHeight, false);
+    left += widestLabel(yTicks) + labelPadding.x;
+    ImRect& area = f.area;
+    area = ImRect(ImVec2(std::floor(left), std::floor(top)), ImVec2(std::floor(right), std::floor(bottom)));
     if (area.Max.x < area.Min.x + 1)
         area.Max.x = area.Min.x + 1;
     if (area.Max.y < area.Min.y + 1)
         area.Max.y = area.Min.y + 1;
-    ctx.area = area;
-    const std::vector<Tick> xTicks = makeTicks(state.xMin, state.xMax, area.GetWidth(), true, xTickLabels);
+    const std::vector<Tick> xTicks = makeTicks(f.xMin, f.xMax, area.GetWidth(), true);
 
-    // Backgrounds, grid lines (minor ones fainter), tick marks from the
-    // plot area's bottom and left edges inwards, and tick labels.
-    drawList->AddRectFilled(frame.Min, frame.Max, colorU32(style.Colors[Col_FrameBg]), imStyle.FrameRounding);
-    drawList->AddRectFilled(area.Min, area.Max, colorU32(style.Colors[Col_PlotBg]));
-    ImVec4 minorGrid = style.Colors[Col_AxisGrid];
-    minorGrid.w *= style.MinorAlpha;
-    const ImU32 majorColor = colorU32(style.Colors[Col_AxisGrid]);
-    const ImU32 minorColor = colorU32(minorGrid);
-    const ImU32 axisText = colorU32(style.Colors[Col_AxisText]);
-    for (const Tick& tick : xTicks) {
-        const float x = std::round(toPixels(ctx, tick.value, state.yMin).x);
-        const ImU32 color = tick.major ? majorColor : minorColor;
-        const float length = tick.major ? style.MajorTickLen.x : style.MinorTickLen.x;
-        if (!(xFlags & AxisFlags_NoGridLines))
-            drawList->AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), color);
-        if (!(xFlags & AxisFlags_NoTickMarks))
-            drawList->AddLine(ImVec2(x, area.Max.y), ImVec2(x, area.Max.y - length), color);
-        if (tick.labelled) {
-            drawList->AddText(ImVec2(std::round(x - tick.labelSize.x * 0.5f), area.Max.y + style.LabelPadding.y),
-                              axisText, tick.label.c_str());
-            ctx.info.xTickLabels.push_back(tick.label);
-        }
-        ++(tick.major ? ctx.info.xMajorTicks : ctx.info.xMinorTicks);
-    }
-    for (const Tick& tick : yTicks) {
-        const float y = std::round(toPixels(ctx, state.xMin, tick.value).y);
-        const ImU32 color = tick.major ? majorColor : minorColor;
-        const float length = tick.major ? style.MajorTickLen.y : style.MinorTickLen.y;
-        if (!(yFlags & AxisFlags_NoGridLines))
-            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Max.x, y), color);
-        if (!(yFlags & AxisFlags_NoTickMarks))
-            drawList->AddLine(ImVec2(area.Min.x, y), ImVec2(area.Min.x + length, y), color);
-        if (tick.labelled) {
-            drawList->AddText(ImVec2(area.Min.x - style.LabelPadding.x - tick.labelSize.x,
-                                     std::round(y - tick.labelSize.y * 0.5f)),
-                              axisText, tick.label.c_str());
-            ctx.info.yTickLabels.push_back(tick.label);
-        }
-        ++(tick.major ? ctx.info.yMajorTicks : ctx.info.yMinorTicks);
-    }
-    if (showTitle) {
-        const float w = ImGui::CalcTextSize(title.c_str()).x;
-        drawList->AddText(ImVec2(frame.GetCenter().x - w * 0.5f, inner.Min.y),
-                          colorU32(style.Colors[Col_TitleText]), title.c_str());
-    }
+    drawList->AddRectFilled(frame.Min, frame.Max, colorU32(style.frameBg), ImGui::GetStyle().FrameRounding);
+    drawList->AddRectFilled(area.Min, area.Max, colorU32(style.plotBg));
+    drawAxis(drawList, f, xTicks, true, style, info.xMajorTicks, info.xMinorTicks, info.xTickLabels);
+    drawAxis(drawList, f, yTicks, false, style, info.yMajorTicks, info.yMinorTicks, info.yTickLabels);
+    const ImU32 axisText = colorU32(style.axisText);
     if (!xText.empty()) {
         const float w = ImGui::CalcTextSize(xText.c_str()).x;
         drawList->AddText(ImVec2(area.GetCenter().x - w * 0.5f, inner.Max.y - fontSize), axisText, xText.c_str());
@@ -574,132 +618,58 @@ bool BeginPlot(const char* titleId, const char* xLabel, const char* yLabel, cons
         addVerticalText(drawList, ImVec2(inner.Min.x, area.GetCenter().y + w * 0.5f), axisText, yText.c_str());
     }
 
+    // The lines, clipped to the plot area, then the notes over them.
     drawList->PushClipRect(area.Min, area.Max, true);
-    return true;
-}
-
-void PlotLine(const char* labelId, const float* xs, const float* ys, int count, int offset, int stride) {
-    if (!plotOpen())
-        return;
-    Context& ctx = *currentContext;
-    const Style& style = ctx.style;
-    const int itemIndex = ctx.info.itemCount++;
-    const ImVec4 color = style.Colors[Col_Line].w < 0 ? GetColormapColor(itemIndex) : style.Colors[Col_Line];
-    const ImU32 color32 = colorU32(color);
-    ctx.lastItemColor = color;
-    if (labelId && !(labelId[0] == '#' && labelId[1] == '#'))
-        ctx.legend.push_back({displayed(labelId), color32});
-
-    ImDrawList* drawList = ctx.window->DrawList;
-    const ImRect& area = ctx.area;
     detail::PixelTransform t;
-    t.sx = (area.Max.x - area.Min.x) / (ctx.current.xMax - ctx.current.xMin);
-    t.ox = area.Min.x - ctx.current.xMin * t.sx;
-    t.sy = -(area.Max.y - area.Min.y) / (ctx.current.yMax - ctx.current.yMin);
-    t.oy = area.Max.y - ctx.current.yMin * t.sy;
+    t.sx = (area.Max.x - area.Min.x) / (f.xMax - f.xMin);
+    t.ox = area.Min.x - f.xMin * t.sx;
+    t.sy = -(area.Max.y - area.Min.y) / (f.yMax - f.yMin);
+    t.oy = area.Max.y - f.yMin * t.sy;
     t.left = area.Min.x;
     t.columns = static_cast<int>(std::max(1.0f, std::min(area.Max.x - area.Min.x, 65536.0f)));
-
-    const double margin = style.LineWeight + 2.0;
-    LineSink sink{drawList,
-                  ctx.polyline,
-                  color32,
-                  style.LineWeight,
-                  area.Min.x - margin,
-                  area.Min.y - margin,
-                  area.Max.x + margin,
-                  area.Max.y + margin};
-    ctx.polyline.clear();
-    const int before = drawList->VtxBuffer.Size;
-    detail::reduceSeries(xs, ys, count, offset, stride, t, sink);
-    sink.flushPolyline();
-    ctx.info.pathPoints += sink.pathPoints;
-    ctx.info.lineVertices += drawList->VtxBuffer.Size - before;
-}
-
-void AnnotateClamped(double x, double y, const ImVec2& pixelOffset, const char* fmt, ...) {
-    if (!plotOpen() || !fmt || !std::isfinite(x) || !std::isfinite(y))
-        return;
-    Context& ctx = *currentContext;
-    char text[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    ctx.annotations.push_back({toPixels(ctx, x, y), pixelOffset, text, ctx.lastItemColor});
-    ++ctx.info.annotations;
-}
-
-void EndPlot() {
-    if (!plotOpen()) {
-        if (currentContext) {
-            currentContext->inPlot = false;
-            currentContext->window = nullptr;
-        }
-        return;
-    }
-    Context& ctx = *currentContext;
-    const Style& style = ctx.style;
-    ImDrawList* drawList = ctx.window->DrawList;
-    const ImRect& area = ctx.area;
-
-    // Annotations: a box of the series' colour beside its point, kept inside
-    // the plot area; dark text on light colours and light text on dark ones.
-    for (const Annotation& a : ctx.annotations) {
-        const ImVec2 ts = ImGui::CalcTextSize(a.text.c_str());
-        const ImVec2 box(ts.x + 2 * style.AnnotationPadding.x, ts.y + 2 * style.AnnotationPadding.y);
-        ImVec2 pos = a.anchor + a.offset;
-        pos.x -= a.offset.x < 0 ? box.x : (a.offset.x > 0 ? 0.0f : box.x * 0.5f);
-        pos.y -= a.offset.y < 0 ? box.y : (a.offset.y > 0 ? 0.0f : box.y * 0.5f);
-        pos.x = std::max(area.Min.x, std::min(pos.x, area.Max.x - box.x));
-        pos.y = std::max(area.Min.y, std::min(pos.y, area.Max.y - box.y));
-        const float luminance = 0.299f * a.color.x + 0.587f * a.color.y + 0.114f * a.color.z;
-        const ImU32 textColor = luminance > 0.5f ? IM_COL32(0, 0, 0, 255) : IM_COL32(255, 255, 255, 255);
-        drawList->AddRectFilled(pos, pos + box, colorU32(a.color), 2.0f);
-        drawList->AddText(pos + style.AnnotationPadding, textColor, a.text.c_str());
-    }
-
-    // Legend in the top-left corner of the plot area.
-    if (!(ctx.flags & PlotFlags_NoLegend) && !ctx.legend.empty()) {
-        const float line = ImGui::GetTextLineHeight();
-        float width = 0;
-        for (const LegendEntry& e : ctx.legend)
-            width = std::max(width, ImGui::CalcTextSize(e.name.c_str()).x);
-        const ImVec2 pad = style.LegendInnerPadding;
-        const ImVec2 min = area.Min + style.LegendPadding;
-        const ImVec2 max(min.x + pad.x * 3 + line + width,
-                         min.y + pad.y * 2 + line * static_cast<float>(ctx.legend.size()));
-        drawList->AddRectFilled(min, max, colorU32(style.Colors[Col_LegendBg]));
-        drawList->AddRect(min, max, colorU32(style.Colors[Col_LegendBorder]));
-        const ImU32 text = colorU32(style.Colors[Col_LegendText]);
-        for (size_t i = 0; i < ctx.legend.size(); ++i) {
-            const ImVec2 row(min.x + pad.x, min.y + pad.y + line * static_cast<float>(i));
-            drawList->AddRectFilled(row + ImVec2(1, 1), row + ImVec2(line - 1, line - 1), ctx.legend[i].color);
-            drawList->AddText(ImVec2(row.x + line + pad.x, row.y), text, ctx.legend[i].name.c_str());
+    std::vector<ImVec2> polyline;
+    polyline.reserve(polylineChunk);
+    std::vector<LegendEntry> legend;
+    struct Note {
+        ImVec2 anchor;
+        ImVec4 color;
+        const char* text;
+    };
+    std::vector<Note> notes;
+    for (const Series& s : plot.series) {
+        const ImVec4 color = seriesColor(info.itemCount++);
+        const ImU32 color32 = colorU32(color);
+        if (s.name && !(s.name[0] == '#' && s.name[1] == '#'))
+            legend.push_back({displayed(s.name), color32});
+        LineSink sink(drawList, polyline, color32, area);
+        const int before = drawList->VtxBuffer.Size;
+        detail::reduceSeries(s.xs, s.ys, s.count, t, sink);
+        sink.flushPolyline();
+        info.pathPoints += sink.pathPoints;
+        info.lineVertices += drawList->VtxBuffer.Size - before;
+        if (s.note && s.xs && s.ys && s.count > 0) {
+            const double x = s.xs[s.count - 1], y = s.ys[s.count - 1];
+            if (std::isfinite(x) && std::isfinite(y))
+                notes.push_back({f.toPixels(x, y), color, s.note});
         }
     }
-
+    for (const Note& note : notes)
+        drawNote(drawList, area, note.anchor, note.color, note.text);
+    info.annotations = static_cast<int>(notes.size());
+    drawLegend(drawList, area, style, legend);
     drawList->PopClipRect();
-    drawList->AddRect(area.Min, area.Max, colorU32(style.Colors[Col_PlotBorder]));
+    drawList->AddRect(area.Min, area.Max, colorU32(style.plotBorder));
 
-    ctx.info.frameMin = ctx.frame.Min;
-    ctx.info.frameMax = ctx.frame.Max;
-    ctx.info.areaMin = area.Min;
-    ctx.info.areaMax = area.Max;
-    ctx.info.xMin = ctx.current.xMin;
-    ctx.info.xMax = ctx.current.xMax;
-    ctx.info.yMin = ctx.current.yMin;
-    ctx.info.yMax = ctx.current.yMax;
-    ctx.lastInfo = ctx.info;
-    ctx.hasLastInfo = true;
-    ctx.inPlot = false;
-    ctx.window = nullptr;
-}
-
-const PlotInfo* GetLastPlotInfo() {
-    if (!currentContext || !currentContext->hasLastInfo)
-        return nullptr;
-    return &currentContext->lastInfo;
+    info.frameMin = frame.Min;
+    info.frameMax = frame.Max;
+    info.areaMin = area.Min;
+    info.areaMax = area.Max;
+    info.xMin = f.xMin;
+    info.xMax = f.xMax;
+    info.yMin = f.yMin;
+    info.yMax = f.yMax;
+    shown = std::move(info);
+    return true;
 }
 
 } // namespace plot

@@ -1,7 +1,6 @@
 #include "ui/PlotWindows.h"
 
 #include "ui/Plot.h"
-#include "ui/PlotLayer.h"
 
 #include <imgui_internal.h>
 
@@ -85,7 +84,6 @@ void discardWindow(ImGuiContext& g, ImGuiWindow* window) {
                          [](const ImGuiStorage::ImGuiStoragePair& p, ImGuiID id) { return p.key < id; });
     if (pair != ids.end() && pair->key == window->ID)
         ids.erase(pair);
-    plot::ForgetWindow(window->ID);
     IM_DELETE(window);
 }
 

@@ -2,12 +2,12 @@
 
 #include "base/EngineGlobals.h"
 #include "base/EngineState.h"
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 #include "core/Window.h"
 #include "opengl/GLContext.h"
 #include "opengl/Texture.h"
 #include "ui/FontAtlasCheck.h"
-#include "ui/PlotLayer.h"
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -120,20 +120,17 @@ void UIManager::startUILayer(SDL_Window* window) {
     // No imgui.ini: the engine keeps no UI layout between runs, and a script
     // (or a test) must not leave files in its working folder.
     ImGui::GetIO().IniFilename = nullptr;
-    plot::CreateContext();
     // The FreeType builder honours the oblique and bold flags of the emphasis
     // fonts (and reports bad font data instead of asserting).
     ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
     backendWindow = window;
     if (!ImGui_ImplSDL2_InitForOpenGL(backendWindow, engineState.glContext)) {
-        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's SDL back end");
     }
     if (!ImGui_ImplOpenGL3_Init(shaderVersionHeader.c_str())) {
         ImGui_ImplSDL2_Shutdown();
-        plot::DestroyContext();
         ImGui::DestroyContext();
         throw std::runtime_error("Unable to start the UI's OpenGL back end");
     }
@@ -197,14 +194,11 @@ void UIManager::releaseNow() {
     // thread, at once or (when the manager goes on another thread) at that
     // thread's next frame, window or Context end. No layer starts before.
     ImGuiContext* imgui = ImGui::GetCurrentContext();
-    plot::Context* plots = plot::GetCurrentContext();
     ImGui::SetCurrentContext(nullptr);
-    plot::SetCurrentContext(nullptr);
-    releaseOnEngineThread([imgui, plots] {
+    releaseOnEngineThread([imgui] {
         ImGui::SetCurrentContext(imgui);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
-        plot::DestroyContext(plots);
         ImGui::DestroyContext(imgui);
     });
 }
@@ -286,7 +280,13 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
     ImGui::NewFrame();
 
     inFrame = true;
-    try {
+    {
+        auto endFrame = ut::onFailure([this] {
+            inFrame = false;
+            endFailedFrame();
+            if (releaseRequested)
+                releaseNow();
+        });
         const std::vector<std::shared_ptr<UIElement>> list = getElements();
         for (const auto& element : list) {
             if (!element->isEnabled())
@@ -303,12 +303,6 @@ void UIManager::updateVisuals(int /*frameMs*/, Camera* /*camera*/) {
             }
             element->buildFrame();
         }
-    } catch (...) {
-        inFrame = false;
-        endFailedFrame();
-        if (releaseRequested)
-            releaseNow();
-        throw;
     }
     inFrame = false;
     if (releaseRequested) {
@@ -560,16 +554,4 @@ void UIManager::markdownFormatCallback(const md::MarkdownFormatInfo& info, bool 
         ImGui::PushFont(info.level == 1 ? italicFont : boldFont);
     else
         ImGui::PopFont();
-}
-
-// ---------------------------------------------------------------------------
-// The window's UI manager
-
-std::shared_ptr<UIManager> Window::getUIManager() {
-    consolidateElements();
-    for (const auto& component : elements) {
-        if (auto ui = std::dynamic_pointer_cast<UIManager>(component))
-            return ui;
-    }
-    return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "core/Component.h"
 #include "core/Manager.h"
 #include "ui/Markdown.h"
+#include "ui/PlotLayer.h"
 #include "ui/PlotWindows.h"
 #include "ui/UIElement.h"
 
@@ -76,6 +77,8 @@ public:
 
     // The windows of this manager's plots.
     PlotWindows& plotWindows() { return plotWindowList; }
+    // The colours of this manager's plots.
+    plot::Style plotStyle;
 
     // A font file's bytes, shared by the fonts made from it.
     using FontData = std::shared_ptr<const std::vector<unsigned char>>;
@@ -83,11 +86,11 @@ public:
 private:
     struct FontSlot;
 
-    // The ImGui and plot contexts with their back ends for `window`, whose GL
-    // context is current; throws (with nothing started) when they cannot be.
+    // The ImGui context with its back ends for `window`, whose GL context is
+    // current; throws (with nothing started) when they cannot be.
     void startUILayer(SDL_Window* window);
-    // Shuts the back ends down and destroys the ImGui and plot contexts, at
-    // once or, while this manager builds its frame, when the frame ends.
+    // Shuts the back ends down and destroys the ImGui context, at once or,
+    // while this manager builds its frame, when the frame ends.
     void releaseUILayer();
     void releaseNow();
     void setHeadingFont(int heading, const std::string& fontPath, float sizePx, bool showSeparator);

@@ -331,7 +331,7 @@ void UnitSelector::showText(const std::string& text, glm::ivec2 position) {
     // went away, since such an element is no longer drawn.
     if (!inGameText || inGameText->isDeleted() || !inGameText->getManager()) {
         std::shared_ptr<Window> window = getWindow();
-        std::shared_ptr<UIManager> uiManager = window ? window->getUIManager() : nullptr;
+        std::shared_ptr<UIManager> uiManager = window ? window->findComponent<UIManager>() : nullptr;
         if (!uiManager)
             throw std::runtime_error("No UIManager attached to the window, cannot display in-game text");
         std::shared_ptr<UIElement> element = uiManager->create(py::type::of<InGameText>(), py::args());

@@ -214,3 +214,67 @@ TEST(HeightmapSizes, LengthMessageNamesTheExpectedLength) {
         EXPECT_STREQ(e.what(), "Wrong size of heights, expected size 121, got 120");
     }
 }
+
+TEST(HeightmapGrid, ResizingKeepsTheRegionFromTheOffsetAndFillsTheRest) {
+    // 3 x 2 cells whose values name their place: 1 + 10 x + y.
+    terrain::Grid old;
+    old.nbVertices = glm::ivec2(4, 3);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            old.heights.push_back(static_cast<float>(1 + 10 * x + y));
+            old.colors.push_back(Color(uint8_t(x), uint8_t(y), uint8_t(7), uint8_t(255)));
+        }
+    }
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            old.textureIDs.push_back(1 + 10 * x + y);
+            old.navigation.push_back((x + y) % 2 != 0);
+        }
+    }
+    old.vertexNormals.assign(old.heights.size(), glm::vec3(1, 0, 0));
+    const Color fill(uint8_t(9), uint8_t(9), uint8_t(9), uint8_t(9));
+    struct Case {
+        glm::ivec2 offset, nbCells;
+    } cases[] = {
+        {{0, 0}, {3, 2}},  // the same grid
+        {{1, 1}, {1, 1}},  // cropped inside
+        {{-1, 0}, {4, 2}}, // a new column before the old ones
+        {{2, 0}, {3, 3}},  // past the old grid's end on both sides
+        {{5, -9}, {2, 2}}, // nothing of the old grid
+        {{0, 0}, {0, 0}},  // one vertex and no cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset.x << "," << c.offset.y << " size " << c.nbCells.x
+                                        << "," << c.nbCells.y);
+        const terrain::Grid g = terrain::resizedGrid(old, c.offset, c.nbCells, fill);
+        EXPECT_EQ(g.nbVertices, c.nbCells + glm::ivec2(1, 1));
+        ASSERT_EQ(g.heights.size(), terrain::vertexCount(c.nbCells));
+        ASSERT_EQ(g.colors.size(), g.heights.size());
+        ASSERT_EQ(g.textureIDs.size(), terrain::cellCount(c.nbCells));
+        ASSERT_EQ(g.navigation.size(), g.textureIDs.size());
+        EXPECT_TRUE(g.vertexNormals.empty() && g.cellNormals.empty()) << "normals come with the next build";
+        for (int x = 0; x <= c.nbCells.x; ++x) {
+            for (int y = 0; y <= c.nbCells.y; ++y) {
+                const glm::ivec2 from = glm::ivec2(x, y) + c.offset;
+                const size_t v = g.vertexIndex(x, y);
+                if (old.insideVertexGrid(from)) {
+                    EXPECT_EQ(g.heights[v], old.heights[old.vertexIndex(from.x, from.y)]);
+                    EXPECT_EQ(g.colors[v], old.colors[old.vertexIndex(from.x, from.y)]);
+                } else {
+                    EXPECT_EQ(g.heights[v], 0.0f);
+                    EXPECT_EQ(g.colors[v], fill);
+                }
+                if (x == c.nbCells.x || y == c.nbCells.y)
+                    continue;
+                const size_t cell = g.cellIndex(x, y);
+                if (old.insideCellGrid(from)) {
+                    EXPECT_EQ(g.textureIDs[cell], old.textureIDs[old.cellIndex(from.x, from.y)]);
+                    EXPECT_EQ(g.navigation[cell], old.navigation[old.cellIndex(from.x, from.y)]);
+                } else {
+                    EXPECT_EQ(g.textureIDs[cell], -1);
+                    EXPECT_TRUE(g.navigation[cell]);
+                }
+            }
+        }
+    }
+}

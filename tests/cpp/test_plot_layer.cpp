@@ -1,4 +1,4 @@
-// The plotting layer on a headless ImGui context: misuse, limits, the series
+// The plot drawing on a headless ImGui context: misuse, limits, the series
 // reduction and what a plot puts into the draw list.
 #include "ui/PlotLayer.h"
 
@@ -8,7 +8,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -25,12 +24,8 @@ protected:
         unsigned char* pixels;
         int w, h;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        plot::CreateContext();
     }
-    void TearDown() override {
-        plot::DestroyContext();
-        ImGui::DestroyContext();
-    }
+    void TearDown() override { ImGui::DestroyContext(); }
 
     // One ImGui frame with one 400 x 300 window at the origin running `body`;
     // returns the window's draw list vertices.
@@ -47,77 +42,75 @@ protected:
     }
 
     // A plot of limits 0..xMax, 0..yMax filling the window.
-    static bool begin(double xMax, double yMax, const char* title = "p") {
-        plot::SetNextPlotLimits(0, xMax, 0, yMax, ImGuiCond_Always);
-        return plot::BeginPlot(title, nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                               plot::AxisFlags_NoTickLabels);
+    static plot::LinePlot limits(double xMax, double yMax, const char* id = "p") {
+        plot::LinePlot p;
+        p.id = id;
+        p.xMax = xMax;
+        p.yMax = yMax;
+        return p;
     }
+    static plot::Series series(const char* name, const float* xs, const float* ys, int count,
+                               const char* note = nullptr) {
+        plot::Series s;
+        s.name = name;
+        s.xs = xs;
+        s.ys = ys;
+        s.count = count;
+        s.note = note;
+        return s;
+    }
+    // Draws `p`, keeping what it showed in `info`.
+    bool draw(const plot::LinePlot& p) {
+        if (!plot::draw(p, info))
+            return false;
+        drawn = true;
+        return true;
+    }
+    const plot::PlotInfo* lastInfo() const { return drawn ? &info : nullptr; }
+
+    plot::PlotInfo info;
+    bool drawn = false;
 };
 
-struct Recorder {
+struct Recorder : plot::detail::PathSink {
     struct P {
         double x, y;
         int index;
     };
     std::vector<std::vector<P>> pieces{1};
-    void point(double x, double y, int index) { pieces.back().push_back({x, y, index}); }
-    void breakLine() {
+    void point(double x, double y, int index) override { pieces.back().push_back({x, y, index}); }
+    void breakLine() override {
         if (!pieces.back().empty())
             pieces.emplace_back();
     }
 };
 
-TEST_F(PlotLayer, MisuseNeverAssertsAndStyleStackIsBalanced) {
-    // Outside any ImGui frame and outside a plot.
-    EXPECT_FALSE(plot::BeginPlot("p"));
+TEST_F(PlotLayer, MisuseNeverAsserts) {
+    // Outside any ImGui frame.
     const float xs[] = {1, 2};
-    plot::PlotLine("a", xs, xs, 2);
-    plot::AnnotateClamped(1, 1, ImVec2(0, 0), "%s", "x");
-    plot::EndPlot();
-    EXPECT_EQ(plot::GetLastPlotInfo(), nullptr);
-
-    plot::Style& style = plot::GetStyle();
-    const ImVec4 frameBg = style.Colors[plot::Col_FrameBg];
-    plot::PushStyleColor(plot::Col_FrameBg, ImVec4(0, 0, 0, 0));
-    plot::PushStyleColor(plot::Col_PlotBg, IM_COL32(255, 0, 0, 255));
-    EXPECT_EQ(style.Colors[plot::Col_FrameBg].w, 0.0f);
-    EXPECT_EQ(style.Colors[plot::Col_PlotBg].x, 1.0f);
-    plot::PopStyleColor(5); // more than pushed: pops what there is
-    EXPECT_EQ(style.Colors[plot::Col_FrameBg].w, frameBg.w);
-    EXPECT_THROW(plot::PushStyleColor(plot::Col_COUNT, ImVec4()), std::out_of_range);
-    EXPECT_THROW(plot::PushStyleColor(-1, ImVec4()), std::out_of_range);
+    plot::LinePlot p = limits(1, 1);
+    p.series.push_back(series("a", xs, xs, 2));
+    EXPECT_FALSE(draw(p));
+    EXPECT_EQ(lastInfo(), nullptr);
 
     frame([&] {
-        ASSERT_TRUE(begin(1, 1));
-        EXPECT_FALSE(begin(1, 1, "nested")) << "a plot inside a plot is refused";
-        plot::PlotLine("a", nullptr, xs, 2);  // null data
-        plot::PlotLine("b", xs, xs, -3);      // negative count
-        plot::PlotLine("c", xs, xs, 2, 7, 0); // zero stride
-        plot::EndPlot();
-        plot::EndPlot(); // a second end is ignored
-        EXPECT_FALSE(plot::BeginPlot(""));
+        plot::LinePlot bad = limits(1, 1);
+        bad.series.push_back(series("a", nullptr, xs, 2)); // null data
+        bad.series.push_back(series("b", xs, xs, -3));     // negative count
+        bad.series.push_back(series("c", xs, nullptr, 2, "note"));
+        ASSERT_TRUE(draw(bad));
+        bad.id = "";
+        EXPECT_FALSE(draw(bad));
+        bad.id = nullptr;
+        EXPECT_FALSE(draw(bad));
     });
-    ASSERT_NE(plot::GetLastPlotInfo(), nullptr);
-    EXPECT_EQ(plot::GetLastPlotInfo()->itemCount, 3);
-    EXPECT_EQ(plot::GetLastPlotInfo()->pathPoints, 0);
-
-    // A plot whose EndPlot never came does not block the next frame's.
-    frame([&] { ASSERT_TRUE(begin(1, 1, "left open")); });
-    frame([&] {
-        ASSERT_TRUE(begin(1, 1));
-        plot::EndPlot();
-    });
-
-    plot::DestroyContext();
-    EXPECT_THROW(plot::GetStyle(), std::runtime_error);
-    EXPECT_THROW(plot::PopStyleColor(), std::runtime_error);
-    EXPECT_THROW(plot::SetNextPlotLimits(0, 1, 0, 1), std::runtime_error);
-    frame([&] { EXPECT_FALSE(plot::BeginPlot("p")); });
-    plot::EndPlot();
-    plot::CreateContext();
+    ASSERT_NE(lastInfo(), nullptr);
+    EXPECT_EQ(lastInfo()->itemCount, 3);
+    EXPECT_EQ(lastInfo()->pathPoints, 0);
+    EXPECT_EQ(lastInfo()->annotations, 0);
 }
 
-TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
+TEST_F(PlotLayer, DegenerateRanges) {
     struct Case {
         double x0, x1, y0, y1;
         double ex0, ex1, ey0, ey1;
@@ -129,67 +122,44 @@ TEST_F(PlotLayer, LimitsConditionsAndDegenerateRanges) {
     };
     for (const Case& c : cases) {
         frame([&] {
-            plot::SetNextPlotLimits(c.x0, c.x1, c.y0, c.y1, ImGuiCond_Always);
-            ASSERT_TRUE(plot::BeginPlot("limits"));
-            plot::EndPlot();
+            plot::LinePlot p;
+            p.id = "limits";
+            p.xMin = c.x0;
+            p.xMax = c.x1;
+            p.yMin = c.y0;
+            p.yMax = c.y1;
+            ASSERT_TRUE(draw(p));
         });
-        const plot::PlotInfo* info = plot::GetLastPlotInfo();
-        EXPECT_EQ(info->xMin, c.ex0);
-        EXPECT_EQ(info->xMax, c.ex1);
-        EXPECT_EQ(info->yMin, c.ey0);
-        EXPECT_EQ(info->yMax, c.ey1);
+        EXPECT_EQ(info.xMin, c.ex0);
+        EXPECT_EQ(info.xMax, c.ex1);
+        EXPECT_EQ(info.yMin, c.ey0);
+        EXPECT_EQ(info.yMax, c.ey1);
     }
-    // Once: only a new plot takes them; without limits a plot keeps its own.
-    frame([&] {
-        plot::SetNextPlotLimits(0, 9, 0, 9, ImGuiCond_Once);
-        ASSERT_TRUE(plot::BeginPlot("limits"));
-        plot::EndPlot();
-    });
-    EXPECT_EQ(plot::GetLastPlotInfo()->xMax, 1);
-    frame([&] {
-        plot::SetNextPlotLimits(0, 9, 0, 8, ImGuiCond_Once);
-        ASSERT_TRUE(plot::BeginPlot("fresh"));
-        plot::EndPlot();
-    });
-    EXPECT_EQ(plot::GetLastPlotInfo()->yMax, 8);
-    frame([&] {
-        ASSERT_TRUE(plot::BeginPlot("fresh"));
-        plot::EndPlot();
-    });
-    EXPECT_EQ(plot::GetLastPlotInfo()->yMax, 8);
 }
 
 TEST_F(PlotLayer, AxesAreDrawnAsImPlotDrawsThemByDefault) {
     // A 400 x 300 window: both axes get "%g" labels at "nice" major ticks,
     // with nine minor ticks between two majors.
-    frame([&] {
-        plot::SetNextPlotLimits(0, 100, 0, 1, ImGuiCond_Always);
-        ASSERT_TRUE(plot::BeginPlot("axes", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
-        plot::EndPlot();
-    });
-    const plot::PlotInfo* info = plot::GetLastPlotInfo();
-    ASSERT_FALSE(info->xTickLabels.empty()) << "x tick labels are shown by default";
-    ASSERT_FALSE(info->yTickLabels.empty());
-    EXPECT_EQ(info->xTickLabels.front(), "0");
-    EXPECT_EQ(info->yTickLabels.front(), "0");
-    EXPECT_EQ(info->yTickLabels.back(), "1");
-    for (const auto& label : info->yTickLabels)
+    frame([&] { ASSERT_TRUE(draw(limits(100, 1, "axes"))); });
+    ASSERT_FALSE(info.xTickLabels.empty()) << "x tick labels are shown by default";
+    ASSERT_FALSE(info.yTickLabels.empty());
+    EXPECT_EQ(info.xTickLabels.front(), "0");
+    EXPECT_EQ(info.yTickLabels.front(), "0");
+    EXPECT_EQ(info.yTickLabels.back(), "1");
+    for (const auto& label : info.yTickLabels)
         EXPECT_EQ(label.find("00"), std::string::npos) << label << ": %g writes no padding zeros";
-    EXPECT_EQ(info->xMinorTicks, 9 * (info->xMajorTicks - 1));
-    EXPECT_EQ(info->yMinorTicks, 9 * (info->yMajorTicks - 1));
-    EXPECT_GE(info->xMajorTicks, 5);
-    EXPECT_GE(info->yMajorTicks, 5);
+    EXPECT_EQ(info.xMinorTicks, 9 * (info.xMajorTicks - 1));
+    EXPECT_EQ(info.yMinorTicks, 9 * (info.yMajorTicks - 1));
+    EXPECT_GE(info.xMajorTicks, 5);
+    EXPECT_GE(info.yMajorTicks, 5);
     // Minor grid lines are fainter than the major ones.
-    const ImVec4 grid = plot::GetStyle().Colors[plot::Col_AxisGrid];
+    const plot::Style style;
+    const ImVec4 grid = style.axisGrid;
     ImVec4 faint = grid;
-    faint.w *= plot::GetStyle().MinorAlpha;
+    faint.w *= style.minorAlpha;
     const ImU32 major = ImGui::GetColorU32(grid), minor = ImGui::GetColorU32(faint);
     ASSERT_NE(major, minor);
-    const auto vertices = frame([&] {
-        plot::SetNextPlotLimits(0, 100, 0, 1, ImGuiCond_Always);
-        ASSERT_TRUE(plot::BeginPlot("axes", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
-        plot::EndPlot();
-    });
+    const auto vertices = frame([&] { ASSERT_TRUE(draw(limits(100, 1, "axes"))); });
     int majors = 0, minors = 0;
     for (const ImDrawVert& v : vertices) {
         majors += v.col == major;
@@ -198,22 +168,13 @@ TEST_F(PlotLayer, AxesAreDrawnAsImPlotDrawsThemByDefault) {
     EXPECT_GT(majors, 0);
     EXPECT_GT(minors, majors) << "more minor lines than major ones";
 
-    // Hidden on request; labels that do not fit side by side are thinned.
+    // Labels that do not fit side by side are thinned.
     frame([&] {
-        plot::SetNextPlotLimits(0, 1e6, 0, 1, ImGuiCond_Always);
-        ASSERT_TRUE(plot::BeginPlot("hidden", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle,
-                                    plot::AxisFlags_NoTickLabels, plot::AxisFlags_None));
-        plot::EndPlot();
+        plot::LinePlot p = limits(1.00001e6, 1, "crowded");
+        p.xMin = 1e6;
+        ASSERT_TRUE(draw(p));
     });
-    EXPECT_TRUE(plot::GetLastPlotInfo()->xTickLabels.empty());
-    EXPECT_FALSE(plot::GetLastPlotInfo()->yTickLabels.empty());
-    frame([&] {
-        plot::SetNextPlotLimits(1e6, 1.00001e6, 0, 1, ImGuiCond_Always);
-        ASSERT_TRUE(plot::BeginPlot("crowded", nullptr, nullptr, ImVec2(-1, -1), plot::PlotFlags_NoTitle));
-        plot::EndPlot();
-    });
-    info = plot::GetLastPlotInfo();
-    EXPECT_LT(static_cast<int>(info->xTickLabels.size()), info->xMajorTicks) << "every other label left out";
+    EXPECT_LT(static_cast<int>(info.xTickLabels.size()), info.xMajorTicks) << "every other label left out";
 }
 
 TEST_F(PlotLayer, ReducedSeriesKeepsEveryColumnsExtremesInOrder) {
@@ -237,7 +198,7 @@ TEST_F(PlotLayer, ReducedSeriesKeepsEveryColumnsExtremesInOrder) {
     t.columns = 300;
 
     Recorder r;
-    plot::detail::reduceSeries(xs.data(), ys.data(), n, 0, 4, t, r);
+    plot::detail::reduceSeries(xs.data(), ys.data(), n, t, r);
     ASSERT_EQ(r.pieces.size(), 2u) << "the NaN breaks the line once";
 
     // Full picture: per column (-1 and 300 for outside), lowest and highest
@@ -278,32 +239,21 @@ TEST_F(PlotLayer, ReducedSeriesKeepsEveryColumnsExtremesInOrder) {
     EXPECT_EQ(r.pieces[1].back().index, n - 1);
 }
 
-TEST_F(PlotLayer, OffsetStrideAndNonFinitePoints) {
-    // Interleaved (x, y) pairs: stride 8 bytes; offset 2 starts at point 2
-    // and wraps around. Points far apart so none share a column.
-    const float xy[] = {0, 0, 100, 1, 200, 2, 300, 3};
-    plot::detail::PixelTransform t;
-    t.columns = 1000;
-    Recorder r;
-    plot::detail::reduceSeries(&xy[0], &xy[1], 4, 2, 8, t, r);
-    ASSERT_EQ(r.pieces.size(), 1u);
-    std::vector<double> order;
-    for (const auto& p : r.pieces[0])
-        order.push_back(p.y);
-    EXPECT_EQ(order, (std::vector<double>{2, 3, 0, 1}));
-
+TEST_F(PlotLayer, NonFinitePointsBreakTheLine) {
     const float inf = std::numeric_limits<float>::infinity();
     const float xs[] = {0, 100, 200, 300, 400};
     const float ys[] = {0, inf, 2, NAN, 4};
+    plot::detail::PixelTransform t;
+    t.columns = 1000; // points far apart, so that none share a column
     Recorder s;
-    plot::detail::reduceSeries(xs, ys, 5, -1, 4, t, s); // -1: starts at the last point
+    plot::detail::reduceSeries(xs, ys, 5, t, s);
     std::vector<std::vector<double>> pieces;
     for (const auto& piece : s.pieces) {
         pieces.emplace_back();
         for (const auto& p : piece)
             pieces.back().push_back(p.y);
     }
-    EXPECT_EQ(pieces, (std::vector<std::vector<double>>{{4, 0}, {2}, {}}));
+    EXPECT_EQ(pieces, (std::vector<std::vector<double>>{{0}, {2}, {4}}));
 }
 
 TEST_F(PlotLayer, DrawnLineCostDoesNotGrowWithPoints) {
@@ -316,54 +266,52 @@ TEST_F(PlotLayer, DrawnLineCostDoesNotGrowWithPoints) {
             ys[i] = 50.0f + 40.0f * std::sin(static_cast<float>(i) * 0.05f);
         }
         frame([&] {
-            ASSERT_TRUE(begin(100, 100));
-            plot::PlotLine("s", xs.data(), ys.data(), n);
-            plot::EndPlot();
+            plot::LinePlot p = limits(100, 100);
+            p.series.push_back(series("s", xs.data(), ys.data(), n));
+            ASSERT_TRUE(draw(p));
         });
-        return plot::GetLastPlotInfo()->lineVertices;
+        return info.lineVertices;
     };
     const int small = verticesFor(10000);
     const int large = verticesFor(1000000);
-    const plot::PlotInfo* info = plot::GetLastPlotInfo();
-    const int columns = static_cast<int>(info->areaMax.x - info->areaMin.x);
+    const int columns = static_cast<int>(info.areaMax.x - info.areaMin.x);
     EXPECT_GT(small, 0);
     EXPECT_LE(large, 4 * 4 * (columns + 2));
     EXPECT_LE(large, small * 2);
 }
 
-TEST_F(PlotLayer, LineLegendAndClampedAnnotationInTheDrawList) {
+TEST_F(PlotLayer, LineLegendAndClampedNoteInTheDrawList) {
     const float xs[] = {0, 10};
     const float ys[] = {5, 5};
-    const ImU32 first = ImGui::GetColorU32(plot::GetColormapColor(0));
-    const ImU32 second = ImGui::GetColorU32(plot::GetColormapColor(1));
+    const float corner[] = {10};
+    const ImU32 first = ImGui::GetColorU32(plot::seriesColor(0));
+    const ImU32 second = ImGui::GetColorU32(plot::seriesColor(1));
     ASSERT_NE(first, second);
     const auto vertices = frame([&] {
-        ASSERT_TRUE(begin(10, 10));
-        plot::PlotLine("a", xs, ys, 2);
-        plot::PlotLine("b", nullptr, nullptr, 0);
+        plot::LinePlot p = limits(10, 10);
+        p.series.push_back(series("a", xs, ys, 2));
         // At the top-right corner: the box must be pulled inside.
-        plot::AnnotateClamped(10, 10, ImVec2(5, -5), "%s", "12");
-        plot::EndPlot();
+        p.series.push_back(series("b", corner, corner, 1, "12"));
+        ASSERT_TRUE(draw(p));
     });
-    const plot::PlotInfo* info = plot::GetLastPlotInfo();
-    const float lineY = info->areaMin.y + (info->areaMax.y - info->areaMin.y) * 0.5f;
+    const float lineY = info.areaMin.y + (info.areaMax.y - info.areaMin.y) * 0.5f;
     bool lineAtHalf = false;
     int secondColor = 0;
     for (const ImDrawVert& v : vertices) {
-        if (v.col == first && std::fabs(v.pos.y - lineY) < 2.0f && v.pos.x > info->areaMin.x + 50)
+        if (v.col == first && std::fabs(v.pos.y - lineY) < 2.0f && v.pos.x > info.areaMin.x + 50)
             lineAtHalf = true;
         if (v.col == second) {
-            ++secondColor; // the legend swatch of b and the annotation box
-            EXPECT_GE(v.pos.x, info->areaMin.x);
-            EXPECT_LE(v.pos.x, info->areaMax.x);
-            EXPECT_GE(v.pos.y, info->areaMin.y);
-            EXPECT_LE(v.pos.y, info->areaMax.y);
+            ++secondColor; // the legend swatch of b and the note's box
+            EXPECT_GE(v.pos.x, info.areaMin.x);
+            EXPECT_LE(v.pos.x, info.areaMax.x);
+            EXPECT_GE(v.pos.y, info.areaMin.y);
+            EXPECT_LE(v.pos.y, info.areaMax.y);
         }
     }
     EXPECT_TRUE(lineAtHalf) << "series a drawn at y = 5 of 0..10";
-    EXPECT_GT(secondColor, 4) << "the annotation takes the colour of the series plotted last";
-    EXPECT_EQ(info->itemCount, 2);
-    EXPECT_EQ(info->annotations, 1);
+    EXPECT_GT(secondColor, 4) << "the note takes the colour of its series";
+    EXPECT_EQ(info.itemCount, 2);
+    EXPECT_EQ(info.annotations, 1);
 }
 
 } // namespace

@@ -98,6 +98,23 @@ TEST(Utilities, FoldersAndOversizeFilesAreRefusedNamingThePath) {
               "line 3, the line of its colour count");
 }
 
+TEST(FileToRead, AFileThatCannotBeOpenedSaysWhyItself) {
+    // The reason travels with the object or the exception, never through
+    // SDL's error text: what SDL last said stays as it was.
+    TempDir dir;
+    const std::string missing = (dir.path / "missing.png").string();
+    SDL_SetError("an earlier SDL error");
+    ut::FileToRead file(missing, "image file", ut::maxSpriteFileBytes);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.openError(), "No such file or directory");
+    EXPECT_EQ(file.openFailure(), "Couldn't open " + missing + ": No such file or directory");
+    EXPECT_EQ(errorOf([&] { file.releaseToSDL(); }), file.openFailure());
+    EXPECT_EQ(errorOf([&] { ut::readFile(missing); }), "Couldn't open " + missing + ": No such file or directory");
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(ut::readFileBytes(missing, bytes));
+    EXPECT_STREQ(SDL_GetError(), "an earlier SDL error");
+}
+
 TEST(FileToRead, AWholeFileTakesNoMoreMemoryThanItsSize) {
     TempDir dir;
     const std::string path = dir.write("sprites.slp", std::string((size_t(1) << 20) + 3, 'x'));

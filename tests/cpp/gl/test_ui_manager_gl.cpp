@@ -557,15 +557,15 @@ TEST(WindowUIManagerTest, TheWindowFindsItsUIManagerInItsComponentList) {
     std::shared_ptr<Window> window = gltest::window();
     py::module_ m = py::module_::import("ui_gl_test");
     py::object windowObject = py::cast(window);
-    EXPECT_EQ(window->getUIManager(), nullptr);
+    EXPECT_EQ(window->findComponent<UIManager>(), nullptr);
     // Still pending: the search consolidates first.
     std::shared_ptr<Component> component = window->create(m.attr("UIManager_"), py::args());
-    std::shared_ptr<UIManager> ui = window->getUIManager();
+    std::shared_ptr<UIManager> ui = window->findComponent<UIManager>();
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui, std::dynamic_pointer_cast<UIManager>(component));
     // Deleted and not yet consolidated away: not found.
     component->deleteElement();
-    EXPECT_EQ(window->getUIManager(), nullptr);
+    EXPECT_EQ(window->findComponent<UIManager>(), nullptr);
     ui.reset();
     component.reset();
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);

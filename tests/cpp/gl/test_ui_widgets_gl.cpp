@@ -15,7 +15,6 @@
 #include "ui/DebugFPS.h"
 #include "ui/InGameText.h"
 #include "ui/Plot.h"
-#include "ui/PlotLayer.h"
 #include "ui/UIManager.h"
 #include "values/Color.h"
 
@@ -108,15 +107,15 @@ protected:
 TEST_F(UIWidgets, PlotWindowShowsItsLineInTheSeriesColour) {
     auto plotElement = create<Plot>("Plot", "speed");
     ASSERT_TRUE(plotElement);
-    EXPECT_FLOAT_EQ(plot::GetStyle().Colors[plot::Col_FrameBg].w, 0.3f);
-    EXPECT_FLOAT_EQ(plot::GetStyle().Colors[plot::Col_PlotBg].w, 0.5f);
+    EXPECT_FLOAT_EQ(ui->plotStyle.frameBg.w, 0.3f);
+    EXPECT_FLOAT_EQ(ui->plotStyle.plotBg.w, 0.5f);
     plotElement->setPosition(glm::vec2(10, 10));
     plotElement->size = glm::vec2(280, 200);
     // Series b only lifts the top limit to 10 (one point draws no line).
     plotElement->addPoints("b", 0.0f, 10.0f);
     plotElement->addPoints("a", 0.0f, 0.0f);
     frame();
-    const plot::PlotInfo* info = plot::GetLastPlotInfo();
+    const plot::PlotInfo* info = plotElement->lastShown();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->xMin, -0.5) << "x limits 0..0 are shown one unit wide around 0";
     EXPECT_EQ(info->xMax, 0.5);
@@ -137,14 +136,14 @@ TEST_F(UIWidgets, PlotWindowShowsItsLineInTheSeriesColour) {
     plotElement->annotateLastValue = true;
     for (int i = 0; i < 3; ++i)
         frame();
-    info = plot::GetLastPlotInfo();
+    info = plotElement->lastShown();
     EXPECT_EQ(info->xMax, 20.0);
     EXPECT_EQ(info->annotations, 2);
     EXPECT_GE(info->frameMin.x, 10.0f);
     EXPECT_LE(info->frameMax.x, 290.0f);
 
     const int column = static_cast<int>(info->areaMin.x + 0.7f * (info->areaMax.x - info->areaMin.x));
-    const ImVec4 expected = plot::GetColormapColor(1); // a is the second series
+    const ImVec4 expected = plot::seriesColor(1); // a is the second series
     const gltest::Pixel on = pixel(column, row);
     EXPECT_NEAR(on.r, expected.x * 255, 40) << "at " << column << "," << row;
     EXPECT_NEAR(on.g, expected.y * 255, 40);
