@@ -1,10 +1,12 @@
-"""Shared base of the tests that need the engine started."""
+"""Test cases that need the engine started: a live Context per test, a temporary current folder, a window."""
 import gc
 import os
 import tempfile
 import unittest
 
 import orvoengine as oe
+
+HIDDEN = 0x8  # SDL_WINDOW_HIDDEN: a window that draws without being shown
 
 
 class ContextTestCase(unittest.TestCase):
@@ -34,3 +36,20 @@ class FolderTestCase(ContextTestCase):
         super().tearDown()
         os.chdir(self.previous_folder)
         self.folder.cleanup()
+
+
+class WindowTestCase(ContextTestCase):
+    """A ContextTestCase with a window, `self.window`, of `window_size` and `window_flags` (hidden unless a
+    subclass says otherwise), deleted before the Context. Mixed with FolderTestCase (listed after it), the
+    window lives in the temporary folder."""
+
+    window_size = (64, 48)
+    window_flags = HIDDEN
+
+    def setUp(self):
+        super().setUp()
+        self.window = oe.Window_(oe.iVec2(*self.window_size), self.window_flags)
+
+    def tearDown(self):
+        self.__dict__.pop("window", None)
+        super().tearDown()
