@@ -108,7 +108,7 @@ start_xvfb() {
       echo "with_display: Xvfb did not start within $limit s (ORVO_XVFB_SECONDS)" >&2
       return 2
     fi
-    sleep 0.1
+    sleep 0.02
   done
 }
 

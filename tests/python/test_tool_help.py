@@ -18,6 +18,10 @@ from testkit.limits import CHILD_SECONDS
 ROOT = os.environ.get("ORVO_SOURCE_PATH") or os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 
+# git runs without the sanitizer build's preloaded runtimes (they are for the engine's programs).
+GIT_ENV = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+HAVE_GIT = shutil.which("git") is not None
+
 # What a tool reads from the environment: ${NAME} or $NAME in a shell script, os.environ.get("NAME") or
 # os.environ["NAME"] in Python.
 SHELL_READS = re.compile(r"\$\{?(ORVO_[A-Z0-9_]+)")
@@ -28,8 +32,8 @@ def work_tree_files(root):
     """The files of the work tree below `root` that git tracks or does not ignore (every file but the
     build folders when it is no git checkout)."""
     listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True, timeout=CHILD_SECONDS)
-    if listed.returncode == 0:
+                            capture_output=True, timeout=CHILD_SECONDS, env=GIT_ENV) if HAVE_GIT else None
+    if listed and listed.returncode == 0:
         names = [n for n in listed.stdout.decode().split("\0") if n]
         return sorted(n for n in names if os.path.isfile(os.path.join(root, n)))
     return sorted(os.path.relpath(os.path.join(folder, name), root)
@@ -39,8 +43,11 @@ def work_tree_files(root):
 
 
 def git(copy, *args):
+    """What git says of the copy (nothing without git: the files' times are compared all the same)."""
+    if not HAVE_GIT:
+        return ""
     return subprocess.run(["git", "-C", copy, "-c", "user.name=test", "-c", "user.email=test@localhost", *args],
-                          capture_output=True, text=True, check=True, timeout=CHILD_SECONDS).stdout
+                          capture_output=True, text=True, check=True, timeout=CHILD_SECONDS, env=GIT_ENV).stdout
 
 
 def snapshot(*folders):
