@@ -59,11 +59,7 @@ class WindowCase(WindowTestCase):
 
     def setUp(self):
         super().setUp()
-        self.folder = tempfile.mkdtemp(prefix="orvo_files_")
-
-    def tearDown(self):
-        super().tearDown()
-        shutil.rmtree(self.folder)
+        self.folder = self.temporary_folder("orvo_files_")
 
     def path(self, name):
         return os.path.join(self.folder, name)

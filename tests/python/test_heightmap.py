@@ -36,11 +36,7 @@ class HeightmapCase(WindowTestCase):
 
     def setUp(self):
         super().setUp()
-        self.folder = tempfile.mkdtemp(prefix="orvo_heightmap_")
-
-    def tearDown(self):
-        super().tearDown()
-        shutil.rmtree(self.folder)
+        self.folder = self.temporary_folder("orvo_heightmap_")
 
     def png(self, name, rows):
         path = os.path.join(self.folder, name)

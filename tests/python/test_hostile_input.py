@@ -3,8 +3,6 @@ objects must be, numbers at the ends of their range. Each gets a clear exception
 result, never a crash or a half-done change."""
 import gc
 import os
-import shutil
-import tempfile
 import unittest
 
 import orvoengine as oe
@@ -15,11 +13,7 @@ from testkit.children import run_script
 class HostileCase(WindowTestCase):
     def setUp(self):
         super().setUp()
-        self.folder = tempfile.mkdtemp(prefix="orvo_hostile_")
-
-    def tearDown(self):
-        super().tearDown()
-        shutil.rmtree(self.folder)
+        self.folder = self.temporary_folder("orvo_hostile_")
 
 
 class FolderAsFileTest(HostileCase):

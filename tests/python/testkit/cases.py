@@ -1,6 +1,7 @@
 """Test cases that need the engine started: a live Context per test, a temporary current folder, a window."""
 import gc
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -20,6 +21,12 @@ class ContextTestCase(unittest.TestCase):
         gc.collect()
         del self.context
         gc.collect()
+
+    def temporary_folder(self, prefix="orvo_test_"):
+        """A new temporary folder (its path), removed with what it holds once the test is over."""
+        folder = tempfile.mkdtemp(prefix=prefix)
+        self.addCleanup(shutil.rmtree, folder)
+        return folder
 
 
 class FolderTestCase(ContextTestCase):
