@@ -29,7 +29,7 @@ for arg in "$@"; do
     -D?* | -U?*) ;;
     *)
       echo "$name: unknown option $arg (configure arguments are -DNAME=VALUE or -UNAME)" >&2
-      usage | head -n 1 >&2
+      sed -n '2s/^# //p' "$0" >&2
       exit 2
       ;;
   esac

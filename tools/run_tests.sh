@@ -35,7 +35,7 @@ name=$(basename "$0")
 usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; }
 refuse() {
   echo "$name: $1" >&2
-  usage | head -n 1 >&2
+  sed -n '2s/^# //p' "$0" >&2
   exit 2
 }
 ctest_args=()

@@ -25,14 +25,14 @@ while [ $# -gt 0 ]; do
       exit 0
       ;;
     --stamp)
-      [ $# -ge 2 ] || { echo "$name: --stamp needs a file" >&2; usage | head -n 1 >&2; exit 2; }
+      [ $# -ge 2 ] || { echo "$name: --stamp needs a file" >&2; sed -n '2s/^# //p' "$0" >&2; exit 2; }
       stamp=$2
       shift
       ;;
     --stamp=*) stamp=${1#--stamp=} ;;
     *)
       echo "$name: unknown option $1" >&2
-      usage | head -n 1 >&2
+      sed -n '2s/^# //p' "$0" >&2
       exit 2
       ;;
   esac

@@ -37,12 +37,12 @@ case ${1:-} in
     exit 0
     ;;
   "")
-    usage | head -n 1 >&2
+    sed -n '2s/^# //p' "$0" >&2
     exit 2
     ;;
   -*)
     echo "$(basename "$0"): unknown option $1" >&2
-    usage | head -n 1 >&2
+    sed -n '2s/^# //p' "$0" >&2
     exit 2
     ;;
 esac
