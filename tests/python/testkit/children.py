@@ -49,8 +49,11 @@ def run_python(args, env=None, cwd=None, python=sys.executable, limit=CHILD_SECO
         result = subprocess.run(["env", "--default-signal=INT", python, *args], capture_output=True, text=True,
                                 timeout=limit, env=child_env(env), cwd=cwd)
     except subprocess.TimeoutExpired as e:
+        errors = e.stderr or ""
+        if isinstance(errors, bytes):
+            errors = errors.decode(errors="replace")
         raise AssertionError("the child did not end within %d s (hung); its error output ends with:\n%s"
-                             % (limit, (e.stderr or b"")[-3000:].decode(errors="replace"))) from None
+                             % (limit, errors[-3000:])) from None
     if check and result.returncode != 0:
         raise AssertionError("the child ended with %s:\n%s" % (describe_status(result.returncode),
                                                                 result.stderr[-3000:]))
