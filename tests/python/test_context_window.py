@@ -8,8 +8,8 @@ import unittest
 
 import make_textures
 import orvoengine as oe
-from testkit.children import run_child, run_script
 from testkit.cases import ContextTestCase
+from testkit.children import run_child, run_script
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetHint.restype = ctypes.c_char_p

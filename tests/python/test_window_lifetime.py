@@ -9,8 +9,8 @@ import threading
 import unittest
 
 import orvoengine as oe
-from testkit.children import run_child
 from testkit.cases import ContextTestCase, FolderTestCase
+from testkit.children import run_child
 from testkit.screen import capture_while_running
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
