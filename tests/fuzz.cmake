@@ -7,4 +7,7 @@ add_test(NAME fuzz_assets
           "${Python_EXECUTABLE}" "${ORVO_FUZZ_SECONDS}")
 # RUN_SERIAL: the fuzzer keeps every core it gets busy; run beside other tests
 # it starves them (frames of a second), so ctest runs it alone.
-set_tests_properties(fuzz_assets PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" TIMEOUT 600 RUN_SERIAL TRUE)
+set_tests_properties(fuzz_assets PROPERTIES ENVIRONMENT "${ORVO_TEST_ENV}" RUN_SERIAL TRUE)
+# Two fuzzers of ORVO_FUZZ_SECONDS each, after building them.
+math(EXPR _orvo_fuzz_limit "2 * ${ORVO_FUZZ_SECONDS} + 360")
+orvo_time_limit(fuzz_assets ${_orvo_fuzz_limit})

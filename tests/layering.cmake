@@ -3,3 +3,4 @@
 # folder or pybind11 turns up where it does not belong.
 add_test(NAME layering
   COMMAND "${Python_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/check_layering.py" "${CMAKE_SOURCE_DIR}")
+orvo_time_limit(layering ${ORVO_UNIT_TEST_SECONDS})

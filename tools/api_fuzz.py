@@ -12,7 +12,7 @@ never happen is a signal, an abort or a frame that never ends.
 Every call is written (and flushed) to the log file before it is made, so
 that the last line of the log names the call that killed the process.
 
-    api_fuzz.py --seed N --calls N [--log FILE]
+    api_fuzz.py --seed N [--calls N] [--log FILE] [--per-hook N]
 
 Exit status 0 when every call was made.
 """
@@ -27,7 +27,8 @@ import re
 import sys
 import threading
 
-import orvoengine as oe
+# The engine, imported once the arguments are read (main), so that --help needs no build.
+oe = None
 
 INT_EDGES = [0, 1, -1, 2, 3, 7, 16, 100, 255, 256, 1000, 4096, 65535, 65536, 100000,
              2**31 - 1, -2**31, 2**31, 2**32 - 1, 2**32, 2**63 - 1, -2**63, 2**64, 10**30, -10**30]
@@ -546,12 +547,18 @@ def build_scene(fuzzer, folder):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, required=True)
-    parser.add_argument("--calls", type=int, default=3000)
-    parser.add_argument("--log", default=None)
-    parser.add_argument("--per-hook", type=int, default=12, help="calls made at each hook")
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n\n    api_fuzz.py")[0], formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="environment:\n  ORVO_API_FUZZ_SKIP=name,...  members never called, for narrowing a fault down\n\n"
+               "The exit status is 0 when every call was made. The engine module (orvoengine) must be importable: tools/run_script.sh tools/api_fuzz.py ... sets "
+               "that up.")
+    parser.add_argument("--seed", type=int, required=True, help="the seed of the random calls")
+    parser.add_argument("--calls", type=int, default=3000, help="calls to make (default 3000)")
+    parser.add_argument("--log", default=None, help="file to write each call to, before it is made")
+    parser.add_argument("--per-hook", type=int, default=12, help="calls made at each hook (default 12)")
     opts = parser.parse_args(argv)
+    global oe
+    import orvoengine as oe
 
     import tempfile
     faulthandler.enable()

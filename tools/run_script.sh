@@ -1,42 +1,48 @@
 #!/usr/bin/env bash
-# Runs a game script with the engine: tools/run_script.sh my_game.py [args...]
+# usage: run_script.sh SCRIPT [ARGS...]
 #
-# Builds the engine first (tools/build.sh) unless ORVO_SKIP_BUILD=1, then runs
-# the script, from the current folder, with the Python 3.10 interpreter the
+# Runs a game script with the engine: builds the engine first (tools/build.sh),
+# then runs SCRIPT from the current folder with the Python 3.10 interpreter the
 # build was configured for (ORVO_PYTHON in the build's CMakeCache.txt), with
 # ORVO_SOURCE_PATH set to the repository's root and the build's python/ folder
-# and tools/ (the sprite, palette and texture writers) on PYTHONPATH. The
-# arguments after the script go to the script. ORVO_BUILD_DIR names the build
-# folder (build/ by default).
+# and tools/ (the sprite, palette and texture writers) on PYTHONPATH. ARGS go
+# to the script.
 #
 # Without a display (DISPLAY unset) the script runs on a private Xvfb display
-# (tools/with_display.sh) where nobody sees it or can close its window: it has
-# to end by itself (a step count given to run, or a close of its own). Ctrl-C
-# reaches the script as it would on a display, and the private display and
-# everything the launcher made are removed on every way out.
+# (tools/with_display.sh, with no hang limit: ORVO_HANG_SECONDS=0) where
+# nobody sees it or can close its window: it has to end by itself (a step
+# count given to run, or a close of its own). Ctrl-C reaches the script as it
+# would on a display, and the private display and everything the launcher
+# made are removed on every way out.
 #
 # The exit status is the script's (128 + the signal's number for a script
 # stopped by a signal); 2 when the launcher is used wrongly.
+#
+# Options (before SCRIPT):
+#   -h, --help  print this text and exit
+#
+# Environment:
+#   ORVO_SKIP_BUILD=1  run the script with the engine as it was last built
+#   ORVO_BUILD_DIR     the build folder (build/ by default)
+#   DISPLAY            the display to play on (see above)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${ORVO_BUILD_DIR:-$root/build}
 name=$(basename "$0")
 
-usage() {
-  echo "usage: $name SCRIPT [ARGS...]   (ORVO_SKIP_BUILD=1: no build; ORVO_BUILD_DIR: build folder)"
-}
+usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; }
 case ${1:-} in
   -h | --help)
     usage
     exit 0
     ;;
   "")
-    usage >&2
+    sed -n '2s/^# //p' "$0" >&2
     exit 2
     ;;
   -*)
     echo "$name: unknown option $1" >&2
-    usage >&2
+    sed -n '2s/^# //p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
+# usage: with_display.sh COMMAND [ARGS...]
+#
 # Runs a command on a private Xvfb display (24-bit, 1280x1024) and stops the
 # server afterwards. The display number is chosen by Xvfb itself, so several
 # of these can run side by side. The exit status is the command's (128 + the
-# signal's number for a command stopped by a signal).
+# signal's number for a command stopped by a signal); 2 when the script is
+# used wrongly.
 #
 # Signals: Xvfb runs in a session of its own, so a terminal's Ctrl-C never
 # reaches it; the command runs in another session of its own, with SIGINT and
@@ -12,14 +15,37 @@
 # command has ended, on every way out; should the script itself be killed
 # (SIGKILL), Xvfb and the command get SIGTERM.
 #
-# ORVO_XVFB_SECONDS (default 120) is how long Xvfb may take to start before the
-# script gives up: a guard against a server that hangs, not a measure of speed.
-# Xvfb is started again (three tries in all) when it ends without a display.
+# Options (before COMMAND):
+#   -h, --help  print this text and exit
+#
+# Environment:
+#   ORVO_HANG_SECONDS  (default 240) a command still running after this long
+#                      is taken as hung: the thread backtraces of its
+#                      processes are printed (when gdb can attach) and the
+#                      processes stopped; 0 turns the guard off (the
+#                      launchers do, for a game a user plays). The tests get
+#                      theirs from cmake/OrvoTests.cmake.
+#   ORVO_XVFB_SECONDS  (default 120) how long Xvfb may take to start before
+#                      the script gives up: a guard against a server that
+#                      hangs, not a measure of speed. Xvfb is started again
+#                      (three tries in all) when it ends without a display.
 set -u
-if [ $# -eq 0 ]; then
-  echo "usage: $0 command [args...]" >&2
-  exit 2
-fi
+usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; }
+case ${1:-} in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  "")
+    sed -n '2s/^# //p' "$0" >&2
+    exit 2
+    ;;
+  -*)
+    echo "$(basename "$0"): unknown option $1" >&2
+    sed -n '2s/^# //p' "$0" >&2
+    exit 2
+    ;;
+esac
 work_dir=$(mktemp -d)
 xvfb_pid=""
 command_pid=""
@@ -82,7 +108,7 @@ start_xvfb() {
       echo "with_display: Xvfb did not start within $limit s (ORVO_XVFB_SECONDS)" >&2
       return 2
     fi
-    sleep 0.1
+    sleep 0.02
   done
 }
 
@@ -103,11 +129,8 @@ done
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 
-# A command still running after ORVO_HANG_SECONDS (default 240) is taken as
-# hung: the thread backtraces of its processes are printed (when gdb can
-# attach) so that a hang seen only on another machine can be understood, and
-# the processes are stopped. This guard is for tests; ORVO_HANG_SECONDS=0
-# turns it off (the launchers do, for a game a user plays).
+# The hang guard (ORVO_HANG_SECONDS, above): the backtraces let a hang seen
+# only on another machine be understood.
 descendants() {
   local child
   for child in $(pgrep -P "$1"); do

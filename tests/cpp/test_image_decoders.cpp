@@ -4,6 +4,7 @@
 // sizes beyond the limits are refused from the header, and the hostile files
 // of each format are refused cleanly.
 #include "base/ImageDecoders.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 
 #include <SDL_image.h>
@@ -100,11 +101,6 @@ uint8_t sample(int x, int y, int c) {
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("orvo_decoders_" + std::to_string(::getpid()) + name))
-        .string();
 }
 
 struct PNGSpec {
@@ -261,7 +257,8 @@ struct TIFFSpec {
 };
 
 Bytes tiffOf(const TIFFSpec& s) {
-    const std::string path = tempPath(".tif");
+    const testsupport::TempFolder folder("orvo_decoders_");
+    const std::string path = folder.path("image.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
@@ -296,9 +293,7 @@ Bytes tiffOf(const TIFFSpec& s) {
             }
     }
     TIFFClose(t);
-    Bytes out = readFile(path);
-    std::filesystem::remove(path);
-    return out;
+    return readFile(path);
 }
 
 Bytes webpOf(int width, int height, bool lossless, bool alpha) {
@@ -326,12 +321,11 @@ Bytes bmpOf(Uint32 format, int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < s->pitch; ++x)
             static_cast<uint8_t*>(s->pixels)[y * s->pitch + x] = sample(x, y, 0);
-    const std::string path = tempPath(".bmp");
+    const testsupport::TempFolder folder("orvo_decoders_");
+    const std::string path = folder.path("image.bmp");
     SDL_SaveBMP(s, path.c_str());
     SDL_FreeSurface(s);
-    Bytes out = readFile(path);
-    std::filesystem::remove(path);
-    return out;
+    return readFile(path);
 }
 
 // An 8-bit BMP compressed with RLE8: runs, an absolute run, a delta, the

@@ -2,6 +2,7 @@
 // files. File fixtures come from tools/slp_fixtures.py (through the embedded
 // interpreter), so the decoder is checked against the grids they encode.
 #include "SdlLogCapture.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 #include "units/SLP.h"
 
@@ -432,7 +433,8 @@ TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
     EXPECT_THROW(loadSLPPaletteFiles(nullptr), std::runtime_error);
 
     // A palette file that exists but is malformed: the reader's error passes through.
-    const fs::path root = fs::temp_directory_path() / ("orvo_slp_palettes_" + std::to_string(getpid()));
+    const testsupport::TempFolder folder("orvo_slp_palettes_");
+    const fs::path& root = folder.root;
     fs::create_directories(root / "res" / "palettes");
     for (const char* file : slpPaletteFiles)
         std::ofstream(root.string() + file) << "JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n";
@@ -445,7 +447,6 @@ TEST(SLPPalettes, MissingSourcePathOrFilesAreClearErrors) {
     ASSERT_EQ(palettes.size(), 7u);
     EXPECT_EQ(palettes[4]->ncolors, 1);
     EXPECT_EQ(palettes[4]->colors[0].b, 9);
-    fs::remove_all(root);
 }
 
 TEST(SLPPalettes, ShippedPalettesHold256OpaqueColours) {
@@ -459,8 +460,8 @@ TEST(SLPPalettes, ShippedPalettesHold256OpaqueColours) {
 }
 
 TEST_F(SLPFiles, LoadsFromAFileAndReportsMissingOnes) {
-    const fs::path dir = fs::temp_directory_path() / ("orvo_slp_files_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testsupport::TempFolder folder("orvo_slp_files_");
+    const fs::path& dir = folder.root;
     const Bytes bytes = fixtures.bytes("demo_mixed");
     const std::string path = (dir / "demo.slp").string();
     std::ofstream(path, std::ios::binary)
@@ -476,7 +477,6 @@ TEST_F(SLPFiles, LoadsFromAFileAndReportsMissingOnes) {
               "Error loading SLP file " + (dir / "missing.slp").string() + ": No such file or directory");
     EXPECT_EQ(errorOf([&] { loadSLP(dir.string(), none); }),
               "Unable to read the SLP file '" + dir.string() + "': it is a folder, not a file");
-    fs::remove_all(dir);
 }
 
 TEST_F(SLPFiles, MalformedFilesAreRefusedWithClearErrors) {

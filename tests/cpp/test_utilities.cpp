@@ -1,6 +1,7 @@
 // Whole-file reading, the palette text reader and pixel writes.
 #include "SdlLogCapture.h"
 #include "base/Utilities.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 #include "values/Color.h"
 
@@ -17,19 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() : path(fs::temp_directory_path() / ("orvo_utilities_" + std::to_string(getpid()))) {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string write(const std::string& name, const std::string& content) const {
-        const std::string file = (path / name).string();
-        std::ofstream(file, std::ios::binary) << content;
-        return file;
-    }
-    fs::path path;
-};
+using TempDir = testsupport::TempFolder;
 
 std::shared_ptr<SDL_Palette> paletteOf(const std::string& text) {
     std::istringstream in(text);
@@ -58,12 +47,12 @@ TEST(ReadFile, ContentUpToTheFirstNulAndErrors) {
     EXPECT_EQ(ut::readFile(dir.write("empty.txt", "")), "");
     EXPECT_EQ(ut::readFile(dir.write("nul.txt", std::string("ab\0cd", 5))), "ab");
     EXPECT_EQ(ut::readFile(dir.write("text.txt", "line 1\r\nline 2\n")), "line 1\r\nline 2\n");
-    EXPECT_THROW(ut::readFile((dir.path / "missing.txt").string()), std::runtime_error);
+    EXPECT_THROW(ut::readFile(dir.path("missing.txt")), std::runtime_error);
 }
 
 TEST(Utilities, FoldersAndOversizeFilesAreRefusedNamingThePath) {
     TempDir dir;
-    const std::string folder = (dir.path / "folder.pal").string();
+    const std::string folder = dir.path("folder.pal");
     fs::create_directories(folder);
     // A sparse file: large on paper, no disk space used.
     const std::string huge = dir.write("huge.vert", "");

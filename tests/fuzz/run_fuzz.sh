@@ -32,7 +32,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # allocation of more than a few megabytes: any larger one is a fault.
 image_seeds="$build_dir/image_seeds"
 rm -rf "$image_seeds"
-PYTHONPATH="$source_dir/tests/python" "$python" -c "import image_makers, sys; image_makers.write_seeds(sys.argv[1])" \
+PYTHONPATH="$source_dir/tests/python" "$python" -c "from testkit import images; import sys; images.write_seeds(sys.argv[1])" \
   "$image_seeds"
 mkdir -p "$build_dir/image_corpus"
 exec "$build_dir/fuzz_images" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \

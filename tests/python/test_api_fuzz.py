@@ -4,8 +4,9 @@ Each run of the fuzzer (tools/api_fuzz.py) is a child process with a fresh
 seed, printed before it starts. ORVO_API_FUZZ_SEED runs that one seed again;
 ORVO_API_FUZZ_SECONDS (default 60) is how long new seeds are tried;
 ORVO_API_FUZZ_CALLS (default 3000) is the number of calls per seed;
-ORVO_API_FUZZ_CHILD_SECONDS (default 180) is how long one child may take
-before it counts as hung."""
+ORVO_API_FUZZ_CHILD_SECONDS (by default testkit.limits.CHILD_SECONDS, three
+quarters of the test's own time limit) is how long one child may take before
+it counts as hung."""
 import os
 import random
 import signal
@@ -14,6 +15,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from testkit.limits import CHILD_SECONDS
 
 TOOL = os.path.join(os.environ.get("ORVO_SOURCE_PATH", os.path.join(os.path.dirname(__file__), "..", "..")),
                     "tools", "api_fuzz.py")
@@ -110,7 +113,7 @@ class ReportHeadTest(unittest.TestCase):
 class ApiFuzzTest(unittest.TestCase):
     def test_random_calls_never_crash_abort_or_hang(self):
         calls = env_int("ORVO_API_FUZZ_CALLS", 3000)
-        limit = env_int("ORVO_API_FUZZ_CHILD_SECONDS", 180)
+        limit = env_int("ORVO_API_FUZZ_CHILD_SECONDS", CHILD_SECONDS)
         fixed = os.environ.get("ORVO_API_FUZZ_SEED")
         budget = env_int("ORVO_API_FUZZ_SECONDS", 60)
         source = random.SystemRandom()

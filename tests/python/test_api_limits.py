@@ -6,7 +6,7 @@ import re
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
 
 LIMIT = re.compile(r"between 1 and (\d+) \(GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUFFER_SIZE and GL_MAX_VIEWPORT_DIMS\)")
 

@@ -5,8 +5,6 @@ in palette colours, and every tool's command line answers --help and refuses
 what it does not know, writing nothing then."""
 import os
 import struct
-import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -14,6 +12,7 @@ import make_palettes
 import make_unit_sprites
 import slp_fixtures
 import slp_writer
+from testkit.children import run_python
 
 SOURCE = os.environ["ORVO_SOURCE_PATH"]
 PALETTE_NAMES = [
@@ -223,8 +222,7 @@ TOOLS = os.path.join(SOURCE, "tools")
 def run_tool(name, *args):
     """Runs a tool in an empty temporary folder: (result, files it left there)."""
     with tempfile.TemporaryDirectory() as folder:
-        result = subprocess.run([sys.executable, os.path.join(TOOLS, name), *args], cwd=folder,
-                                capture_output=True, text=True, timeout=120)
+        result = run_python([os.path.join(TOOLS, name), *args], cwd=folder)
         left = sorted(os.path.relpath(os.path.join(d, n), folder) for d, subs, files in os.walk(folder)
                       for n in subs + files)
     return result, left

@@ -9,10 +9,12 @@ import sys
 import tempfile
 import unittest
 
+from testkit.children import run_python
+from testkit.limits import CHILD_SECONDS
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BENCH = os.path.join(ROOT, "bench")
 BUILD = os.environ.get("ORVO_TEST_BUILD_DIR", os.path.join(ROOT, "build"))
-TIMEOUT = 600  # seconds for one program: a guard against hangs, not a speed target
 N = r"-?\d+(?:\.\d+)?"  # a figure as the benchmarks print them
 
 
@@ -27,7 +29,7 @@ class BenchmarkProgramsTest(unittest.TestCase):
     def run_benchmark(self, command):
         with tempfile.TemporaryDirectory() as folder:
             result = subprocess.run(command, cwd=folder, env=dict(os.environ, ORVO_SOURCE_PATH=ROOT),
-                                    capture_output=True, text=True, errors="replace", timeout=TIMEOUT)
+                                    capture_output=True, text=True, errors="replace", timeout=CHILD_SECONDS)
         self.assertEqual(result.returncode, 0, "%s failed:\n%s\n%s" % (
             " ".join(command), result.stdout[-2000:], result.stderr[-4000:]))
         return result.stdout
@@ -121,9 +123,7 @@ class DriverTest(unittest.TestCase):
         code = ("import sys; sys.path.insert(0, %r); import driver; "
                 "sys.exit(driver.run_benchmark('orvo_bench_fake', sys.argv[1:], display=%r))" % (BENCH, display))
         # The sanitizer build's preloaded runtimes are for the engine's programs, not for a shell or Xvfb.
-        env = {k: v for k, v in os.environ.items() if keep_preload or k != "LD_PRELOAD"}
-        return subprocess.run([sys.executable, "-c", code, *arguments], env=env, capture_output=True, text=True,
-                              timeout=TIMEOUT)
+        return run_python(["-c", code, *arguments], env=None if keep_preload else {"LD_PRELOAD": None})
 
     def test_failures_show_the_programs_standard_error_and_status(self):
         cases = [
@@ -155,8 +155,7 @@ class DriverTest(unittest.TestCase):
         self.assertIn("building orvo_bench_fake in %s failed: exit status" % folder, result.stderr)
 
     def test_a_real_benchmark_through_its_driver(self):
-        result = subprocess.run([sys.executable, os.path.join(BENCH, "slp.py"), BUILD, "--no-build", "4", "16", "1"],
-                                env=dict(os.environ), capture_output=True, text=True, timeout=TIMEOUT)
+        result = run_python([os.path.join(BENCH, "slp.py"), BUILD, "--no-build", "4", "16", "1"])
         self.assertEqual(result.returncode, 0, result.stderr[-4000:])
         self.assertIn("SLP file: 4 frames of 16 x 16", result.stdout)
 

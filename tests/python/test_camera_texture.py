@@ -5,12 +5,8 @@ import os
 import tempfile
 import unittest
 
-import make_textures
 import orvoengine as oe
-
-
-def write_png(path, width, height, rgba=True):
-    make_textures.write_png(path, width, height, [[(200, 100, 50, 255)] * width] * height, alpha=rgba)
+from testkit.images import write_png
 
 
 def components(v):
@@ -93,7 +89,7 @@ class TextureTest(unittest.TestCase):
             texture = oe.Texture(path)
             self.assertEqual(texture.filePath, path)
             rgb = os.path.join(folder, "rgb.png")
-            write_png(rgb, 3, 3, rgba=False)
+            write_png(rgb, 3, 3, alpha=False)
             self.assertEqual(oe.Texture(rgb).filePath, rgb)
             with self.assertRaises(RuntimeError):
                 oe.Texture(os.path.join(folder, "missing.png"))

@@ -6,7 +6,7 @@ import time
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase, WindowTestCase
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetTicks.restype = ctypes.c_uint32
@@ -64,10 +64,11 @@ class ClockTest(ContextTestCase):
         self.assertLessEqual(oe.Chrono(-100).getPercentageElapsed(), 0.0)
 
 
-class TimerTest(unittest.TestCase):
+class TimerTest(WindowTestCase):
+    window_flags = 0  # shown
+
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48))
+        super().setUp()
         # Steps owed by a slow frame are never forgiven here.
         self.window.minFPSForAcceleratedSim = 0
         self.timers = self.window.create(oe.TimerManager)
@@ -77,10 +78,7 @@ class TimerTest(unittest.TestCase):
         # manager releases them.
         self.timers.delete()
         del self.timers
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
+        super().tearDown()
 
     def record_simulation_time(self, calls):
         return lambda: calls.append(self.window.simulationTime)

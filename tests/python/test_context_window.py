@@ -3,16 +3,13 @@ its main loop as seen from a script."""
 import ctypes
 import gc
 import os
-import subprocess
-import sys
 import tempfile
-import textwrap
 import unittest
 
 import make_textures
 import orvoengine as oe
-from child_script import run_child
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
+from testkit.children import run_child, run_script
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetHint.restype = ctypes.c_char_p
@@ -22,18 +19,6 @@ def window_position(window):
     x, y = ctypes.c_int(), ctypes.c_int()
     SDL.SDL_GetWindowPosition(ctypes.c_void_p(window.getSDLWindow()), ctypes.byref(x), ctypes.byref(y))
     return x.value, y.value
-
-
-def run_script(body, env=None):
-    """Runs a script in a fresh interpreter; returns (stdout, stderr)."""
-    full_env = dict(os.environ)
-    full_env.update(env or {})
-    out = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(body)], capture_output=True, text=True, timeout=120, env=full_env
-    )
-    if out.returncode != 0:
-        raise AssertionError("script failed:\n" + out.stderr)
-    return out.stdout, out.stderr
 
 
 class ContextTest(unittest.TestCase):
@@ -61,22 +46,20 @@ class ContextTest(unittest.TestCase):
             c = oe.Context()
             print(sdl.SDL_GetHint(b'SDL_WINDOWS_DPI_AWARENESS').decode())
         """
-        env = {k: v for k, v in os.environ.items() if k != "SDL_WINDOWS_DPI_AWARENESS"}
-        out = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
-                             env=env, timeout=60)
+        out = run_script(script, env={"SDL_WINDOWS_DPI_AWARENESS": None})
         self.assertEqual(out.stdout.strip(), "permonitorv2", out.stderr)
-        stdout, _ = run_script(script, {"SDL_WINDOWS_DPI_AWARENESS": "system"})
+        stdout = run_script(script, env={"SDL_WINDOWS_DPI_AWARENESS": "system"}, check=True).stdout
         self.assertEqual(stdout.strip(), "system")
 
     def test_log_lines_in_order(self):
-        _, stderr = run_script("""
+        stderr = run_script("""
             import orvoengine as oe
             c = oe.Context()
             w = oe.Window_(oe.iVec2(64, 48))
             w.run(0)
             del w
             del c
-        """)
+        """, check=True).stderr
         lines = ["Initializing Orvo Engine", "Creating window", "Running", "Closing window",
                  "Shutting down Orvo Engine"]
         positions = [stderr.find(line) for line in lines]

@@ -15,7 +15,7 @@ import unittest
 import weakref
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
 
 
 class Callback:

@@ -7,6 +7,7 @@ import struct
 import unittest
 
 import orvoengine as oe
+from testkit.cases import ContextTestCase
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_PeepEvents.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_uint32, ctypes.c_uint32]
@@ -122,18 +123,16 @@ class Recorder(oe.EventListener_):
         return t in self.handles
 
 
-class EventTest(unittest.TestCase):
+class EventTest(ContextTestCase):
     def setUp(self):
-        self.context = oe.Context()
+        super().setUp()
         self.env = Env()
         self.events = self.env.events
 
     def tearDown(self):
         take_queued()
         del self.env, self.events
-        gc.collect()
-        del self.context
-        gc.collect()
+        super().tearDown()
 
     def test_event_types_are_module_attributes(self):
         values = [getattr(oe, name) for name in EVENT_NAMES]

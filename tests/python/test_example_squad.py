@@ -4,8 +4,8 @@ scouts and nowhere else on the scene, while villagers stand about too."""
 import shutil
 import unittest
 
-from engine_test import ContextTestCase
-from example_shots import SIZE, shot_at_frame
+from testkit.cases import ContextTestCase
+from testkit.example import SIZE, shot_at_frame
 SHOT_FRAME = 15
 PAD = 8             # pixels around a scout's screen rectangle that still count as the scout
 

@@ -1,60 +1,30 @@
 """Everything the engine reads from outside: paths that are not regular files, images whose
 header claims more than a texture holds, textures beyond the context's limits, loads that fail
 halfway, paths of every form Python's own file functions take, and messages that name the file."""
-import json
 import os
 import pathlib
 import re
 import shutil
 import socket
 import struct
-import subprocess
-import sys
 import tempfile
 import textwrap
 import unittest
-import zlib
 
-import image_makers
 import orvoengine as oe
 import slp_fixtures
-from engine_test import ContextTestCase
+from testkit import images
+from testkit.cases import WindowTestCase
+from testkit.children import json_lines, run_script
+from testkit.images import be16, be32, le16, le32, plain_png, png_header, write
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 SOURCE = os.environ["ORVO_SOURCE_PATH"]
 
 
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def png_bytes(width, height, pixels=True):
-    """An RGBA PNG; without pixels its header and the start of its image data, of a few bytes (what a hostile
-    file needs)."""
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    if pixels:
-        raw = b"".join(b"\x00" + bytes([30, 60, 90, 255]) * width for _ in range(height))
-        return data + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
-    return data + chunk(b"IDAT", zlib.compress(b"\x00" * 64)[:8])
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
-
-
-def run_child(body, env=None, timeout=120):
-    """Runs a script in a child interpreter (the engine blocking in a read, or a decoder
-    taking gigabytes, must fail the test rather than stop it); gives its JSON lines."""
-    try:
-        out = subprocess.run([sys.executable, "-c", textwrap.dedent(body)], capture_output=True, text=True,
-                             timeout=timeout, env=env)
-    except subprocess.TimeoutExpired:
-        raise AssertionError("the child did not finish within %d s: the engine blocked" % timeout)
-    if out.returncode != 0:
-        raise AssertionError("the child failed (%d): %s" % (out.returncode, out.stderr[-3000:]))
-    return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+def results_of(body, env=None):
+    """What a script run in a child interpreter printed as JSON lines (the engine blocking in a read, or a
+    decoder taking gigabytes, must fail the test rather than stop it)."""
+    return json_lines(run_script(body, env=env, check=True).stdout)
 
 
 # Tries each call of `calls` (label, code) and prints what it raised.
@@ -84,18 +54,12 @@ class Folder(unittest.TestCase):
         return os.path.join(self.folder, name)
 
 
-class WindowCase(ContextTestCase):
+class WindowCase(WindowTestCase):
     """A live context and hidden window, and a temporary folder (`self.path(name)`)."""
 
     def setUp(self):
         super().setUp()
-        self.folder = tempfile.mkdtemp(prefix="orvo_files_")
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-
-    def tearDown(self):
-        del self.window
-        super().tearDown()
-        shutil.rmtree(self.folder)
+        self.folder = self.temporary_folder("orvo_files_")
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -110,7 +74,7 @@ class NotARegularFileTest(Folder):
         sock = socket.socket(socket.AF_UNIX)
         sock.bind(self.path("socket.png"))
         self.addCleanup(sock.close)
-        good = write(self.path("good.png"), png_bytes(2, 2))
+        good = write(self.path("good.png"), plain_png(2, 2))
         calls = [
             ("Texture", "oe.Texture(%r)" % fifo, fifo, "a FIFO (named pipe)"),
             ("image", "oe.UnitAsset(%r).load()" % fifo, fifo, "a FIFO (named pipe)"),
@@ -128,7 +92,7 @@ class NotARegularFileTest(Folder):
         ]
         body = CHILD_PRELUDE + "os.chdir(%r)\nui = window.create(oe.UIManager_)\n" % self.folder + "".join(
             "attempt(%r, lambda: %s)\n" % (label, code) for label, code, _, _ in calls)
-        results = {r["label"]: r for r in run_child(body)}
+        results = {r["label"]: r for r in results_of(body)}
         kinds = {"Texture": "image file", "image": "image file", "socket": "image file", "SLP": "SLP file",
                  "terrain texture": "image file", "font": "font file", "font device": "font file"}
         for label, _, path, what in calls:
@@ -157,8 +121,8 @@ class NotARegularFileTest(Folder):
             attempt("palette device", lambda: oe.UnitAsset(%(slp)r).load())
             attempt("shader FIFO", lambda: window.create(oe.Heightmap, oe.iVec2(2, 2)))
         """) % {"slp": slp, "palette": palette}
-        env = dict(os.environ, ORVO_SOURCE_PATH=tree)
-        results = {r["label"]: r for r in run_child(body, env)}
+        env = {"ORVO_SOURCE_PATH": tree}
+        results = {r["label"]: r for r in results_of(body, env)}
         expected = {
             "palette FIFO": "Unable to read the palette file '%s': it is a FIFO (named pipe), not a regular file"
                             % palette,
@@ -181,11 +145,9 @@ REFUSED_FORMATS = {"svg": "SVG", "ppm": "PNM (PBM, PGM or PPM)", "xcf": "XCF (GI
 
 def hostile_headers():
     """(name, bytes) of images whose few bytes claim far more than a texture holds."""
-    le16, le32 = (lambda v: struct.pack("<H", v)), (lambda v: struct.pack("<I", v & 0xFFFFFFFF))
-    be16, be32 = (lambda v: struct.pack(">H", v)), (lambda v: struct.pack(">I", v))
     return [
-        ("bomb.png", png_bytes(20000, 20000, pixels=False)),
-        ("pixels.png", png_bytes(9000, 9000, pixels=False)),  # each side fits, the whole does not
+        ("bomb.png", png_header(20000, 20000)),
+        ("pixels.png", png_header(9000, 9000)),  # each side fits, the whole does not
         ("bomb.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="16000" height="16000">'
                      b'<rect width="16000" height="16000" fill="red"/></svg>'),
         ("bomb.tga", bytes(12) + le16(12000) + le16(12000) + b"\x20\x08"),
@@ -194,9 +156,9 @@ def hostile_headers():
          le16(24) + bytes(24)),
         ("bomb.gif", b"GIF89a" + le16(65535) + le16(65535) + b"\x00\x00\x00," + bytes(4) + le16(65535) +
          le16(65535) + b"\x00\x02\x02\x44\x01\x00;"),
-        ("bomb.jpg", image_makers.jpeg_header(60000, 60000)),
-        ("bomb.tif", image_makers.tiff([[(0, 0, 0, 255)]], claimed=(100000, 100000))),
-        ("long8.tif", image_makers.tiff([[(0, 0, 0, 255)]], "LONG8", claimed=(60000, 60000))),
+        ("bomb.jpg", images.jpeg_header(60000, 60000)),
+        ("bomb.tif", images.tiff([[(0, 0, 0, 255)]], claimed=(100000, 100000))),
+        ("long8.tif", images.tiff([[(0, 0, 0, 255)]], "LONG8", claimed=(60000, 60000))),
         ("bomb.webp", b"RIFF" + le32(22) + b"WEBPVP8X" + le32(10) + bytes(4) + (20000 - 1).to_bytes(3, "little") +
          (20000 - 1).to_bytes(3, "little")),
         ("bomb.xcf", b"gimp xcf v011\x00" + be32(30000) + be32(30000) + bytes(8)),
@@ -222,7 +184,7 @@ class ImageHeaderTest(Folder):
                 attempt("UnitAsset " + path, lambda: oe.UnitAsset(path).load())
             print(json.dumps({"label": "memory", "growth": peak() - before}))
         """) % [path for path, _ in files]
-        results = {r["label"]: r for r in run_child(body)}
+        results = {r["label"]: r for r in results_of(body)}
         side = "pixels a side that a texture may have in this OpenGL context (GL_MAX_TEXTURE_SIZE)"
         for path, name in files:
             for reader in ("Texture ", "UnitAsset "):
@@ -248,10 +210,10 @@ class ImageHeaderTest(Folder):
 
 class GLLimitTest(WindowCase):
     def test_textures_beyond_the_contexts_limits_are_errors_naming_file_and_limit(self):
-        small = write(self.path("small.png"), png_bytes(2, 2))
-        over = write(self.path("over.png"), png_bytes(16385, 1))
-        wide = write(self.path("wide.png"), png_bytes(16384, 1))
-        tall = write(self.path("tall.png"), png_bytes(1, 16384))
+        small = write(self.path("small.png"), plain_png(2, 2))
+        over = write(self.path("over.png"), plain_png(16385, 1))
+        wide = write(self.path("wide.png"), plain_png(16384, 1))
+        tall = write(self.path("tall.png"), plain_png(1, 16384))
         asset = oe.UnitAsset(small)
         asset.load()
         cases = [
@@ -317,8 +279,8 @@ class FailedLoadTest(WindowCase):
 
 class PathTest(WindowCase):
     def test_an_embedded_nul_is_a_value_error_everywhere_a_path_is_taken(self):
-        good = write(self.path("good.png"), png_bytes(2, 2))
-        write(self.path("good.png.other"), png_bytes(3, 3))
+        good = write(self.path("good.png"), plain_png(2, 2))
+        write(self.path("good.png.other"), plain_png(3, 3))
         cut = good + "\0.other"
         terrain = self.window.create(oe.Heightmap, oe.iVec2(2, 2))
         ui = self.window.create(oe.UIManager_)
@@ -345,7 +307,7 @@ class PathTest(WindowCase):
 
     def test_paths_of_every_form_python_takes(self):
         name_bytes = os.fsencode(self.folder) + b"/unit\xff.png"
-        write(name_bytes, png_bytes(4, 2))
+        write(name_bytes, plain_png(4, 2))
         name = os.fsdecode(name_bytes)  # as os.listdir gives it: 'unit\udcff.png'
         self.assertIn("\udcff", name)
         for label, path in (("str", name), ("bytes", name_bytes), ("Path", pathlib.Path(name))):
@@ -374,7 +336,7 @@ class PathTest(WindowCase):
 
     def test_messages_name_paths_that_are_not_utf8_as_the_script_gave_them(self):
         folder = os.fsencode(self.folder)
-        good = write(self.path("good.png"), png_bytes(2, 2))
+        good = write(self.path("good.png"), plain_png(2, 2))
         # A 1 x 1 BMP of 24 bits: blue, green, red in each pixel, which textures refuse.
         write(folder + b"/bgr\xff.bmp", b"BM" + struct.pack("<IIIIiiHHIIiiII", 58, 0, 54, 40, 1, 1, 1, 24, 0, 4,
                                                              2835, 2835, 0, 0) + b"\x10\x20\x30\x00")
@@ -409,8 +371,8 @@ class PathTest(WindowCase):
 
 class ImageMessageTest(WindowCase):
     def test_image_errors_name_the_file(self):
-        good = write(self.path("a.png"), png_bytes(4, 4))
-        data = png_bytes(4, 4)
+        good = write(self.path("a.png"), plain_png(4, 4))
+        data = plain_png(4, 4)
         cut = write(self.path("c.png"), data[:len(data) - 20])
         cases = [
             ([good, good, cut], "^Unable to load the image '%s': the file is cut short: its PNG data ends before the "
@@ -434,7 +396,7 @@ class SourcePathMessageTest(Folder):
         """) % slp
         for value in ("", self.folder):
             with self.subTest(ORVO_SOURCE_PATH=value):
-                results = {r["label"]: r for r in run_child(body, dict(os.environ, ORVO_SOURCE_PATH=value))}
+                results = {r["label"]: r for r in results_of(body, {"ORVO_SOURCE_PATH": value})}
                 if value == "":
                     self.assertTrue(results["window"]["message"].startswith("ORVO_SOURCE_PATH is not set (or empty)"),
                                     results["window"])

@@ -5,8 +5,8 @@ screenshot taken after a number of frames, never after a time."""
 import shutil
 import unittest
 
-from engine_test import ContextTestCase
-from example_shots import shot_at_frame
+from testkit.cases import ContextTestCase
+from testkit.example import shot_at_frame
 
 SHOT_FRAME = 12        # the UI lays a window out from the frames before
 # The UI library's default window starts at (60, 60), 400 x 400, under a

@@ -10,13 +10,12 @@ edit tools. Every wait is for a state of the game (read from the game's
 objects), bounded by a number of frames, never by the time between frames."""
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
-from screenshots import Screenshot, find_window
+from testkit.cases import ContextTestCase
+from testkit.screen import find_window, take_screenshot, xdotool
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "examples"))
@@ -31,16 +30,6 @@ EDIT_SKY_DIMMED = tuple(c * 140 // 255 for c in (120, 170, 230))  # the edit but
 def is_gauge_green(pixel):
     """The fill of a healthy unit's gauge; neither the terrain nor the sprites come near it."""
     return pixel[1] >= 235 and pixel[0] < 110 and pixel[2] < 110
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
-
-
-def screenshot(window_id):
-    data = subprocess.run(["xwd", "-silent", "-id", window_id], check=True, capture_output=True,
-                          timeout=60).stdout
-    return Screenshot(data)
 
 
 def green_pixels(shot, rect):
@@ -97,7 +86,7 @@ class Player:
         self.previous_rects = rects
         if not stable or any(r[2] <= 0 for r in rects):
             return
-        self.record["before"] = screenshot(self.window_id)
+        self.record["before"] = take_screenshot(self.window_id)
         self.squad_rects = rects
         self.drag_over_squad()
         self.go("dragging")
@@ -134,7 +123,7 @@ class Player:
     def phase_gauges(self):
         if self.wait < 5:  # a few frames drawn with the selection
             return
-        self.record["after"] = screenshot(self.window_id)
+        self.record["after"] = take_screenshot(self.window_id)
         self.order_move()
         self.go("ordered")
 
@@ -248,7 +237,7 @@ class PlayTheGameTest(ContextTestCase):
             try:
                 game.run()  # no step limit: the player quits with Escape
             finally:
-                subprocess.run(["xdotool", "mouseup", "1"], timeout=30)
+                xdotool("mouseup", 1, check=False)
             self.check(game, player)
 
     def check(self, game, player):
@@ -331,7 +320,7 @@ class PlayTheGameTest(ContextTestCase):
             def point_at_edit_button():
                 # The edit button shows the hill picture, dimmed while command
                 # mode is on: find its sky on the screen.
-                shot = screenshot(window_id[0])
+                shot = take_screenshot(window_id[0])
                 sky = [(x, y) for y in range(60, 460, 2) for x in range(60, 460, 2)
                        if all(abs(c - e) <= 12 for c, e in zip(shot.pixel(x, y), EDIT_SKY_DIMMED))]
                 self.assertTrue(sky, "no edit button on the screen")
@@ -395,7 +384,7 @@ class PlayTheGameTest(ContextTestCase):
                 game.run()
             finally:
                 for key_name in ("Right", "Left", "q"):
-                    subprocess.run(["xdotool", "keyup", key_name], timeout=30)
+                    xdotool("keyup", key_name, check=False)
             self.assertIsNone(script.failure, script.done)
             self.assertEqual(game.quit_reason, "escape")
             self.assertEqual([s[0] for s in script.steps], ["Escape quits"])

@@ -12,9 +12,9 @@ import unittest
 import orvoengine as oe
 
 import make_textures
-from screenshots import Screenshot, capture_while_running
+from testkit.cases import WindowTestCase
+from testkit.screen import Screenshot, capture_while_running
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 GREEN = (64, 135, 45, 255)
 
 
@@ -31,21 +31,12 @@ def grid(nb_cells, f):
     return [float(f(x, y)) for x in range(nb_cells[0] + 1) for y in range(nb_cells[1] + 1)]
 
 
-class HeightmapCase(unittest.TestCase):
-    window_flags = HIDDEN
+class HeightmapCase(WindowTestCase):
     window_size = (64, 64)
 
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(*self.window_size), self.window_flags)
-        self.folder = tempfile.mkdtemp(prefix="orvo_heightmap_")
-
-    def tearDown(self):
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
-        shutil.rmtree(self.folder)
+        super().setUp()
+        self.folder = self.temporary_folder("orvo_heightmap_")
 
     def png(self, name, rows):
         path = os.path.join(self.folder, name)

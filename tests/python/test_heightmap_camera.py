@@ -5,26 +5,24 @@ import math
 import unittest
 
 import orvoengine as oe
-
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
+from testkit.cases import WindowTestCase
 
 
 def xyz(v):
     return (v.x, v.y, v.z)
 
 
-class CameraCase(unittest.TestCase):
+class CameraCase(WindowTestCase):
+    window_size = (96, 72)
+
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(96, 72), HIDDEN)
+        super().setUp()
         self.window.simulationStepTime = 20
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(64, 64))
 
     def tearDown(self):
-        del self.window, self.terrain
-        gc.collect()
-        del self.context
-        gc.collect()
+        del self.terrain
+        super().tearDown()
 
     def refresh(self, camera):
         """Runs the camera's update once without running the window: sizing calls it."""
@@ -119,10 +117,11 @@ class WindowTest(CameraCase):
         self.assertEqual(len(selector.getHeights()), 16)
 
 
-class LockTest(unittest.TestCase):
+class LockTest(WindowTestCase):
+    window_size = (96, 72)
+
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(96, 72), HIDDEN)
+        super().setUp()
         self.window.simulationStepTime = 20
         self.window.minFPSForAcceleratedSim = 0
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(64, 64))
@@ -131,10 +130,8 @@ class LockTest(unittest.TestCase):
         self.camera = oe.HeightmapCamera(self.terrain)
 
     def tearDown(self):
-        del self.window, self.terrain, self.units, self.camera
-        gc.collect()
-        del self.context
-        gc.collect()
+        del self.terrain, self.units, self.camera
+        super().tearDown()
 
     def refresh(self, camera):
         camera.getViewportSize = oe.iVec2(32, 24)

@@ -5,14 +5,13 @@ import gc
 import math
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 import orvoengine as oe
-from screenshots import Screenshot, find_window
+from testkit.cases import ContextTestCase, WindowTestCase
+from testkit.screen import find_window, take_screenshot, xdotool
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 GREEN = (64, 135, 45)
 RED = (200, 40, 40)
 KEEP = 1.0 - 80.0 / 255.0  # what black at alpha 80 leaves of the colour below
@@ -22,18 +21,15 @@ def rgba(color):
     return (color.r, color.g, color.b, color.a)
 
 
-class SelectorCase(unittest.TestCase):
+class SelectorCase(WindowTestCase):
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+        super().setUp()
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(10, 10),
                                           [float(100 * x + y) for x in range(11) for y in range(11)])
 
     def tearDown(self):
-        del self.window, self.terrain
-        gc.collect()
-        del self.context
-        gc.collect()
+        del self.terrain
+        super().tearDown()
 
 
 class ConstructionTest(SelectorCase):
@@ -149,10 +145,6 @@ SIZE = 160
 CAMERA = (8.0, 8.0, 20.0)  # straight down over a 16 x 16 map
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
-
-
 def pixel_of(x, y, z=0.0, size=SIZE):
     """Window pixel showing world point (x, y, z) under the straight-down camera (fov 45)."""
     scale = (CAMERA[2] - z) * math.tan(math.radians(22.5))
@@ -168,7 +160,6 @@ class Scene:
 
     def __init__(self, size, script, element=None):
         self.size = size
-        self.context = oe.Context()
         self.window = oe.Window_(oe.iVec4(LEFT, TOP, size, size))
         self.window.simulationStepTime = 10
         self.terrain = self.window.create(oe.Heightmap, oe.iVec2(16, 16))
@@ -198,15 +189,7 @@ class Scene:
             action()
 
     def capture(self, name):
-        window_id = find_window((self.size, self.size))
-        handle, path = tempfile.mkstemp(suffix=".xwd")
-        os.close(handle)
-        try:
-            subprocess.run(["xwd", "-silent", "-id", window_id, "-out", path], check=True, timeout=30)
-            with open(path, "rb") as f:
-                self.shots[name] = Screenshot(f.read())
-        finally:
-            os.remove(path)
+        self.shots[name] = take_screenshot(find_window((self.size, self.size)))
 
     def run(self):
         self.window.run(max(self.script) + 1)
@@ -214,11 +197,9 @@ class Scene:
     def close(self):
         del self.window, self.terrain, self.events, self.selector, self.timers, self.ui
         gc.collect()
-        del self.context
-        gc.collect()
 
 
-class WindowTest(unittest.TestCase):
+class WindowTest(ContextTestCase):
     def assertColorNear(self, actual, expected, tolerance=2):
         self.assertTrue(all(abs(a - e) <= tolerance for a, e in zip(actual, expected)),
                         "%s is not within %d of %s" % (actual, tolerance, expected))

@@ -6,13 +6,11 @@ import json
 import os
 import re
 import shutil
-import subprocess
-import sys
 import tempfile
-import textwrap
 import unittest
 
-import image_makers as im
+from testkit import images as im
+from testkit.children import json_lines, run_script
 
 REFUSED = "': its format, %s, is not one the engine reads (it reads PNG, JPEG, WebP, TIFF, GIF, BMP and TGA images)"
 CUT = "': the file is cut short: its %s data ends before the image does"
@@ -135,12 +133,8 @@ class HostileImageTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder)
 
     def run_child(self, paths):
-        try:
-            out = subprocess.run([sys.executable, "-c", textwrap.dedent(CHILD), json.dumps(paths)],
-                                 capture_output=True, text=True, timeout=600, cwd=self.folder)
-        except subprocess.TimeoutExpired:
-            self.fail("the child did not finish within 600 s: a file hung the engine")
-        results = [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+        out = run_script(CHILD, json.dumps(paths), cwd=self.folder)
+        results = json_lines(out.stdout)
         self.assertEqual(out.returncode, 0, "the child ended with %d after %s: %s" % (
             out.returncode, results[-1:] or "nothing", out.stderr[-3000:]))
         self.assertEqual(results[-1]["label"], "done")

@@ -3,27 +3,17 @@ objects must be, numbers at the ends of their range. Each gets a clear exception
 result, never a crash or a half-done change."""
 import gc
 import os
-import shutil
-import tempfile
 import unittest
 
 import orvoengine as oe
+from testkit.cases import HIDDEN, WindowTestCase
+from testkit.children import run_script
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 
-
-class HostileCase(unittest.TestCase):
+class HostileCase(WindowTestCase):
     def setUp(self):
-        self.context = oe.Context()
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-        self.folder = tempfile.mkdtemp(prefix="orvo_hostile_")
-
-    def tearDown(self):
-        del self.window
-        gc.collect()
-        del self.context
-        gc.collect()
-        shutil.rmtree(self.folder)
+        super().setUp()
+        self.folder = self.temporary_folder("orvo_hostile_")
 
 
 class FolderAsFileTest(HostileCase):
@@ -168,10 +158,7 @@ class FailedEditTest(unittest.TestCase):
     # std::bad_alloc, so the engine never sees the failure there.
     @unittest.skipIf(os.environ.get("ORVO_SANITIZED") == "1", "operator new cannot fail softly under ASan")
     def test_a_resize_that_runs_out_of_memory_leaves_the_map_as_it_was(self):
-        import subprocess
-        import sys
-        result = subprocess.run([sys.executable, "-c", RESIZE_OUT_OF_MEMORY], capture_output=True, text=True,
-                                timeout=240)
+        result = run_script(RESIZE_OUT_OF_MEMORY)
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
         self.assertEqual(result.stdout.split(), ["MemoryError", "same", "ran"])
 

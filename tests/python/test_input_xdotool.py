@@ -3,11 +3,11 @@ releases the mouse over the engine's window while `run` is looping, and
 Python listeners record what the event manager delivers."""
 import shutil
 import struct
-import subprocess
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
+from testkit.screen import xdotool
 
 SDL_MOUSEMOTION = 0x400
 SDL_MOUSEBUTTONDOWN = 0x401
@@ -20,10 +20,6 @@ NAMES = {**ENGINE_TYPES, SDL_MOUSEBUTTONDOWN: "down", SDL_MOUSEBUTTONUP: "up", S
 # Where the window is put (no window manager runs on the test display, so SDL
 # places it exactly there).
 LEFT, TOP = 200, 150
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
 
 def move(x, y):

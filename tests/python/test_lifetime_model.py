@@ -19,11 +19,10 @@ import weakref
 import make_textures
 import orvoengine as oe
 
-from child_script import run_child
-from engine_test import ContextTestCase, FolderTestCase
-from screenshots import capture_while_running
+from testkit.cases import HIDDEN, ContextTestCase, FolderTestCase
+from testkit.children import run_child
+from testkit.screen import capture_while_running
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 SANITIZED = os.environ.get("ORVO_SANITIZED") == "1"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 

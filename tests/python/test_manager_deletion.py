@@ -2,16 +2,12 @@
 refer back to the manager, so that the manager itself and everything its elements held are freed once
 the script lets go of them."""
 import gc
-import os
-import tempfile
 import unittest
 import weakref
 
 import orvoengine as oe
 
-from engine_test import ContextTestCase
-
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
+from testkit.cases import HIDDEN, FolderTestCase, WindowTestCase
 
 
 class HoldsUI(oe.UIElement):
@@ -36,21 +32,8 @@ class Plain(oe.TestManagedElement):
     pass
 
 
-class ManagerDeletionTest(ContextTestCase):
-    def setUp(self):
-        super().setUp()
-        # The UI layer writes no settings file, but it runs in a folder of its own all the same.
-        self.cwd = os.getcwd()
-        self.folder = tempfile.TemporaryDirectory(prefix="orvo_manager_deletion_")
-        os.chdir(self.folder.name)
-        self.window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-
-    def tearDown(self):
-        del self.window
-        os.chdir(self.cwd)
-        self.folder.cleanup()
-        super().tearDown()
-
+class ManagerDeletionTest(WindowTestCase, FolderTestCase):
+    # (The UI layer writes no settings file, but it runs in a folder of its own all the same.)
     def test_deleted_ui_manager_frees_elements_that_hold_it(self):
         ui = self.window.create(oe.UIManager_)
         element = ui.create(HoldsUI)

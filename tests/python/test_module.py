@@ -3,12 +3,12 @@ not do, and the registered classes."""
 import ctypes
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 import orvoengine as oe
+from testkit.children import run_script
 
 
 def python311():
@@ -33,9 +33,7 @@ class VersionCheckTest(unittest.TestCase):
                 "    print('IMPORTERROR:' + str(e))\n"
                 "    print('VERSION:' + sys.version)\n"
             )
-            out = subprocess.run(
-                [interpreter, "-c", script], cwd=folder, capture_output=True, text=True, timeout=60
-            ).stdout
+            out = run_script(script, cwd=folder, python=interpreter).stdout
         self.assertIn("IMPORTERROR:", out)
         message = out.split("IMPORTERROR:")[1].split("\nVERSION:")[0]
         version = out.split("VERSION:")[1].strip()
@@ -57,7 +55,7 @@ class ImportTest(unittest.TestCase):
             "sdl = ctypes.CDLL('libSDL2-2.0.so.0')\n"
             "print(sdl.SDL_WasInit(0))\n"
         )
-        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+        out = run_script(script)
         self.assertEqual(out.stdout.strip(), "0", out.stderr)
 
     def test_registration_order(self):

@@ -3,13 +3,12 @@ by itself after a step limit: each in its own interpreter, in a temporary
 folder, on the test display."""
 import os
 import re
-import subprocess
-import sys
 import tempfile
 import unittest
 
+from testkit import children
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TIMEOUT = 240  # seconds for one script: a guard against hangs, not a speed target
 
 
 def readme_scripts():
@@ -19,10 +18,8 @@ def readme_scripts():
 
 
 def run_python(args):
-    env = dict(os.environ, ORVO_SOURCE_PATH=ROOT)
     with tempfile.TemporaryDirectory() as folder:
-        return subprocess.run([sys.executable, *args], cwd=folder, env=env, capture_output=True, text=True,
-                              timeout=TIMEOUT)
+        return children.run_python(args, env={"ORVO_SOURCE_PATH": ROOT}, cwd=folder)
 
 
 class ReadmeTest(unittest.TestCase):

@@ -13,13 +13,13 @@ import subprocess
 import tempfile
 import unittest
 
-from processes import alive, children, command_name
+from testkit.limits import CHILD_SECONDS
+from testkit.processes import alive, children, command_name
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LAUNCHER = os.path.join(ROOT, "tools", "run_example.sh")
 SCRIPT_LAUNCHER = os.path.join(ROOT, "tools", "run_script.sh")
 BUILD = os.environ.get("ORVO_TEST_BUILD_DIR", os.path.join(ROOT, "build"))
-TIMEOUT = 240  # seconds for one launch: a guard against hangs, not a speed target
 
 
 def headless_env(**extra):
@@ -38,7 +38,7 @@ def game_env(**extra):
 def launch(args, env, launcher=LAUNCHER, folder=None):
     with tempfile.TemporaryDirectory() as temporary:
         return subprocess.run([launcher, *args], cwd=folder or temporary, env=env, capture_output=True, text=True,
-                              timeout=TIMEOUT)
+                              timeout=CHILD_SECONDS)
 
 
 @contextlib.contextmanager
@@ -118,7 +118,7 @@ class HeadlessGameTest(unittest.TestCase):
                                   capture_output=True, text=True).stdout.split()
             self.assertEqual(len(game), 1, "the game is not a child of the launcher")
             os.kill(int(game[0]), signal.SIGTERM)
-            out, err = launcher.communicate(timeout=TIMEOUT)
+            out, err = launcher.communicate(timeout=CHILD_SECONDS)
         self.assertEqual(launcher.returncode, 128 + signal.SIGTERM, err[-3000:])
         self.assertIn("stopped by signal %d" % signal.SIGTERM, out)
 
@@ -193,7 +193,7 @@ class InterruptedGameTest(unittest.TestCase):
                     os.killpg(launcher.pid, signum)  # what a terminal's Ctrl-C does
                 else:
                     os.kill(launcher.pid, signum)
-                out, err = launcher.communicate(timeout=TIMEOUT)
+                out, err = launcher.communicate(timeout=CHILD_SECONDS)
             left = os.listdir(temporary)
         return launcher.returncode, out, "".join(log) + err, started, left
 

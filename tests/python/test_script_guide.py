@@ -19,9 +19,9 @@ import unittest
 os.environ["SDL_MOUSE_DOUBLE_CLICK_TIME"] = "10000"
 
 import orvoengine as oe  # noqa: E402
-from engine_test import ContextTestCase, FolderTestCase  # noqa: E402
-from screenshots import capture_while_running  # noqa: E402
-from test_input_xdotool import Session, move, xdotool  # noqa: E402
+from testkit.cases import ContextTestCase, FolderTestCase  # noqa: E402
+from testkit.screen import capture_while_running, xdotool  # noqa: E402
+from test_input_xdotool import Session, move  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 QUIT, WINDOW, KEY_DOWN, KEY_UP, TEXT = 256, 512, 768, 769, 771

@@ -8,15 +8,12 @@ import math
 import os
 import signal
 import struct
-import subprocess
-import sys
-import textwrap
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase, FolderTestCase
+from testkit.cases import HIDDEN, ContextTestCase, FolderTestCase
+from testkit.children import run_script
 
-HIDDEN = 0x8  # SDL_WINDOW_HIDDEN
 NAN = float("nan")
 INF = float("inf")
 
@@ -268,17 +265,8 @@ class LockedUnitTest(ContextTestCase):
                 w.release()
 
 
-CHILD_ENV_DROPPED = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")
-
-
-def run_child(body, **env_changes):
-    """Runs `body` in a child interpreter without a display (unless given one), with the default
-    SIGINT (see child_script); a guard against hangs, not a measure."""
-    env = {k: v for k, v in os.environ.items() if k not in CHILD_ENV_DROPPED}
-    env.update(env_changes)
-    return subprocess.run(["env", "--default-signal=INT", sys.executable, "-c", textwrap.dedent(body)],
-                          capture_output=True, text=True, timeout=int(os.environ.get("ORVO_HANG_SECONDS", "300")),
-                          env=env)
+# What a child's environment leaves out unless the test gives it (run_script removes a variable set to None).
+NO_DISPLAY = dict.fromkeys(("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"))
 
 
 def unused_display():
@@ -314,7 +302,7 @@ class NoDisplayTest(unittest.TestCase):
         ]
         for env, text in cases:
             with self.subTest(env=env):
-                out = run_child(self.BODY, **env, **quiet)
+                out = run_script(self.BODY, env={**NO_DISPLAY, **env, **quiet})
                 self.assertEqual(out.returncode, 0, out.stderr[-2000:])
                 self.assertIn("refused:", out.stdout)
                 self.assertIn(text, out.stdout)
@@ -340,6 +328,7 @@ class ImportInterruptTest(unittest.TestCase):
     """
 
     def test_keyboard_interrupt_and_system_exit_pass_through(self):
+        display = dict(NO_DISPLAY, DISPLAY=os.environ.get("DISPLAY", ""))
         cases = [
             # An unhandled KeyboardInterrupt ends the interpreter by SIGINT.
             ("signal.raise_signal(signal.SIGINT)", -signal.SIGINT, "KeyboardInterrupt"),
@@ -348,14 +337,14 @@ class ImportInterruptTest(unittest.TestCase):
         ]
         for action, status, shown in cases:
             with self.subTest(action=action):
-                out = run_child(self.BODY % action, DISPLAY=os.environ.get("DISPLAY", ""))
+                out = run_script(self.BODY % action, env=display)
                 self.assertEqual(out.returncode, status, out.stderr[-2000:])
                 self.assertNotIn("imported", out.stdout)
                 self.assertNotIn("ImportError", out.stdout + out.stderr)
                 self.assertIn(shown, out.stderr)
                 self.assertNotIn("terminate called", out.stderr)
         # Any other error there is the import's failure.
-        out = run_child(self.BODY % "raise OSError('hook')", DISPLAY=os.environ.get("DISPLAY", ""))
+        out = run_script(self.BODY % "raise OSError('hook')", env=display)
         self.assertEqual(out.returncode, 0, out.stderr[-2000:])
         self.assertIn("ImportError: initialization failed", out.stdout)
 

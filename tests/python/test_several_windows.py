@@ -8,8 +8,9 @@ import unittest
 import make_textures
 import orvoengine as oe
 
-from child_script import run_child
-from screenshots import capture_while_running
+from testkit.cases import ContextTestCase
+from testkit.children import run_child
+from testkit.screen import capture_while_running
 
 RED = (200, 40, 40)
 
@@ -42,15 +43,7 @@ def aim_down(camera):
     camera.targetUpVector = oe.Vec3(0, 1, 0)
 
 
-class SeveralWindowsCase(unittest.TestCase):
-    def setUp(self):
-        self.context = oe.Context()
-
-    def tearDown(self):
-        gc.collect()
-        del self.context
-        gc.collect()
-
+class SeveralWindowsCase(ContextTestCase):
     def assertShowsTerrain(self, shot, size, label):
         centre = shot.pixel(size[0] // 2, size[1] // 2)
         self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(centre, RED)),
@@ -132,7 +125,7 @@ class MovedBetweenWindowsTest(SeveralWindowsCase):
 # terrain must show where the UI's window is not (top left), the UI where it is (bottom right).
 NESTED_RUN = """
     import gc, orvoengine as oe
-    from screenshots import capture_while_running
+    from testkit.screen import capture_while_running
     from test_several_windows import RED, aim_down
 
     context = oe.Context()

@@ -8,8 +8,8 @@ import unittest
 
 import make_textures
 import orvoengine as oe
-from child_script import Child, run_child
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
+from testkit.children import Child, run_child
 
 # A game that runs no script code per frame once it has said "ready" (from a one-shot timer after a few
 # steps); its step limit is only a hang guard (48 s at the least).

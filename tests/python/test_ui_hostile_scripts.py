@@ -8,8 +8,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
-import sys
 import tempfile
 import textwrap
 import unittest
@@ -18,20 +16,19 @@ import zlib
 import orvoengine as oe
 
 import make_textures
-from engine_test import FolderTestCase
+from testkit.cases import FolderTestCase
+from testkit.children import run_script
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 # Shared by the child scripts: a context, real input, and a loop driven by simulation steps that
 # switch the speed factor, so that no frame runs more than one step (however long frames take).
 PRELUDE = textwrap.dedent('''
-    import json, struct, subprocess, sys
+    import json, struct, sys
     import orvoengine as oe
+    from testkit.screen import xdotool
     FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     LEFT, TOP = 200, 150
-
-    def xdotool(*args):
-        subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
     def scripted(window, script):
         """Runs `window` through the actions of `script`, one per simulation step number."""
@@ -61,16 +58,11 @@ PRELUDE = textwrap.dedent('''
 ''')
 
 
-def run_child(test, body, timeout=240):
+def run_with_prelude(body):
     """Runs PRELUDE + body in a fresh interpreter in a temporary folder; fails the test on a
     signal or a non-zero status, and returns what the child printed."""
     with tempfile.TemporaryDirectory() as folder:
-        result = subprocess.run([sys.executable, "-c", PRELUDE + textwrap.dedent(body)], cwd=folder,
-                                capture_output=True, text=True, timeout=timeout)
-    if result.returncode != 0:
-        how = "signal %d" % -result.returncode if result.returncode < 0 else "status %d" % result.returncode
-        test.fail("the script ended with %s:\n%s" % (how, result.stderr[-3000:]))
-    return result.stdout
+        return run_script(PRELUDE + textwrap.dedent(body), cwd=folder, check=True).stdout
 
 
 def colliding_name(prefix, target):
@@ -108,7 +100,7 @@ def colliding_name(prefix, target):
 
 class FontLimitTest(unittest.TestCase):
     def test_a_font_too_large_for_the_atlas_is_refused_before_anything_changes(self):
-        out = run_child(self, '''
+        out = run_with_prelude('''
             w = oe.Window_(oe.iVec2(320, 240))
             ui = w.create(oe.UIManager_)
             try:
@@ -125,7 +117,7 @@ class FontLimitTest(unittest.TestCase):
     def test_the_largest_sizes_taken_build_and_draw(self):
         # The limits found by measuring are those of the atlas builder: at the largest size taken,
         # upright, slanted and bold glyphs all build (the next size is refused).
-        out = run_child(self, '''
+        out = run_with_prelude('''
             import re
             w = oe.Window_(oe.iVec2(320, 240))
             ui = w.create(oe.UIManager_)
@@ -159,14 +151,14 @@ class FontLimitTest(unittest.TestCase):
     def test_fonts_set_again_and_again_replace_their_fonts(self):
         # Each call used to add its fonts to the atlas for good, until the atlas builder found
         # no room for them and ended the process.
-        run_child(self, '''
+        run_with_prelude('''
             w = oe.Window_(oe.iVec2(320, 240))
             ui = w.create(oe.UIManager_)
             for i in range(40):
                 ui.setH1Font(FONT, 300)
             w.run(2)
-        ''', timeout=600)
-        out = run_child(self, '''
+        ''')
+        out = run_with_prelude('''
             import resource
             w = oe.Window_(oe.iVec2(320, 240))
             ui = w.create(oe.UIManager_)
@@ -178,7 +170,7 @@ class FontLimitTest(unittest.TestCase):
             after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
             w.run(2)
             print(json.dumps({"growth_kib": after - before}))
-        ''', timeout=600)
+        ''')
         # Three fonts of 40 pixels are about a million glyph pixels each time. (The sanitizers'
         # allocator keeps what is freed for a while: there the memory tells nothing.)
         if os.environ.get("ORVO_SANITIZED") != "1":
@@ -189,7 +181,7 @@ class SmallFontTest(unittest.TestCase):
     def test_default_fonts_under_13_pixels_draw_windows_with_scrollbars(self):
         # Such sizes used to scale every style size to 0, which the UI library's assertion on the
         # scrollbar's size ended the process for; set from a timer between frames too.
-        out = run_child(self, '''
+        out = run_with_prelude('''
             for size, when in ((12, "before"), (1, "before"), (12.9, "between frames"), (5, "between frames")):
                 w = oe.Window_(oe.iVec2(320, 240))
                 ui = w.create(oe.UIManager_)
@@ -245,7 +237,7 @@ class ReservedWindowNameTest(FolderTestCase):
     def test_a_tooltip_shown_by_real_hover_beside_plots_of_similar_names(self):
         if not shutil.which("xdotool"):
             self.skipTest("xdotool is needed")
-        out = run_child(self, '''
+        out = run_with_prelude('''
             w = oe.Window_(oe.iVec4(LEFT, TOP, 320, 240))
             ui = w.create(oe.UIManager_)
             for name in ("Tooltip_00", "x##Tooltip_00", "##Tooltip"):
@@ -323,7 +315,7 @@ KEPT_UI = '''
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is needed")
 class KeptUIManagerTest(unittest.TestCase):
     def check(self, delete):
-        out = run_child(self, "DELETE = %s\n" % delete + textwrap.dedent(KEPT_UI))
+        out = run_with_prelude("DELETE = %s\n" % delete + textwrap.dedent(KEPT_UI))
         result = json.loads(out.splitlines()[-1])
         # The next window's listeners and selector get the mouse: no UI is left to claim it.
         self.assertGreater(result["motions"], 0)
@@ -345,7 +337,7 @@ class DeletedDuringTheRunTest(unittest.TestCase):
     def test_the_run_goes_on_when_a_script_deletes_its_ui_manager(self):
         # From a timer (between frames) and from an element's own frame: the frames after it
         # build and draw no UI, and the next UI manager can be made at once.
-        out = run_child(self, '''
+        out = run_with_prelude('''
             results = []
             for where in ("timer", "frame"):
                 w = oe.Window_(oe.iVec2(160, 120))
@@ -376,7 +368,7 @@ class DeletedDuringTheRunTest(unittest.TestCase):
 
 class DeletedInItsFrameTest(unittest.TestCase):
     def test_a_ui_manager_deleted_in_its_frame_takes_no_element_and_a_new_one_comes_after_the_frame(self):
-        out = run_child(self, '''
+        out = run_with_prelude('''
             w = oe.Window_(oe.iVec2(160, 120))
             ui = w.create(oe.UIManager_)
             answers = {}

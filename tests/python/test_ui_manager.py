@@ -5,15 +5,14 @@ import gc
 import os
 import shutil
 import struct
-import subprocess
-import sys
 import unittest
 
 import orvoengine as oe
 
 import make_textures
-from engine_test import FolderTestCase
-from screenshots import Screenshot
+from testkit.cases import FolderTestCase
+from testkit.children import run_script
+from testkit.screen import find_window, take_screenshot, xdotool
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 UNSET = -3.4028234663852886e38  # -FLT_MAX
@@ -101,7 +100,7 @@ class ElementTest(UITestCase):
         code = ("import orvoengine as oe\n"
                 "class E(oe.UIElement): pass\n"
                 "print(E(None).id, oe.UIElement(None).id)\n")
-        out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+        out = run_script(code, check=True).stdout
         self.assertEqual(out.split(), ["0", "1"])
 
     def test_properties_are_copied_in_and_out(self):
@@ -280,23 +279,7 @@ class ImageTest(UITestCase):
         self.assertEqual(results, [None, False, "done"])
 
 
-def find_window(size):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
-    ids = [line.split()[0] for line in tree.splitlines()
-           if '"Orvo Engine"' in line and "%dx%d+" % size in line]
-    return max(ids, key=lambda i: int(i, 16)) if ids else None
-
-
-def screenshot(window_id):
-    data = subprocess.run(["xwd", "-silent", "-id", window_id], capture_output=True, check=True, timeout=30).stdout
-    return Screenshot(data)
-
-
 LEFT, TOP = 200, 150
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
 
 # With the default style, ImGui's implicit window sits at (60, 60) with a 19-pixel title bar and
@@ -328,7 +311,7 @@ class ScreenTest(UITestCase):
         def draw(element, frame):
             oe.image(texture, oe.Vec2(64, 64))
             if frame == 6:
-                shots.append(screenshot(find_window((320, 241))))
+                shots.append(take_screenshot(find_window((320, 241))))
 
         self.ui.create(Recorder, self.session, "image", draw)
         self.run_frames(6)

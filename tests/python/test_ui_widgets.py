@@ -9,28 +9,22 @@ import tempfile
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
-from screenshots import capture_while_running
+from testkit.cases import FolderTestCase, WindowTestCase
+from testkit.screen import capture_while_running
 
 
-class UIWidgetsTestCase(ContextTestCase):
+class UIWidgetsTestCase(WindowTestCase, FolderTestCase):
     """A hidden window with a UI manager, in a temporary working folder (ImGui may write its
     settings file there)."""
 
+    window_size = (320, 240)
+
     def setUp(self):
         super().setUp()
-        self.folder = tempfile.TemporaryDirectory()
-        self.previous = os.getcwd()
-        os.chdir(self.folder.name)
-        self.window = oe.Window_(oe.iVec2(320, 240), 8)  # SDL_WINDOW_HIDDEN
         self.ui = self.window.create(oe.UIManager_)
 
     def tearDown(self):
         self.ui = None
-        self.window = None
-        gc.collect()
-        os.chdir(self.previous)
-        self.folder.cleanup()
         super().tearDown()
 
 

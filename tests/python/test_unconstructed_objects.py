@@ -1,12 +1,11 @@
 """Objects made by a class's __new__ alone, without their constructor: every
 method, operator and property of every class of the module refuses them with
 TypeError, and no call can end the interpreter."""
-import subprocess
-import sys
 import textwrap
 import unittest
 
 import orvoengine as oe
+from testkit.children import run_python
 
 NOT_CALLED = "__init__() was not called"
 
@@ -87,9 +86,7 @@ WALK = textwrap.dedent(
 
 class UnconstructedObjectTest(unittest.TestCase):
     def test_every_member_of_every_class_refuses_an_unconstructed_object(self):
-        result = subprocess.run(
-            [sys.executable, "-X", "faulthandler", "-c", WALK], capture_output=True, text=True, timeout=240
-        )
+        result = run_python(["-X", "faulthandler", "-c", WALK])
         lines = result.stdout.splitlines()
         self.assertEqual(result.returncode, 0, "the walk ended the interpreter at: %s\n%s" % (
             lines[-1] if lines else "(start)", result.stderr[-2000:]))

@@ -1,49 +1,26 @@
 """Unit assets and animated unit assets as scripts use them."""
 import contextlib
 import os
-import struct
-import subprocess
-import sys
 import tempfile
-import textwrap
 import unittest
-import zlib
 
 import orvoengine as oe
 import make_unit_sprites
 import slp_fixtures
-
-SDL_WINDOW_HIDDEN = 0x8
-
-
-def write_png(path, width, height):
-    row = bytes([30, 60, 90, 255]) * width
-    raw = b"".join(b"\x00" + row for _ in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
-                chunk(b"IEND", b""))
+from testkit.cases import HIDDEN
+from testkit.children import run_script
+from testkit.images import write_png
 
 
 @contextlib.contextmanager
 def gl_window():
     context = oe.Context()
-    window = oe.Window_(oe.iVec2(64, 48), SDL_WINDOW_HIDDEN)
+    window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
     try:
         yield window
     finally:
         window.run(0)
         del window, context
-
-
-def run_script(body, env):
-    out = subprocess.run([sys.executable, "-c", textwrap.dedent(body)], capture_output=True, text=True,
-                         timeout=120, env=env)
-    return out.returncode, out.stdout, out.stderr
 
 
 class Files:
@@ -237,10 +214,7 @@ class PaletteSourceTest(Files, unittest.TestCase):
     before the file is opened (and before any GL work), in a fresh process."""
 
     def load_in_fresh_process(self, source_path):
-        env = dict(os.environ)
-        env.pop("ORVO_SOURCE_PATH", None)
-        if source_path is not None:
-            env["ORVO_SOURCE_PATH"] = source_path
+        env = {"ORVO_SOURCE_PATH": source_path}  # None: unset
         script = """
             import orvoengine as oe
             try:
@@ -248,9 +222,9 @@ class PaletteSourceTest(Files, unittest.TestCase):
             except RuntimeError as e:
                 print(e)
         """ % self.slp("unit.slp", "frames_1")
-        code, out, err = run_script(script, env)
-        self.assertEqual(code, 0, err)
-        return out.strip()
+        result = run_script(script, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
 
     def test_missing_source_path(self):
         self.assertRegex(self.load_in_fresh_process(None), "^ORVO_SOURCE_PATH is not set")

@@ -10,7 +10,7 @@ import unittest
 
 import orvoengine as oe
 import slp_writer
-from screenshots import capture_while_running
+from testkit.screen import capture_while_running
 
 SIZE = (200, 200)
 GROUND = (90, 90, 90)

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
 
 SIZE = (240, 180)
 

@@ -5,19 +5,15 @@ ground point `screenToWorldPos` finds under a pixel. The steps are driven by
 the projection and by the events, never by the time between frames."""
 import shutil
 import struct
-import subprocess
 import unittest
 
 import orvoengine as oe
-from engine_test import ContextTestCase
+from testkit.cases import ContextTestCase
+from testkit.screen import xdotool
 
 LEFT, TOP = 200, 150  # where the window is put (no window manager on the test display)
 SIZE = (320, 240)
 TARGET_PIXEL = (160, 50)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
 
 class DragSelect(oe.EventListener_):

@@ -9,9 +9,9 @@ import threading
 import unittest
 
 import orvoengine as oe
-from child_script import run_child
-from engine_test import ContextTestCase, FolderTestCase
-from screenshots import capture_while_running
+from testkit.cases import ContextTestCase, FolderTestCase
+from testkit.children import run_child
+from testkit.screen import capture_while_running
 
 SDL = ctypes.CDLL("libSDL2-2.0.so.0")
 SDL.SDL_GetWindowID.argtypes = [ctypes.c_void_p]

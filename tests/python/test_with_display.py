@@ -13,12 +13,12 @@ import textwrap
 import time
 import unittest
 
-from processes import alive, children, command_name
+from testkit.limits import CHILD_SECONDS
+from testkit.processes import alive, children, command_name
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WITH_DISPLAY = os.path.join(ROOT, "tools", "with_display.sh")
 REAL_XVFB = shutil.which("Xvfb")
-TIMEOUT = 120  # seconds for one run: a guard against hangs, not a speed target
 
 # What the command reports: its session and process group, the script's, and whether it ignores SIGINT.
 REPORT = textwrap.dedent("""
@@ -68,7 +68,7 @@ class WithDisplayTest(unittest.TestCase):
 
     def run_script(self, command, env=None):
         result = subprocess.run([WITH_DISPLAY, *command], env=env or self.env(), capture_output=True, text=True,
-                                timeout=TIMEOUT)
+                                timeout=CHILD_SECONDS)
         self.assertEqual(os.listdir(self.temporary), [], "the script left files behind")
         return result
 
@@ -96,7 +96,7 @@ class WithDisplayTest(unittest.TestCase):
                 try:
                     self.assertEqual(script.stdout.readline(), "ready\n", self.stderr())
                     os.kill(script.pid, getattr(signal, "SIG" + name))
-                    out, _ = script.communicate(timeout=TIMEOUT)
+                    out, _ = script.communicate(timeout=CHILD_SECONDS)
                 finally:
                     if script.poll() is None:
                         os.killpg(script.pid, signal.SIGKILL)
@@ -111,8 +111,8 @@ class WithDisplayTest(unittest.TestCase):
             started = {command_name(pid): pid for pid in children(script.pid)}
             self.assertEqual(sorted(started), ["Xvfb", "sleep"])
             script.kill()
-            script.wait(timeout=TIMEOUT)
-            deadline = time.monotonic() + TIMEOUT
+            script.wait(timeout=CHILD_SECONDS)
+            deadline = time.monotonic() + CHILD_SECONDS
             while any(alive(pid) for pid in started.values()) and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertEqual([name for name, pid in started.items() if alive(pid)], [])

@@ -1,6 +1,7 @@
 // GL wrappers, shader programs, textures, texture arrays, frame buffers,
 // screen rectangles and the camera's depth read-back, on a real context.
 #include "support/GLTestContext.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 
 #include "base/EngineGlobals.h"
@@ -32,19 +33,14 @@ const char* noContext =
 
 // A temporary shader folder: ORVO_SOURCE_PATH points at it while the object
 // lives, and is restored afterwards.
-struct ShaderFolder {
-    fs::path root;
+struct ShaderFolder : testsupport::TempFolder {
     std::string previous;
-    ShaderFolder() {
+    ShaderFolder() : TempFolder("orvo_shaders_") {
         previous = std::getenv("ORVO_SOURCE_PATH") ? std::getenv("ORVO_SOURCE_PATH") : "";
-        root = fs::temp_directory_path() / ("orvo_shaders_" + std::to_string(::getpid()));
         fs::create_directories(root / "shaders");
         setenv("ORVO_SOURCE_PATH", root.c_str(), 1);
     }
-    ~ShaderFolder() {
-        setenv("ORVO_SOURCE_PATH", previous.c_str(), 1);
-        fs::remove_all(root);
-    }
+    ~ShaderFolder() { setenv("ORVO_SOURCE_PATH", previous.c_str(), 1); }
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((root / "shaders" / name).parent_path());
         std::ofstream(root / "shaders" / name) << text;

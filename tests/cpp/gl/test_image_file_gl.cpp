@@ -2,6 +2,7 @@
 // as the image library has always chosen it, and what it does not read or
 // must not decode is refused naming the file.
 #include "support/GLTestContext.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 
 #include "opengl/ImageFile.h"
@@ -20,15 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    fs::path root = fs::temp_directory_path() / ("orvo_images_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(root); }
-    ~Folder() { fs::remove_all(root); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(root / name, std::ios::binary) << bytes;
-        return (root / name).string();
-    }
-    std::string path(const std::string& name) const { return (root / name).string(); }
+struct Folder : testsupport::TempFolder {
+    Folder() : TempFolder("orvo_images_") {}
 };
 
 SDL_Surface* rgbSurface(int w, int h) {

@@ -2,6 +2,7 @@
 // texture array's layers, texture coordinates, errors, and the animated
 // asset's mirroring and durations.
 #include "support/GLTestContext.h"
+#include "support/TempFolder.h"
 #include "support/TestHelpers.h"
 
 #include "../SdlLogCapture.h"
@@ -23,17 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Folder {
+// A temporary folder with the asset files the tests write.
+class Folder : public testsupport::TempFolder {
 public:
-    Folder() : root(fs::temp_directory_path() / ("orvo_unit_assets_" + std::to_string(::getpid()))) {
-        fs::create_directories(root);
-    }
-    ~Folder() { fs::remove_all(root); }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-    std::string text(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-        return path(name);
-    }
+    Folder() : TempFolder("orvo_unit_assets_") {}
+    std::string text(const std::string& name, const std::string& content) const { return write(name, content); }
     // A 24-bit BMP whose pixel (x, y) is (x, y, 7).
     std::string image(const std::string& name, int w, int h) const {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
@@ -51,10 +46,8 @@ public:
     std::string slp(const std::string& name, const std::string& fixture) const {
         const std::string bytes =
             py::module_::import("slp_fixtures").attr("slp_bytes")(fixture).cast<std::string>();
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
+        return write(name, bytes);
     }
-    fs::path root;
 };
 
 // Level 0 of every layer of a texture array, RGBA bytes.
@@ -92,7 +85,7 @@ TEST_F(UnitAssetGL, ACmykJpegLayerHoldsItsColoursOpaque) {
     // cyan ink only, then no ink. The image library made the black ink the
     // alpha of BGRA pixels, so the layer was all but transparent.
     const py::object blocks = py::eval("lambda bx, by: [255 * bx, 255, 255, 255]");
-    const std::string bytes = py::module_::import("image_makers")
+    const std::string bytes = py::module_::import("testkit.images")
                                   .attr("jpeg")(2, 1, blocks, py::arg("adobe_transform") = 0)
                                   .cast<std::string>();
     const std::string path = folder.text("cmyk.jpg", bytes);

@@ -44,6 +44,23 @@ def png(rows, alpha=True, extra_chunks=b""):
             extra_chunks + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
 
 
+def write(path, data):
+    """Writes the bytes `data` to `path`; returns the path."""
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def plain_png(width, height, colour=(30, 60, 90, 255), alpha=True):
+    """An RGBA (or, without `alpha`, RGB) PNG of `width` x `height` pixels of one colour."""
+    return png(grid(width, height, lambda x, y: colour), alpha)
+
+
+def write_png(path, width, height, colour=(30, 60, 90, 255), alpha=True):
+    """Writes plain_png(width, height, colour, alpha) to `path`; returns the path."""
+    return write(path, plain_png(width, height, colour, alpha))
+
+
 def png_header(width, height, chunk_length=None):
     """The header of an RGBA PNG and the start of its image data: what a file claiming a size needs. With
     `chunk_length`, a text chunk that claims that many bytes follows the header instead."""

@@ -1,28 +1,38 @@
-"""Screenshots of an engine window for tests: what the window shows while it runs, read with xwd.
+"""The test display: engine windows found by size, screenshots read with xwd, real input driven with xdotool.
+
+`xdotool(*args)` runs one xdotool command (`xdotool("mousemove", x, y)`). `find_window(size)` gives the X id
+of the newest mapped engine window of that size, `take_screenshot(window_id)` a picture of it now.
 
 `capture_while_running(window, size, steps)` runs the window for `steps` simulation steps and, after a
 number of frames has been drawn, has `xwd` take a picture of it (the window must be mapped, so it is made without the hidden
 flag, and its size should be unique among the windows the test process has open). It returns a
 `Screenshot` whose `pixel(x, y)` gives (r, g, b) with y growing downwards.
 """
-import os
 import struct
 import subprocess
-import tempfile
 
 import orvoengine as oe
+from testkit.limits import CHILD_SECONDS
 
 TITLE = '"Orvo Engine"'
 
 
+def xdotool(*args, check=True):
+    """Runs `xdotool` with the arguments (numbers are written out); a failure raises unless `check` is
+    False."""
+    subprocess.run(["xdotool", *map(str, args)], check=check, timeout=CHILD_SECONDS)
+
+
 def _viewable(window_id):
-    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
+                          timeout=CHILD_SECONDS).stdout
     return "IsViewable" in info
 
 
 def find_window(size):
     """The X id of the newest mapped engine window of the given (width, height), or None."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True,
+                          timeout=CHILD_SECONDS).stdout
     geometry = "%dx%d+" % size
     found = []
     for line in tree.splitlines():
@@ -58,14 +68,8 @@ class Screenshot:
 
 def take_screenshot(window_id):
     """An xwd picture of the X window `window_id`, taken now."""
-    handle, path = tempfile.mkstemp(suffix=".xwd")
-    os.close(handle)
-    try:
-        subprocess.run(["xwd", "-silent", "-id", window_id, "-out", path], check=True, timeout=60)
-        with open(path, "rb") as f:
-            return Screenshot(f.read())
-    finally:
-        os.remove(path)
+    return Screenshot(subprocess.run(["xwd", "-silent", "-id", window_id], capture_output=True, check=True,
+                                     timeout=CHILD_SECONDS).stdout)
 
 
 def capture_while_running(window, size, steps=120, frames=(6, 24), delay=None):

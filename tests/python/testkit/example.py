@@ -3,9 +3,9 @@ in frames, never in time)."""
 import os
 import sys
 
-from screenshots import find_window, take_screenshot
+from testkit.screen import find_window, take_screenshot
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.join(ROOT, "examples"))
 import game as example  # noqa: E402
 
