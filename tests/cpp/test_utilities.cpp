@@ -91,7 +91,7 @@ TEST(FileToRead, AFileThatCannotBeOpenedSaysWhyItself) {
     // The reason travels with the object or the exception, never through
     // SDL's error text: what SDL last said stays as it was.
     TempDir dir;
-    const std::string missing = (dir.path / "missing.png").string();
+    const std::string missing = dir.path("missing.png");
     SDL_SetError("an earlier SDL error");
     ut::FileToRead file(missing, "image file", ut::maxSpriteFileBytes);
     EXPECT_FALSE(file.isOpen());
