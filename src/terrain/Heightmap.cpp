@@ -6,9 +6,9 @@
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
 
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 // Everything the full constructor refuses, checked before anything is built.
