@@ -36,20 +36,20 @@ void bindUnit(py::module_& m) {
         .def_property_readonly("asset", [](const Unit& u) { return u.asset; })
         .def_property_readonly("screenRect", &Unit::getScreenRect)
         .def_property(
-            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite)
+            "currentSprite", [](const Unit& u) { return u.state().currentSprite; }, &Unit::setCurrentSprite)
         .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture)
         .def_property_readonly("numSprites", &Unit::getNumSprites)
         .def_property_readonly("numTextures", &Unit::getNumTextures)
         .def_property(
-            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition)
+            "position", [](const Unit& u) { return u.state().position; }, &Unit::setPosition)
         .def_property(
-            "sizeFactor", [](const Unit& u) { return u.sizeFactor; },
+            "sizeFactor", [](const Unit& u) { return u.getSizeFactor(); },
             property::checkedSetter<Unit>(&Unit::setSizeFactor, checkSizeFactor("sizeFactor")))
         .def_property(
-            "type", [](const Unit& u) { return u.type; }, &Unit::setType)
+            "type", [](const Unit& u) { return u.getType(); }, &Unit::setType)
         .def_property(
-            "lineOfSight", [](const Unit& u) { return u.lineOfSight; },
-            property::checkedField<Unit>(&Unit::lineOfSight, checkLineOfSight))
+            "lineOfSight", [](const Unit& u) { return u.getLineOfSight(); },
+            property::checkedSetter<Unit>(&Unit::setLineOfSight, checkLineOfSight))
         .def("getVisibleUnits", &Unit::getVisibleUnits)
         .def("getTargetPosition", &Unit::getTargetPosition)
         .def("setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); })
@@ -57,31 +57,34 @@ void bindUnit(py::module_& m) {
         .def("hasReachedTarget", &Unit::hasReachedTarget)
         .def("stopMoving", &Unit::stopMoving)
         .def_property(
-            "direction", [](const Unit& u) { return u.direction; },
+            "direction", [](const Unit& u) { return u.state().direction; },
             [](Unit& u, glm::vec2 d) { u.setDirection(d); })
-        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget)
         .def_property(
-            "targetAcceptanceRadius", [](const Unit& u) { return u.targetAcceptanceRadius; },
-            property::checkedField<Unit>(&Unit::targetAcceptanceRadius,
-                                         [](float v) {
-                                             property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
-                                                                      "0 or more (a distance in world units)");
-                                         }))
+            "stopOnReachTarget", [](const Unit& u) { return u.state().stopOnReachTarget; },
+            [](Unit& u, bool value) { u.state().stopOnReachTarget = value; })
         .def_property(
-            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
+            "targetAcceptanceRadius", [](const Unit& u) { return u.state().targetAcceptanceRadius; },
+            [](Unit& u, float v) {
+                property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
+                                         "0 or more (a distance in world units)");
+                u.state().targetAcceptanceRadius = v;
+            })
+        .def_property("_orientation", &Unit::getOrientation, &Unit::setOrientation)
         .def_property(
-            "speed", [](const Unit& u) { return u.speed; },
-            property::checkedField<Unit>(&Unit::speed,
-                                         [](float v) {
-                                             property::requireNumber("speed", v,
-                                                                     "a number (world units per second; a "
-                                                                     "negative speed walks backwards)");
-                                         }))
+            "speed", [](const Unit& u) { return u.state().speed; },
+            [](Unit& u, float v) {
+                property::requireNumber("speed", v,
+                                        "a number (world units per second; a negative speed walks backwards)");
+                u.state().speed = v;
+            })
         .def_property_readonly("currentAnimationOrientation",
-                               [](const Unit& u) { return u.currentAnimationOrientation; })
+                               [](const Unit& u) { return u.state().currentAnimationOrientation; })
         .def_property(
-            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame)
-        .def_readwrite("animPaused", &Unit::animPaused)
+            "currentAnimFrame", [](const Unit& u) { return u.state().currentAnimFrame; },
+            &Unit::setCurrentAnimFrame)
+        .def_property(
+            "animPaused", [](const Unit& u) { return u.state().animPaused; },
+            [](Unit& u, bool value) { u.state().animPaused = value; })
         .def("isAnimationLoaded", &Unit::isAnimationLoaded)
         .def("startAnimation", [](Unit& u, int i) { u.startAnimation(i, 1.0f, py::object()); })
         .def("startAnimation", [](Unit& u, int i, float s) { u.startAnimation(i, s, py::object()); })
@@ -91,7 +94,7 @@ void bindUnit(py::module_& m) {
     bindDelegateAttribute(cls, "onTargetOrDirectionSet", &Unit::onTargetOrDirectionSet);
     bindDelegateAttribute(cls, "onStoppedMoving", &Unit::onStoppedMoving);
     bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported);
-    cls.def_readwrite("canBeSelected", &Unit::canBeSelected)
+    cls.def_property("canBeSelected", &Unit::getCanBeSelected, &Unit::setCanBeSelected)
         .def_property(
             "displayablePercentageValue", [](const Unit& u) { return u.displayablePercentageValue; },
             property::checkedField<Unit>(&Unit::displayablePercentageValue, [](float v) {

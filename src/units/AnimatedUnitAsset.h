@@ -35,6 +35,8 @@ public:
     // (nbDir - round(angle / (360 / nbDir))) mod nbDir; 0 faces the camera.
     // Angles outside [0, 360) wrap; a NaN or infinite angle gives 0.
     int getDirectionIndex(float angle) const;
+    // The same for a count of directions.
+    static int directionIndex(float angle, int nbDir);
 
     std::vector<float> animDurations;  // seconds, one per animation once loaded
     std::vector<int32_t> replayDelays; // milliseconds, one per asset path
