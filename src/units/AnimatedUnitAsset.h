@@ -26,6 +26,11 @@ public:
     // Frames per direction of animation i. Bad indices throw std::out_of_range
     // (as do the other per-animation getters).
     int getNbSteps(int i) const;
+    // The same without the check, for a layer the asset has (i < sprites.size()).
+    int framesPerDirection(size_t i) const {
+        const size_t count = sprites[i].size();
+        return static_cast<int>(sprites[0].size() == 1 ? count : count / 8);
+    }
     // Duration of one frame of animation i in milliseconds; an animation
     // without frames counts as one frame (its whole duration).
     int getFrameDurationMs(int i) const;

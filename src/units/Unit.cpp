@@ -457,8 +457,7 @@ bool Unit::stepAnimationQuickly(UnitState& r, int stepMs) {
     if (layer < 0 || l >= a.sprites.size() || l >= a.animDurations.size() || l >= a.replayDelays.size() ||
         stepMs < 0)
         return false;
-    const size_t directions = a.sprites[0].size() == 1 ? 1 : 8;
-    const int nbFrames = static_cast<int>(a.sprites[l].size() / directions);
+    const int nbFrames = a.framesPerDirection(l);
     if (nbFrames <= 0)
         return true; // an animation without frames has nothing to step through
     const float duration = a.animDurations[l];
@@ -580,10 +579,9 @@ void Unit::orient(UnitState& r, float cameraAngle, const DirectionSectors* secto
     if (r.currentAnimationOrientation != index)
         r.currentAnimationOrientation = index;
     const int layer = r.currentTexture();
-    const int steps =
-        layer >= 0 && static_cast<size_t>(layer) < a.sprites.size()
-            ? static_cast<int>(a.sprites[static_cast<size_t>(layer)].size() / static_cast<size_t>(directions))
-            : a.getNbSteps(layer); // (throws)
+    const int steps = layer >= 0 && static_cast<size_t>(layer) < a.sprites.size()
+                          ? a.framesPerDirection(static_cast<size_t>(layer))
+                          : a.getNbSteps(layer); // (throws)
     const int frame = std::clamp(r.currentAnimFrame, 0, std::max(steps - 1, 0));
     const int sprite = r.currentAnimationOrientation * steps + frame;
     if (sprite == r.currentSprite && layer == r.quadLayer && r.sizeFactor == r.quadSizeFactor &&
