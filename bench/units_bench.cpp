@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
         std::printf("%9s memory: sizeof(Unit) %zu bytes; heap per unit %.0f bytes once made, %.0f after a step, "
                     "a frame update and a projection\n",
                     "", sizeof(Unit), (heapMade - heapBefore) / n, (heapStepped - heapBefore) / n);
+        std::printf("%9s of which each unit's record (UnitState, in the manager's store) %zu bytes\n", "",
+                    sizeof(UnitState));
         std::printf("%9s step includes a visibility rebuild of %.1f\n", "", median(rebuild) / n);
         std::printf("%9s apart, in two passes: orientation and normals %.1f, vertex data and upload %.1f\n", "",
                     median(orient) / n, median(upload) / n);
@@ -314,13 +316,19 @@ int main(int argc, char** argv) {
             std::printf("%9s selector: select %.1f (%zu selected), getSelectableUnit %.1f (%s)\n", "",
                         median(selects) / n, selected, median(picks) / n, picked ? "found" : "none");
         }
-        // A visibility query per unit, for reference.
+        // A visibility query per unit, for reference (the median of three
+        // rounds).
         const auto units = manager->getElements();
         size_t found = 0;
-        const double queries = cpuNs([&] {
-            for (const auto& unit : units)
-                found += unit->getVisibleUnits().size();
-        });
+        std::vector<double> rounds;
+        for (int r = 0; r < 3; ++r) {
+            found = 0;
+            rounds.push_back(cpuNs([&] {
+                for (const auto& unit : units)
+                    found += unit->getVisibleUnits().size();
+            }));
+        }
+        const double queries = median(rounds);
         std::printf("%9s query: %.1f ns per unit, %.1f units seen on average\n", "", queries / n,
                     static_cast<double>(found) / n);
 

@@ -305,7 +305,7 @@ void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
         TypeVisibility* lastEntry = nullptr;
         bool haveLast = false;
         for (size_t index = 0; index < units.size(); ++index) {
-            const UnitState& unit = units[index]->state();
+            const UnitState& unit = recordOf(units[index].get(), index);
             if (!haveLast || unit.type != lastType) {
                 auto it = visibility.find(unit.type);
                 lastEntry = (it != visibility.end() && !it->second.visibleTypes.empty()) ? &it->second : nullptr;
@@ -392,7 +392,7 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
                 continue;
             for (uint32_t index : *cell) {
                 const std::shared_ptr<Unit>& unit = gridUnits[index];
-                const glm::vec2 d = unit->getPosition() - position;
+                const glm::vec2 d = recordOf(unit.get(), index).position - position;
                 if (radius2 >= d.x * d.x + d.y * d.y)
                     result.push_back(unit);
             }

@@ -102,6 +102,12 @@ public:
     // of getConsolidatedUnits()[k] for every k.
     bool layOutStore();
     UnitStore& getStore() { return store; }
+    // The record of `unit`, listed at `index` in a listing: the store's slot
+    // `index` when it holds that unit's record (the store laid out as the
+    // listing), which saves reaching it through the unit.
+    const UnitState& recordOf(const Unit* unit, size_t index) const {
+        return index < store.size() && store[index].owner == unit ? store[index] : unit->state();
+    }
 
     Heightmap& getHeightmap() const;
     const std::shared_ptr<Heightmap>& getHeightmapPointer() const { return heightmap; }

@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class AnimatedUnitAsset;
@@ -38,7 +39,6 @@ struct alignas(64) UnitState {
     float targetAcceptanceRadius = 0.5f;
     int32_t currentAnimFrame = -1;
     int32_t timeInFrame = 0;
-    float animSpeed = 1.0f;
     // The texture layer, as the float the renderer reads; the current
     // texture is its integer part.
     float layer = 0.0f;
@@ -50,6 +50,8 @@ struct alignas(64) UnitState {
     bool behindCamera = false; // set by the selector's projection
     // See orientation below.
     bool orientationPending = false;
+    // The unit whose record this is; none for a store's slot whose unit went.
+    Unit* owner = nullptr;
 
     // -- Animation timing and the unit's objects: the step, the frame -----
     // The frame length the step last computed, with what it came from: the
@@ -62,7 +64,7 @@ struct alignas(64) UnitState {
         int32_t frameMs = 0;
     };
     alignas(64) FrameLength frameLength;
-    Unit* owner = nullptr;
+    float animSpeed = 1.0f;
     UnitAsset* asset = nullptr;
     AnimatedUnitAsset* animated = nullptr; // the asset when it is animated
     float sizeFactor = 1.0f;
@@ -105,3 +107,5 @@ struct alignas(64) UnitState {
     glm::vec3 groundPosition() const { return glm::vec3(position, height); }
 };
 static_assert(sizeof(UnitState) == 256, "four cache lines");
+static_assert(offsetof(UnitState, owner) < 64 && offsetof(UnitState, position) < 64,
+              "a walk over the grid finds a unit's owner and position in one cache line");
