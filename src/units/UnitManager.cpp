@@ -385,6 +385,8 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
     const int maxI = gridCoordinate(static_cast<float>(vertices.x - 1) / c);
     const int maxJ = gridCoordinate(static_cast<float>(vertices.y - 1) / c);
     const float radius2 = radius * radius;
+    const UnitState* const slots = store.data();
+    const size_t slotCount = store.size();
     for (int i = std::max(centre.x - 1, 0); i <= std::min(centre.x + 1, maxI); ++i) {
         for (int j = std::max(centre.y - 1, 0); j <= std::min(centre.y + 1, maxJ); ++j) {
             const std::vector<uint32_t>* cell = entry.grid.find(glm::ivec2(i, j));
@@ -392,7 +394,7 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
                 continue;
             for (uint32_t index : *cell) {
                 const std::shared_ptr<Unit>& unit = gridUnits[index];
-                const glm::vec2 d = recordOf(unit.get(), index).position - position;
+                const glm::vec2 d = recordOf(unit.get(), index, slots, slotCount).position - position;
                 if (radius2 >= d.x * d.x + d.y * d.y)
                     result.push_back(unit);
             }

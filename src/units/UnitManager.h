@@ -106,7 +106,11 @@ public:
     // `index` when it holds that unit's record (the store laid out as the
     // listing), which saves reaching it through the unit.
     const UnitState& recordOf(const Unit* unit, size_t index) const {
-        return index < store.size() && store[index].owner == unit ? store[index] : unit->state();
+        return recordOf(unit, index, store.data(), store.size());
+    }
+    // The same with the store's slots and their count read beforehand.
+    static const UnitState& recordOf(const Unit* unit, size_t index, const UnitState* slots, size_t count) {
+        return index < count && slots[index].owner == unit ? slots[index] : unit->state();
     }
 
     Heightmap& getHeightmap() const;

@@ -3,12 +3,47 @@
 #include "units/Unit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
+constexpr size_t hugePage = size_t(2) << 20;
+
 // Marks of the units of a layout being made: a process-wide count, so that a
 // mark never matches that of an earlier layout of any store.
 uint64_t layoutMarks = 0;
 } // namespace
+
+void* allocateRecordMemory(size_t bytes, size_t alignment) {
+#ifdef __linux__
+    if (bytes >= hugePage) {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        if (rounded < bytes)
+            throw std::bad_alloc();
+        void* memory = std::aligned_alloc(hugePage, rounded);
+        if (!memory)
+            throw std::bad_alloc();
+        // Only advice: without huge pages the memory is the same.
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return memory;
+    }
+#endif
+    return ::operator new(bytes, std::align_val_t(alignment));
+}
+
+void releaseRecordMemory(void* memory, size_t bytes, size_t alignment) noexcept {
+#ifdef __linux__
+    if (bytes >= hugePage) {
+        std::free(memory);
+        return;
+    }
+#endif
+    ::operator delete(memory, std::align_val_t(alignment));
+}
 
 UnitStore::~UnitStore() {
     detachAll();
@@ -61,7 +96,7 @@ bool UnitStore::layOut(const std::vector<std::shared_ptr<Unit>>& units) {
             unit->store = nullptr;
         }
     }
-    std::vector<UnitState> laidOut;
+    std::vector<UnitState, RecordAllocator<UnitState>> laidOut;
     laidOut.reserve(n);
     for (const auto& unit : units)
         laidOut.push_back(*unit->record);

@@ -12,10 +12,42 @@
 // layout.
 #include "units/UnitState.h"
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 class Unit;
+
+// Memory for a store's records. A store of 2 MiB or more starts on a 2 MiB
+// boundary and asks the system for huge pages where it offers them on request:
+// a walk, and above all the visibility query's scattered reads, then miss the
+// address translation caches far less often. Smaller stores are allocated as
+// usual.
+void* allocateRecordMemory(size_t bytes, size_t alignment);
+void releaseRecordMemory(void* memory, size_t bytes, size_t alignment) noexcept;
+
+template <class T>
+struct RecordAllocator {
+    using value_type = T;
+    RecordAllocator() = default;
+    template <class U>
+    RecordAllocator(const RecordAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateRecordMemory(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* memory, size_t n) noexcept { releaseRecordMemory(memory, n * sizeof(T), alignof(T)); }
+    template <class U>
+    bool operator==(const RecordAllocator<U>&) const noexcept {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const RecordAllocator<U>&) const noexcept {
+        return false;
+    }
+};
 
 class UnitStore {
 public:
@@ -33,6 +65,7 @@ public:
     void detachAll();
 
     size_t size() const { return states.size(); }
+    const UnitState* data() const { return states.data(); }
     UnitState& operator[](size_t k) { return states[k]; }
     const UnitState& operator[](size_t k) const { return states[k]; }
 
@@ -55,6 +88,6 @@ public:
     void forget(UnitState* record) { record->owner = nullptr; }
 
 private:
-    std::vector<UnitState> states;
+    std::vector<UnitState, RecordAllocator<UnitState>> states;
     int walks = 0;
 };
