@@ -29,7 +29,11 @@ void bindHeightmapCamera(py::module_& m) {
                 camera.setLockedTarget(std::static_pointer_cast<TargetInterface>(unit));
             })
         .def_property("aim2DPosition", &HeightmapCamera::getAim2DPosition, &HeightmapCamera::setAim2DPosition)
-        .def_readwrite("additionalHeight", &HeightmapCamera::additionalHeight)
+        .def_property(
+            "additionalHeight", [](const HeightmapCamera& c) { return c.additionalHeight; },
+            property::checkedField<HeightmapCamera>(
+                &HeightmapCamera::additionalHeight,
+                [](float v) { property::requireFinite("additionalHeight", v, "a finite height in world units"); }))
         .def_readwrite("followTerrainHeight", &HeightmapCamera::followTerrainHeight)
         .def_property("radius", &HeightmapCamera::getRadius,
                       property::checkedSetter<HeightmapCamera>(&HeightmapCamera::setRadius,

@@ -19,10 +19,12 @@
 #include <pybind11/stl_bind.h>
 
 namespace {
-// Sprite pixels to world units: a negative factor would turn a sprite upside down.
+// Sprite pixels to world units: a negative factor would turn a sprite upside
+// down, an infinite one give its quad no finite corner.
 auto checkSizeFactor(const char* name) {
-    return
-        [name](float v) { property::requireAtLeast(name, v, 0.0f, "0 or more (world units per sprite pixel)"); };
+    return [name](float v) {
+        property::requireFiniteAtLeast(name, v, 0.0f, "a finite number, 0 or more (world units per sprite pixel)");
+    };
 }
 
 void checkLineOfSight(float v) {
@@ -68,14 +70,19 @@ void bindUnit(py::module_& m) {
                                                                       "0 or more (a distance in world units)");
                                          }))
         .def_property(
-            "_orientation", [](const Unit& u) { return u._orientation; }, &Unit::setOrientation)
+            "_orientation", [](const Unit& u) { return u._orientation; },
+            property::checkedSetter<Unit>(
+                &Unit::setOrientation,
+                [](float v) { property::requireFinite("_orientation", v, "a finite angle in degrees"); }))
+        // An infinite speed would step a unit to no position at all (infinity
+        // times a direction's 0).
         .def_property(
             "speed", [](const Unit& u) { return u.speed; },
             property::checkedField<Unit>(&Unit::speed,
                                          [](float v) {
-                                             property::requireNumber("speed", v,
-                                                                     "a number (world units per second; a "
-                                                                     "negative speed walks backwards)");
+                                             property::requireFinite("speed", v,
+                                                                     "a finite number (world units per second; "
+                                                                     "a negative speed walks backwards)");
                                          }))
         .def_property_readonly("currentAnimationOrientation",
                                [](const Unit& u) { return u.currentAnimationOrientation; })
@@ -95,8 +102,8 @@ void bindUnit(py::module_& m) {
         .def_property(
             "displayablePercentageValue", [](const Unit& u) { return u.displayablePercentageValue; },
             property::checkedField<Unit>(&Unit::displayablePercentageValue, [](float v) {
-                property::requireNumber("displayablePercentageValue", v,
-                                        "a number (the gauge's fill in percent, not clamped)");
+                property::requireFinite("displayablePercentageValue", v,
+                                        "a finite number (the gauge's fill in percent, not clamped)");
             }));
     defVectorView(cls, "displayableValueColor", &Unit::displayableValueColor);
     cls.def_readwrite("shouldDisplayGauge", &Unit::shouldDisplayGauge)

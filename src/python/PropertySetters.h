@@ -29,6 +29,8 @@ void requireNumber(const char* name, float value, const char* accepted);
 void requireFinite(const char* name, float value, const char* accepted);
 // At least `minimum` (NaN refused).
 void requireAtLeast(const char* name, float value, float minimum, const char* accepted);
+// Finite and at least `minimum`.
+void requireFiniteAtLeast(const char* name, float value, float minimum, const char* accepted);
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted);
 
 // A setter of the bound class Owner for its `field` (which may belong to a

@@ -57,15 +57,17 @@ class SettingsTest(ContextTestCase):
             (w.window, "simulationStepTime", [0, -16], [1, 16]),
             (w.window, "simulationSpeedFactor", [-1.0, -1e-9, NAN], [0.0, 0.5, 4.0, INF]),
             (w.window, "minFPSForAcceleratedSim", [NAN], [-1.0, 0.0, 30.0, INF]),
-            (w.unit, "speed", [NAN], [-2.0, 0.0, 3.5]),
+            (w.unit, "speed", [NAN, INF, -INF], [-2.0, 0.0, 3.5]),
             (w.unit, "targetAcceptanceRadius", [-0.5, NAN], [0.0, 2.0]),
-            (w.unit, "sizeFactor", [-0.1, NAN], [0.0, 0.05]),
+            (w.unit, "sizeFactor", [-0.1, NAN, INF], [0.0, 0.05]),
             (w.unit, "lineOfSight", [-1.0, NAN], [0.0, 8.0]),
-            (w.unit, "displayablePercentageValue", [NAN], [-20.0, 50.0, 150.0]),
-            (w.units, "baseUnitSizeFactor", [-1.0, NAN], [0.0, 0.1]),
+            (w.unit, "displayablePercentageValue", [NAN, INF, -INF], [-20.0, 50.0, 150.0]),
+            (w.unit, "_orientation", [NAN, INF, -INF], [0.0, 45.0, 359.5]),
+            (w.units, "baseUnitSizeFactor", [-1.0, NAN, INF], [0.0, 0.1]),
             (w.camera, "radius", [NAN, INF, -INF], [-3.0, 0.0, 15.0]),
             (w.camera, "theta", [NAN, INF], [-90.0, 720.0]),
             (w.camera, "phi", [NAN, -INF], [0.0, 60.0, -30.0]),
+            (w.camera, "additionalHeight", [NAN, INF], [-2.0, 0.0, 3.5]),
         ]
         for target, name, refused, accepted in cases:
             for value in refused:
@@ -128,6 +130,11 @@ class WrongTypeTest(ContextTestCase):
                 (w.window, "paused", "yes", "paused: expected bool, got str"),
                 (w.camera, "lockedOnUnit", w.asset, "lockedOnUnit: expected Unit, got UnitAsset"),
                 (w.terrain, "originOffset", oe.Vec2(1, 2), "originOffset: expected Vec3, got Vec2"),
+                # An int beyond what a number property holds is said to be so.
+                (w.window, "simulationStepTime", 2 ** 40,
+                 "simulationStepTime: expected int, got an int out of range (1099511627776)"),
+                (w.unit, "type", -2 ** 31 - 1, "type: expected int, got an int out of range (-2147483649)"),
+                (w.unit, "speed", 10 ** 400, "speed: expected float, got an int out of range"),
             ]
             for target, name, value, message in cases:
                 with self.subTest(property=name):
