@@ -110,18 +110,15 @@ void fuzzImageFormat(const uint8_t* data, size_t size) {
 }
 
 // The file the file readers read, holding the input; removed when the
-// fuzzer ends.
-const std::string& inputFile() {
-    static const std::string path = "/tmp/orvo_fuzz_asset_" + std::to_string(getpid());
-    return path;
-}
+// fuzzer ends (a plain array, which no destructor empties before that).
+char inputFile[64];
 
 void removeInputFile() {
-    std::remove(inputFile().c_str());
+    std::remove(inputFile);
 }
 
 std::string fileOf(const uint8_t* data, size_t size) {
-    const std::string& path = inputFile();
+    const std::string path = inputFile;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return std::string();
@@ -175,6 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SDL_LogSetOutputFunction(quiet, nullptr);
     setenv("ORVO_SOURCE_PATH", ORVO_FUZZ_SOURCE_DIR, 0);
     ensureSLPPalettes();
+    std::snprintf(inputFile, sizeof inputFile, "/tmp/orvo_fuzz_asset_%ld", static_cast<long>(getpid()));
     std::atexit(removeInputFile);
     return 0;
 }
