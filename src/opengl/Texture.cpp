@@ -53,8 +53,9 @@ Texture::Texture() {
     glGenTextures(1, &id);
 }
 
+// A load that fails leaves through ~Texture, which releases the name: the
+// object is whole once the constructor it delegates to has run.
 Texture::Texture(const std::string& path) : Texture() {
-    auto release = ut::onFailure([this] { glDeleteTextures(1, &id); });
     loadFromFile(path);
 }
 
