@@ -16,8 +16,9 @@
 void bindHeightmap(py::module_& m) {
     py::class_<Heightmap, Component, std::shared_ptr<Heightmap>>(
         m, "Heightmap",
-        "The terrain, a component, a grid of cells with a height and a colour per vertex and a texture id and a "
-        "walkable flag per cell. Grid (x, y) is world (x, y); arrays are flat lists, x-major.",
+        "The terrain, a component of the window. A grid of cells with a height and a colour per vertex and a "
+        "texture id and a walkable flag per cell; grid (x, y) is world (x, y), and arrays are flat lists, "
+        "x-major.",
         collectable<Heightmap>())
         .def(py::init([](const std::shared_ptr<Window>& window, glm::ivec2 nbCells) {
                  return std::make_shared<Heightmap>(nbCells, window);

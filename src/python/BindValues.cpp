@@ -211,8 +211,8 @@ void bindVectorFunctions(py::module_& m) {
     info(OrientedAngle).overloads = {argumentList({v2, v2}), argumentList({v3, v3, v3})};
     // What each overload computes, in single precision (one text per vector size).
     auto sameForEachSize = [](const char* text) { return std::vector<std::string>(3, text); };
-    info(Length).texts = sameForEachSize("Returns the length of the Vec arg0.");
-    info(Length2).texts = sameForEachSize("Returns the squared length of the Vec arg0 (no square root).");
+    info(Length).texts = sameForEachSize("Returns the length of arg0.");
+    info(Length2).texts = sameForEachSize("Returns the squared length of arg0 (no square root).");
     info(Distance).texts = sameForEachSize("Returns the distance between the points arg0 and arg1.");
     info(Distance2).texts = sameForEachSize("Returns the squared distance between the points arg0 and arg1.");
     info(Dot).texts = sameForEachSize("Returns the dot product of arg0 and arg1.");

@@ -594,7 +594,9 @@ struct VectorClass {
                            : std::is_signed<T>::value ? "signed 32-bit int"
                                                       : "unsigned 32-bit int";
         static const char* componentNames[] = {"x, y", "x, y, z", "x, y, z, w"};
-        classDoc = "A vector of " + std::to_string(N) + " " + kind + " components " + componentNames[N - 2] +
+        static const char* counts[] = {"two", "three", "four"};
+        classDoc = std::string("A vector of ") + counts[N - 2] + " " + kind + " components " +
+                   componentNames[N - 2] +
                    (isFloat ? " (positions, sizes, directions, colours)" : " (pixels, cells, rectangles)") +
                    "; compared by value, unhashable, computed with + - * /.";
         static const char* ordinals[] = {"first", "second", "third", "fourth"};
@@ -610,9 +612,11 @@ struct VectorClass {
             overloadList += "    " + std::to_string(i) + ". " + self + "(" + constructorArgs(kinds) + ")\n";
             ++i;
         }
+        V example;
+        for (glm::length_t c = 0; c < N; ++c)
+            example[c] = T(c + 1);
         docs[1] = documented(signature("__repr__", "", "str"),
-                             std::string("Returns the text form, such as ") +
-                                 (isFloat ? "vec2(1.000000, 2.500000)." : "ivec2(1, 2)."));
+                             "Returns the text form, such as " + vectorRepr(example) + ".");
         docs[2] = documented(signature("__eq__", vector.c_str(), "bool"),
                              "Returns True when every component equals that of arg0.");
         docs[3] = documented(signature("__add__", vector.c_str(), self.c_str()),

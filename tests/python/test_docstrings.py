@@ -75,10 +75,17 @@ class DocstringTest(unittest.TestCase):
         self.assertEqual(missing, [], "these members have no docstring beyond their signature")
         self.assertGreater(checked, 300)
 
-    def test_properties_say_their_type_first(self):
-        wrong = ["%s: %r" % (name, member.__doc__) for name, member in members()
-                 if isinstance(member, property) and not PROPERTY_TYPE.match(member.__doc__ or "")]
-        self.assertEqual(wrong, [])
+    def test_properties_say_their_type_first_and_whether_they_are_read_only(self):
+        wrong = []
+        for name, member in members():
+            if not isinstance(member, property):
+                continue
+            doc = member.__doc__ or ""
+            if not PROPERTY_TYPE.match(doc):
+                wrong.append("%s: no type first in %r" % (name, doc))
+            if ("read-only" in doc.split(". ")[0]) != (member.fset is None):
+                wrong.append("%s: %s, but %r" % (name, "no setter" if member.fset is None else "a setter", doc))
+        self.assertEqual(wrong, [], "\n".join(wrong))
 
     def test_every_argument_is_named_in_its_text(self):
         # An overload whose text begins with "As ..." may leave the arguments described in an earlier
