@@ -63,9 +63,10 @@ void bindManagedElement(py::module_& m) {
              "Takes the element out of its manager at the manager's next walk and lets go of its Python object; "
              "a second call does nothing.")
         .def("isDeleted", &ManagedElement::isDeleted, "Returns True once delete() has been called.")
-        .def_property_readonly("window", &ManagedElement::getWindow,
-                               "Window_, read-only. The window of the element's manager (RuntimeError when the "
-                               "manager is no component of a window).")
+        .def_property_readonly(
+            "window", &ManagedElement::getWindow,
+            "Window_ or None, read-only. The window the element belongs to, through its manager "
+            "(RuntimeError when no component manages it).")
         .def_property_readonly("manager", &ManagedElement::getManager,
                                "Manager or None, read-only. The manager that lists the element, None once it is "
                                "gone.");
@@ -212,8 +213,8 @@ void bindTimer(py::module_& m) {
         collectable<Timer>())
         .def(py::init<>(), "Makes an inactive timer (no callback).")
         .def(py::init<py::function, float, bool, bool>(),
-             "Makes a timer calling arg0 every arg1 seconds; arg2 True repeats it, arg3 True counts real time "
-             "instead of simulated time.")
+             "Makes a timer calling arg0 after arg1 seconds (again and again when arg2 is True), in real time "
+             "when arg3 is True, else in simulated time; schedule it with addTimer.")
         .def_property(
             "callback",
             [](const Timer& timer) {
