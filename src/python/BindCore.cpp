@@ -292,8 +292,14 @@ void bindEventManager(py::module_& m) {
             },
             "Offers the SDL_Event arg1 of window arg0 to the UI and the listeners; returns True when one took it "
             "(a subclass may override it).")
-        .def_readwrite("maxDistanceForClick", &EventManager::maxDistanceForClick,
-                       "float, pixels at 96 DPI. How far a press may move and still be a click (20 by default).")
+        .def_property(
+            "maxDistanceForClick", [](const EventManager& e) { return e.maxDistanceForClick; },
+            property::checkedField<EventManager>(&EventManager::maxDistanceForClick,
+                                                 [](float v) {
+                                                     property::requireAtLeast("maxDistanceForClick", v, 0.0f,
+                                                                              "0 or more (pixels at 96 DPI)");
+                                                 }),
+            "float, pixels at 96 DPI. How far a press may move and still be a click (20 by default).")
         .def_readwrite("longClickTimeout", &EventManager::longClickTimeout,
                        "int, milliseconds. A press held longer is a long click, not a click (500 by default).");
 

@@ -2,6 +2,7 @@
 
 #include "core/Window.h"
 #include "python/Collectable.h"
+#include "python/PropertySetters.h"
 #include "python/PythonFilter.h"
 #include "python/VectorView.h"
 #include "terrain/HeightmapCamera.h"
@@ -44,8 +45,13 @@ void bindUnitSelector(py::module_& m) {
         .def("deleteOneInSelection", &UnitSelector::deleteOneInSelection, "Deletes the first selected unit.")
         .def("goBackToSelection", &UnitSelector::goBackToSelection,
              "Aims the HeightmapCamera arg0 at the mean position of the selected units.")
-        .def("moveSelection", &UnitSelector::moveSelection,
-             "Sends every selected unit to the world point arg0 (Vec2), as setTarget does.")
+        .def(
+            "moveSelection",
+            [](UnitSelector& selector, glm::vec2 point) {
+                property::requireFinite("moveSelection", point, "a finite point (world units)");
+                selector.moveSelection(point);
+            },
+            "Sends every selected unit to the world point arg0 (Vec2), as setTarget does.")
         .def_property_readonly("selection", &UnitSelector::getSelection,
                                "list of Unit, read-only. A new list of the selected units that live and are "
                                "selectable, in selection order.");

@@ -27,6 +27,11 @@ auto checkSizeFactor(const char* name) {
     };
 }
 
+// A point that can only be a mistake: it would put a unit nowhere on the map.
+void checkPoint(const char* name, glm::vec2 p) {
+    property::requireFinite(name, p, "a finite point (world units)");
+}
+
 void checkLineOfSight(float v) {
     property::requireAtLeast("lineOfSight", v, 0.0f, "0 or more (a distance in world units)");
 }
@@ -38,7 +43,11 @@ void bindUnit(py::module_& m) {
         "A unit on the terrain, drawn as a sprite of its asset; it moves towards a target or in a direction at "
         "its speed, each simulation step, and plays animations.",
         collectable<Unit>());
-    cls.def(py::init<std::shared_ptr<UnitManager>, std::shared_ptr<UnitAsset>, glm::vec2>(),
+    cls.def(py::init([](const std::shared_ptr<UnitManager>& manager, std::shared_ptr<UnitAsset> asset,
+                        glm::vec2 position) {
+                checkPoint("position", position);
+                return std::make_shared<Unit>(manager, std::move(asset), position);
+            }),
             "Makes a unit of the UnitManager arg0 with the UnitAsset arg1 at the world point arg2 (use "
             "units.create(cls, asset, position)).")
         .def_property_readonly(
@@ -56,7 +65,8 @@ void bindUnit(py::module_& m) {
         .def_property_readonly("numTextures", &Unit::getNumTextures,
                                "int, read-only. The number of textures of the asset, one per asset path.")
         .def_property(
-            "position", [](const Unit& u) { return u.position; }, &Unit::setPosition,
+            "position", [](const Unit& u) { return u.position; },
+            property::checkedSetter<Unit>(&Unit::setPosition, [](glm::vec2 p) { checkPoint("position", p); }),
             "Vec2, world units. Where the unit stands; setting it puts the unit there at the ground's height.")
         .def_property(
             "sizeFactor", [](const Unit& u) { return u.sizeFactor; },
@@ -77,7 +87,11 @@ void bindUnit(py::module_& m) {
         .def("getTargetPosition", &Unit::getTargetPosition,
              "Returns the target's position (Vec2, world units); RuntimeError without a target.")
         .def(
-            "setTarget", [](Unit& u, glm::vec2 p) { u.setTarget(p); },
+            "setTarget",
+            [](Unit& u, glm::vec2 p) {
+                checkPoint("setTarget", p);
+                u.setTarget(p);
+            },
             "Heads for the world point arg0 (Vec2) and stops within targetAcceptanceRadius; moves once speed is "
             "above 0.")
         .def(
@@ -89,7 +103,10 @@ void bindUnit(py::module_& m) {
              "Sets speed to 0 (direction and target stay) and broadcasts onStoppedMoving.")
         .def_property(
             "direction", [](const Unit& u) { return u.direction; },
-            [](Unit& u, glm::vec2 d) { u.setDirection(d); },
+            [](Unit& u, glm::vec2 d) {
+                property::requireFinite("direction", d, "finite (a direction, (0, 0) for none)");
+                u.setDirection(d);
+            },
             "Vec2. The unit length direction of motion, (0, 0) for none; setting it drops the target.")
         .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget,
                        "bool. True stops the unit once within targetAcceptanceRadius of its target.")

@@ -1,6 +1,7 @@
 #include "python/PropertySetters.h"
 
 #include "core/ManagedElement.h"
+#include "values/Vectors.h"
 
 #include <cmath>
 #include <cstdio>
@@ -256,6 +257,11 @@ void requireFiniteAtLeast(const char* name, float value, float minimum, const ch
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted) {
     if (value < minimum)
         refuse(name, accepted, std::to_string(value));
+}
+
+void requireFinite(const char* name, glm::vec2 value, const char* accepted) {
+    if (!(std::isfinite(value.x) && std::isfinite(value.y)))
+        refuse(name, accepted, vectorRepr(value));
 }
 
 } // namespace property

@@ -87,6 +87,41 @@ class SettingsTest(ContextTestCase):
         with self.assertRaisesRegex(ValueError, "^lineOfSight must be 0 or more"):
             w.units.setVisibleTypes(0, [1], -4.0)
 
+    def test_points_and_click_distances_that_can_only_be_mistakes(self):
+        w = self.world
+        events = w.window.create(oe.EventManager_)
+        selector = w.window.create(oe.UnitSelector, w.units)
+        w.unit.setTarget(oe.Vec2(6, 6))
+        # (name in the message, call, argument)
+        calls = [
+            ("position", lambda p: setattr(w.unit, "position", p)),
+            ("direction", lambda p: setattr(w.unit, "direction", p)),
+            ("setTarget", w.unit.setTarget),
+            ("moveSelection", selector.moveSelection),
+            ("position", lambda p: w.units.create(oe.Unit, w.asset, p)),
+        ]
+        for name, call in calls:
+            for point in (oe.Vec2(NAN, 1), oe.Vec2(2, INF), oe.Vec2(-INF, NAN)):
+                with self.subTest(call=name, point=point):
+                    count = len(w.units.getElements())
+                    with self.assertRaises(ValueError) as caught:
+                        call(point)
+                    message = str(caught.exception)
+                    self.assertTrue(message.startswith(name + " must be "), message)
+                    self.assertTrue(message.endswith(", got " + repr(point)), message)
+                    self.assertEqual(len(w.units.getElements()), count)
+        # Nothing changed: the unit stands where it stood and still heads for its target.
+        self.assertEqual((w.unit.position.x, w.unit.position.y), (4, 4))
+        self.assertEqual((w.unit.getTargetPosition().x, w.unit.getTargetPosition().y), (6, 6))
+        # A click distance is a length: NaN or a negative one would make every click a drag.
+        for value in (NAN, -1.0):
+            with self.subTest(maxDistanceForClick=value):
+                with self.assertRaisesRegex(ValueError, "^maxDistanceForClick must be 0 or more"):
+                    events.maxDistanceForClick = value
+        self.assertEqual(events.maxDistanceForClick, 20.0)
+        events.maxDistanceForClick = 0.0
+        self.assertEqual(events.maxDistanceForClick, 0.0)
+
     def test_the_messages_give_the_accepted_range(self):
         w = self.world
         with self.assertRaises(ValueError) as caught:
