@@ -188,7 +188,7 @@ def delegate_kept_by_its_owner(game):
 
 
 def readme_plot(game):
-    # The README's second script, as a round of a game.
+    # The README's Example 7 (the squad with a plot), as a round of a game.
     window = scene(game)
     ui = window.create(oe.UIManager_)
     plot = ui.create(oe.Plot, "Moving units")
