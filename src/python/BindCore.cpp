@@ -40,12 +40,27 @@ void bindComponent(py::module_& m) {
     py::class_<Component, ManagedElement, std::shared_ptr<Component>>(m, "Component", collectable<Component>());
 }
 
+namespace {
+// A manager's Python object, made when it has none any more (a unit manager
+// that only a unit selector holds). The binding layer makes it with the
+// pointer it is given, as the manager's own class: a manager that is a
+// component is given through Component, its first base as the window's
+// list gives it; through ManagerBase, a later base of those managers, the
+// new object would hold a pointer into the middle of its manager.
+py::object managerObject(const std::shared_ptr<ManagerBase>& manager) {
+    if (auto component = std::dynamic_pointer_cast<Component>(manager))
+        return py::cast(component);
+    return py::cast(manager);
+}
+} // namespace
+
 void bindManagedElement(py::module_& m) {
     py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(m, "ManagedElement", collectable<ManagedElement>())
         .def("delete", &ManagedElement::deleteElement)
         .def("isDeleted", &ManagedElement::isDeleted)
         .def_property_readonly("window", &ManagedElement::getWindow)
-        .def_property_readonly("manager", &ManagedElement::getManager);
+        .def_property_readonly("manager",
+                               [](const ManagedElement& element) { return managerObject(element.getManager()); });
 }
 
 void bindTestManagedElement(py::module_& m) {
