@@ -55,6 +55,20 @@ void bindComponent(py::module_& m) {
         collectable<Component>());
 }
 
+namespace {
+// A manager's Python object, made when it has none any more (a unit manager
+// that only a unit selector holds). The binding layer makes it with the
+// pointer it is given, as the manager's own class: a manager that is a
+// component is given through Component, its first base as the window's
+// list gives it; through ManagerBase, a later base of those managers, the
+// new object would hold a pointer into the middle of its manager.
+py::object managerObject(const std::shared_ptr<ManagerBase>& manager) {
+    if (auto component = std::dynamic_pointer_cast<Component>(manager))
+        return py::cast(component);
+    return py::cast(manager);
+}
+} // namespace
+
 void bindManagedElement(py::module_& m) {
     py::class_<ManagedElement, std::shared_ptr<ManagedElement>>(
         m, "ManagedElement", "The base of everything a manager lists (components, listeners, units, UI elements).",
@@ -67,9 +81,9 @@ void bindManagedElement(py::module_& m) {
             "window", &ManagedElement::getWindow,
             "Window_ or None, read-only. The window the element belongs to, through its manager "
             "(RuntimeError when no component manages it).")
-        .def_property_readonly("manager", &ManagedElement::getManager,
-                               "Manager or None, read-only. The manager that lists the element, None once it is "
-                               "gone.");
+        .def_property_readonly(
+            "manager", [](const ManagedElement& element) { return managerObject(element.getManager()); },
+            "Manager or None, read-only. The manager that lists the element, None once it is gone.");
 }
 
 void bindTestManagedElement(py::module_& m) {

@@ -87,6 +87,20 @@ void Unit::deleteElement() {
     ManagedElement::deleteElement();
 }
 
+bool Unit::holdsWhatItFollows() const {
+    return isListed() && !isDeleted();
+}
+
+void Unit::holdWhatItFollows() {
+    if (target || !holdsWhatItFollows())
+        return;
+    std::shared_ptr<TargetInterface> followed = releasedTarget.lock();
+    if (followed && followed.get() != static_cast<TargetInterface*>(this)) {
+        target = std::move(followed);
+        releasedTarget.reset();
+    }
+}
+
 void Unit::visitHeldObjects(ScriptVisitor& visit) const {
     onTargetOrDirectionSet.visitHeldObjects(visit);
     onStoppedMoving.visitHeldObjects(visit);
@@ -214,14 +228,12 @@ void Unit::setTarget(glm::vec2 point) {
 
 void Unit::setTarget(const std::shared_ptr<Unit>& unit) {
     std::shared_ptr<TargetInterface> followed = std::static_pointer_cast<TargetInterface>(unit);
-    // A deleted unit only refers to what it follows (two that follow each
-    // other would keep each other for good), and a unit never holds itself.
-    if (isDeleted() || unit.get() == this) {
-        target.reset();
-        releasedTarget = followed;
-    } else {
+    if (holdsWhatItFollows() && unit.get() != this) {
         target = followed;
         releasedTarget.reset();
+    } else {
+        target.reset();
+        releasedTarget = followed;
     }
     stopOnReachTarget = false;
     if (followed)

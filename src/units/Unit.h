@@ -62,10 +62,13 @@ public:
     void setType(int t);
     void setOrientation(float degrees);
     void applyDirection(glm::vec2 v);
-    // A live unit holds the unit it follows; a deleted one (the call comes
-    // from a script or a callback) and a unit that follows itself only refer
-    // to it, see releasedTarget.
+    // A listed unit that is not deleted holds the unit it follows; any other
+    // (one made with its constructor and not listed yet, a deleted one) and a
+    // unit that follows itself only refer to it, see releasedTarget.
     void setTarget(const std::shared_ptr<Unit>& unit);
+    // Called by the manager once it lists the unit: the unit it followed
+    // before, and still refers to, is held from now on.
+    void holdWhatItFollows();
     void stopMoving();
     bool hasReachedTarget() const;
     glm::vec2 getTargetPosition() const;
@@ -103,10 +106,12 @@ public:
     std::shared_ptr<UnitAsset> asset;
     std::shared_ptr<AnimatedUnitAsset> animatedAsset;
     // What the unit heads for: a point it owns, or an element it follows
-    // (another unit), held while this unit is live. Deletion hands
-    // a followed element over to releasedTarget, so that a deleted unit keeps
-    // no other element alive (two units that follow each other would keep
-    // each other for good); currentTarget() reads either.
+    // (another unit), held from the unit's listing to its deletion. Deletion
+    // hands a followed element over to releasedTarget, so that a deleted unit
+    // keeps no other element alive, and a unit no manager lists never holds
+    // one: two units that follow each other would keep each other for good
+    // (a manager that goes deletes the units it lists, which breaks such a
+    // ring of listed units). currentTarget() reads either.
     std::shared_ptr<TargetInterface> target;
     glm::vec2 position{0.0f, 0.0f};
     glm::vec2 direction{0.0f, 0.0f};
@@ -159,6 +164,8 @@ public:
 private:
     // The element the unit follows without keeping it alive (see target).
     std::weak_ptr<TargetInterface> releasedTarget;
+    // Listed and not deleted: a followed unit is held, not only referred to.
+    bool holdsWhatItFollows() const;
     // What the quad was last built from, so that the per-frame update skips
     // rebuilding an unchanged sprite.
     int quadLayer = -1;

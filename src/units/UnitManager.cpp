@@ -134,6 +134,7 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
     if (!asset->isLoaded())
         asset->load();
     std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(cls), std::move(args));
+    unit->holdWhatItFollows();
     auto entry = visibility.find(unit->type);
     if (entry != visibility.end() && !entry->second.visibleTypes.empty() &&
         unit->lineOfSight > entry->second.cellSize)

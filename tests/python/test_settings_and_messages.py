@@ -34,10 +34,6 @@ class World:
         self.camera = oe.HeightmapCamera(self.terrain)
 
     def release(self):
-        for element in self.units.getElements():
-            element.delete()
-        for element in self.window.getElements():
-            element.delete()
         self.__dict__.clear()
 
 
