@@ -10,6 +10,7 @@ import sys
 import unittest
 
 import orvoengine as oe
+from testkit import docs
 from testkit.cases import ContextTestCase
 from testkit.screen import find_window, xdotool
 
@@ -134,9 +135,7 @@ def first(seen, kind, **fields):
 class ReadmeAgreementTest(unittest.TestCase):
     def readme_layout(self):
         """(kind, offset, format) of every field the README's event tables give, one per value."""
-        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
-            text = f.read()
-        section = text.split("### What an event holds", 1)[1].split("\n### ", 1)[0]
+        section = docs.section(docs.read("README.md"), "What an event holds")
         found = set()
         for row in re.findall(r"^\|(.+)\|$", section, flags=re.M):
             cells = [c.strip() for c in row.split("|")]

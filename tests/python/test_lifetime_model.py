@@ -10,7 +10,6 @@ import ctypes
 import gc
 import io
 import os
-import re
 import struct
 import sys
 import tempfile
@@ -22,6 +21,7 @@ import weakref
 import make_textures
 import orvoengine as oe
 
+from testkit import docs
 from testkit.cases import HIDDEN, ContextTestCase, FolderTestCase
 from testkit.children import run_child
 from testkit.screen import capture_while_running
@@ -307,11 +307,9 @@ class CyclesThroughTheEngineTest(FolderTestCase):
         self.assertGreater(len(ticks), 0)
         self.assertEqual([[r() for r in round_] for round_ in rounds], [[None, None, None]] * 3)
 
-    def test_the_readmes_second_script_played_once_per_round_goes(self):
-        # As written in the README, wrapped in a function: its plot timer's lambda uses the window.
-        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
-            blocks = re.findall(r"^```python\n(.*?)^```", f.read(), flags=re.S | re.M)
-        script, = [b for b in blocks if '"Moving units"' in b]
+    def test_the_readmes_squad_example_played_once_per_round_goes(self):
+        # The README's Example 7 as written, wrapped in a function: its plot timer's lambda uses the window.
+        script, = [b for b in docs.blocks(docs.read("README.md"), "python") if '"Moving units"' in b]
         self.assertIn("window.run(300)\n", script)
         script = script.replace("window.run(300)\n", "window.run(30)\n")
         source = "def play():\n" + textwrap.indent(script, "    ") + (
