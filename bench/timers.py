@@ -58,7 +58,6 @@ def main():
     print("timers added and cancelled: %d over %d steps" % (done[0], args.steps))
     print("resident memory before: %.1f MB, after: %.1f MB" % (before / 1e6, after / 1e6))
     print("growth per timer: %.1f bytes" % ((after - before) / max(done[0], 1)))
-    timers.delete()
     del timers, window
     gc.collect()
     del context

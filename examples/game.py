@@ -20,6 +20,9 @@ Each subsystem shows up once, in the function or class named after its job:
 - Game.edit_ground: the heightmap selector;
 - HelpPanel and Game.make_ui: markdown, image buttons, plot, frame rate.
 
+Events are read with examples/events.py, a helper that names the fields of the
+SDL events a listener receives and the key codes; copy it next to your own game.
+
 The game is also a module: tests/python/test_game_input.py builds a Game, plays
 it through real mouse and keyboard input and reads its objects.
 """
@@ -30,11 +33,12 @@ import os
 import random
 import shutil
 import signal
-import struct
 import sys
 import tempfile
 
 import orvoengine as oe
+
+import events  # examples/events.py, next to this file: the events' fields by name, the key codes
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -43,23 +47,8 @@ import make_textures  # noqa: E402
 import make_unit_sprites  # noqa: E402
 import slp_writer  # noqa: E402
 
-# SDL event types and codes; PlayerInput reads the events' fields at their byte offsets.
-SDL_QUIT, SDL_WINDOWEVENT = 256, 512
-SDL_KEYDOWN, SDL_KEYUP = 768, 769
-SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL = 1024, 1025, 1027
-SDL_WINDOWEVENT_LEAVE = 11
-BUTTON_RIGHT = 3
-
-
-def key(name):
-    """SDL key code of a printable key, e.g. key("q")."""
-    return ord(name)
-
-
-K_ESCAPE, K_TAB = 27, 9
-K_RIGHT, K_LEFT, K_DOWN, K_UP = 0x4000004F, 0x40000050, 0x40000051, 0x40000052
-K_LSHIFT, K_RSHIFT = 0x400000E1, 0x400000E5
-REPEATING_KEYS = {key("r"), key("f")}  # held down, they go on raising or lowering
+# Held down, these keys go on raising or lowering (the others act once per press).
+REPEATING_KEYS = {events.K_r, events.K_f}
 
 # The help panel, top to bottom: the keys of both modes, then each button
 # with what it does and the keys of its mode under it. Everything a script
@@ -91,7 +80,7 @@ MAP_CELLS = (64, 64)
 VILLAGERS = 30
 VILLAGER_TUNIC = "earth"  # a colour family of the standard palette: the villagers are no player's
 SQUAD = [(1.0, 0.0), (3.0, 0.0), (5.0, 0.0), (2.0, 1.6), (4.0, 1.6)]  # from the map's centre, rightwards
-WALK, IDLE = 0, 1  # the animations of the unit asset
+WALK, IDLE = 0, 1  # the animations of the unit asset: the index of each one's file in its paths
 RAISE_STEP = 0.5   # height change of one R or F press
 PAINT = oe.Color(200, 180, 120, 255)
 FRAME_COLOUR = oe.Color(255, 255, 255, 90)
@@ -165,7 +154,8 @@ def terrain_height(x, y):
 
 def build_terrain(window, folder):
     nx, ny = MAP_CELLS
-    heights = [terrain_height(x, y) for x in range(nx + 1) for y in range(ny + 1)]  # x-major
+    # One height per vertex, (nx + 1) * (ny + 1) of them, x-major: vertex (x, y) is entry x * (ny + 1) + y.
+    heights = [terrain_height(x, y) for x in range(nx + 1) for y in range(ny + 1)]
     grass_png = os.path.join(folder, "grass.png")
     rock_png = os.path.join(folder, "rock.png")
     make_textures.write_png(grass_png, 64, 64, make_textures.grass(64))
@@ -174,6 +164,7 @@ def build_terrain(window, folder):
     def cell_id(x, y):
         h = (terrain_height(x, y) + terrain_height(x + 1, y) + terrain_height(x, y + 1)
              + terrain_height(x + 1, y + 1)) / 4
+        # A cell's texture id is the number loadTexture gave its texture (below), -1 for none.
         if h > 2.8:
             return 1  # rock on the peaks
         if 8 <= x < 24 and 36 <= y < 56:
@@ -182,8 +173,8 @@ def build_terrain(window, folder):
 
     ids = [cell_id(x, y) for x in range(nx) for y in range(ny)]
     terrain = window.create(oe.Heightmap, oe.iVec2(nx, ny), heights, ids)
-    terrain.loadTexture(grass_png)
-    terrain.loadTexture(rock_png)
+    terrain.loadTexture(grass_png)  # texture id 0
+    terrain.loadTexture(rock_png)   # texture id 1
 
     def colour(h):
         if h < -2.5:
@@ -214,6 +205,8 @@ class Walker(oe.Unit):
     (a one-shot simulation timer) and walk on; scouts, and any unit the
     player has given an order, stay where they arrive."""
 
+    # units.create(Walker, asset, position, game, ...) calls Walker(units, asset, position, game, ...)
+    # and lists the new unit; a subclass passes the first three on to the engine's Unit.
     def __init__(self, manager, asset, position, game, name, wanders):
         super().__init__(manager, asset, position)
         self.game = game
@@ -228,7 +221,7 @@ class Walker(oe.Unit):
         self.displayablePercentageValue = health
         self.displayableValueColor = (oe.Vec4(0.15, 1.0, 0.15, 1.0) if health > 60
                                       else oe.Vec4(1.0, 0.85, 0.1, 1.0))
-        self.onStoppedMoving.bind(self.arrived)
+        self.onStoppedMoving.bind(self.arrived)  # called with no arguments whenever the unit stops
         if wanders:
             self.walk_on()
         else:
@@ -236,8 +229,9 @@ class Walker(oe.Unit):
 
     def walk_on(self):
         self.rest_timer = None
-        self.speed = self.game.rng.uniform(1.5, 3.0)
+        self.speed = self.game.rng.uniform(1.5, 3.0)  # world units (terrain cells) per second
         self.setTarget(random_navigable_point(self.game.terrain, self.game.rng))
+        # The second argument scales the animation's speed: faster walkers step faster.
         self.startAnimation(WALK, self.speed / 2.0)
 
     def obey(self):
@@ -253,6 +247,7 @@ class Walker(oe.Unit):
         # Reached the target, or stopped by ground that cannot be walked on.
         self.startAnimation(IDLE)
         if self.wanders:
+            # A simulation timer: the rest lasts that many seconds of simulated time, once (False).
             self.rest_timer = self.game.timers.addTimer(self.walk_on, self.game.rng.uniform(0.5, 2.5), False)
 
 
@@ -260,63 +255,68 @@ class Walker(oe.Unit):
 # Input
 
 class PlayerInput(oe.EventListener_):
-    """Turns the player's input into game actions. Mouse presses and motions
-    are left unhandled (False), so that the event manager goes on detecting
-    clicks and drags from them."""
+    """Turns the player's input into game actions.
 
+    The event manager offers every event to its listeners, newest first, until
+    one returns True (handled). Mouse presses and motions are left unhandled
+    (False): the event manager then goes on to make its own click and drag
+    events (events.CLICK, events.DRAG_...) from the left button's, which come
+    to this listener right after."""
+
+    # self.events.create(PlayerInput, game) calls PlayerInput(events, game).
     def __init__(self, manager, game):
         super().__init__(manager)
         self.game = game
-        self.keys_down = set()
+        self.keys_down = set()     # key codes held now: the camera pans while an arrow is held
         self.mouse = None          # last mouse position in the window, None outside
         self.drag_start = None
 
     def handleEvent_(self, window, event):
-        kind = struct.unpack_from("<I", event, 0)[0]
+        e = events.decode(event)
         game = self.game
-        if kind == SDL_QUIT:
+        if e.kind == events.QUIT:  # the window's close button: closing is the game's job
             game.quit("window closed")
             return True
-        if kind == SDL_KEYDOWN:
-            code, repeat = struct.unpack_from("<i", event, 20)[0], struct.unpack_from("<B", event, 13)[0]
-            self.keys_down.add(code)
-            if not repeat or code in REPEATING_KEYS:
-                game.key_pressed(code)
+        if e.kind == events.KEY_DOWN:
+            self.keys_down.add(e.key)
+            # A key held down sends KEY_DOWN again and again (e.repeat True after the first).
+            if not e.repeat or e.key in REPEATING_KEYS:
+                game.key_pressed(e.key)
             return True
-        if kind == SDL_KEYUP:
-            self.keys_down.discard(struct.unpack_from("<i", event, 20)[0])
+        if e.kind == events.KEY_UP:
+            self.keys_down.discard(e.key)
             return True
-        if kind == SDL_MOUSEMOTION:
-            self.mouse = struct.unpack_from("<ii", event, 20)
+        if e.kind == events.MOUSE_MOTION:
+            self.mouse = (e.x, e.y)
             return False
-        if kind == SDL_WINDOWEVENT and struct.unpack_from("<B", event, 12)[0] == SDL_WINDOWEVENT_LEAVE:
+        if e.kind == events.WINDOW and e.window_event == events.WINDOW_LEAVE:
             self.mouse = None
             return False
-        if kind == SDL_MOUSEWHEEL:
-            game.zoom(struct.unpack_from("<i", event, 20)[0])
+        if e.kind == events.MOUSE_WHEEL:
+            game.zoom(e.wheel_y)   # notches, above 0 away from the player
             return True
-        if kind == SDL_MOUSEBUTTONDOWN and struct.unpack_from("<B", event, 16)[0] == BUTTON_RIGHT:
-            game.order_move(*struct.unpack_from("<ii", event, 20))
+        if e.kind == events.MOUSE_DOWN and e.button == events.BUTTON_RIGHT:
+            game.order_move(e.x, e.y)
             return True
-        if kind == oe.EVENT_CLICK:
-            game.select_at(*struct.unpack_from("<ii", event, 20), add=self.shift())
+        if e.kind == events.CLICK:
+            game.select_at(e.x, e.y, add=self.shift())
             return True
-        if kind == oe.EVENT_DRAG_BEGIN:
-            x, y, dx, dy = struct.unpack_from("<iiii", event, 20)
-            self.drag_start = (x - dx, y - dy)
-            game.show_selection_rectangle(self.drag_start, (x, y))
+        if e.kind == events.DRAG_BEGIN:
+            self.drag_start = (e.x - e.dx, e.y - e.dy)  # where the button was pressed
+            game.show_selection_rectangle(self.drag_start, (e.x, e.y))
             return True
-        if kind == oe.EVENT_DRAG_MOTION and self.drag_start is not None:
-            game.show_selection_rectangle(self.drag_start, struct.unpack_from("<ii", event, 20))
+        if e.kind == events.DRAG_MOTION and self.drag_start is not None:
+            game.show_selection_rectangle(self.drag_start, (e.x, e.y))
             return True
-        if kind == oe.EVENT_DRAG_END and self.drag_start is not None:
-            game.select_rectangle(self.drag_start, struct.unpack_from("<ii", event, 20), add=self.shift())
+        if e.kind == events.DRAG_END and self.drag_start is not None:
+            game.select_rectangle(self.drag_start, (e.x, e.y), add=self.shift())
             self.drag_start = None
             return True
         return False
 
     def shift(self):
-        return bool(self.keys_down & {K_LSHIFT, K_RSHIFT})
+        # Mouse events carry no modifiers: the Shift keys held are known from the key events.
+        return bool(self.keys_down & {events.K_LSHIFT, events.K_RSHIFT})
 
 
 # ---------------------------------------------------------------------------
@@ -332,12 +332,13 @@ class HelpPanel(oe.UIElement):
         self.game = game
         self.ui = ui_manager
 
+    # Called by the UI manager once every frame: the interface is drawn anew each frame.
     def buildFrame(self):
         game = self.game
         self.ui.markdown(KEYS % game.mode)
         for name, label in BUTTONS:
             if name == "boxes":
-                if oe.image_button(game.pictures[name], BUTTON_SIZE):
+                if oe.image_button(game.pictures[name], BUTTON_SIZE):  # True in the frame it is clicked
                     game.toggle_hitboxes()
             else:
                 # The active mode's picture is lit, the other one dimmed.
@@ -366,7 +367,8 @@ class Game:
         else:
             self.window = oe.Window_(oe.iVec4(*window_rect))
         window = self.window
-        # Components are updated and drawn in the order they are created.
+        # Components are updated and drawn in the order they are created; window.create(cls, ...)
+        # calls cls(window, ...) and lists the new component.
         self.events = window.create(oe.EventManager_)
         self.input = self.events.create(PlayerInput, self)
         self.timers = window.create(oe.TimerManager)
@@ -390,6 +392,8 @@ class Game:
 
     def add_units(self, folder):
         # The scouts wear the player's colour, the villagers a tunic of ordinary palette colours.
+        # An AnimatedUnitAsset takes its animation files (WALK, IDLE), their durations in seconds
+        # ([]: 1/25 s per frame) and the pause in seconds between two plays of each.
         scout = oe.AnimatedUnitAsset(make_unit_sprites.write_sprites(folder, name="scout"), [], [0.0, 0.0])
         villager = oe.AnimatedUnitAsset(make_unit_sprites.write_sprites(folder, VILLAGER_TUNIC, "villager"),
                                         [], [0.0, 0.0])
@@ -406,8 +410,8 @@ class Game:
         camera = oe.HeightmapCamera(self.terrain)  # aims at the map's centre
         camera.followTerrainHeight = True
         camera.radius = 26.0
-        camera.phi = 42.0
-        self.window.camera = camera
+        camera.phi = 42.0                          # degrees from straight above
+        self.window.camera = camera                 # the window draws with it from now on
         return camera
 
     def make_pictures(self, folder):
@@ -433,7 +437,7 @@ class Game:
         plot.size = oe.Vec2(320, 170)
         plot.xAxisTitle = "simulation time"
         plot.annotateLastValue = True
-        ui.create(oe.DebugFPS)
+        ui.create(oe.DebugFPS)  # the frame-rate figures, at the window's right edge
         return ui, help_panel, plot
 
     # -- actions -------------------------------------------------------------
@@ -447,20 +451,20 @@ class Game:
 
     def key_pressed(self, code):
         actions = {
-            K_ESCAPE: lambda: self.quit("escape"),
-            K_TAB: lambda: self.set_mode("edit" if self.mode == "command" else "command"),
-            key("h"): lambda: setattr(self.help, "enabled", not self.help.enabled),
-            key("b"): self.toggle_hitboxes,
-            key("c"): lambda: self.selector.goBackToSelection(self.camera),
-            key("l"): self.toggle_lock,
+            events.K_ESCAPE: lambda: self.quit("escape"),
+            events.K_TAB: lambda: self.set_mode("edit" if self.mode == "command" else "command"),
+            events.K_h: lambda: setattr(self.help, "enabled", not self.help.enabled),
+            events.K_b: self.toggle_hitboxes,
+            events.K_c: lambda: self.selector.goBackToSelection(self.camera),
+            events.K_l: self.toggle_lock,
         }
         if self.mode == "edit":
             actions.update({
-                key("r"): lambda: self.edit_ground("raise"),
-                key("f"): lambda: self.edit_ground("lower"),
-                key("p"): lambda: self.edit_ground("paint"),
-                key("["): lambda: self.resize_frame(-1),
-                key("]"): lambda: self.resize_frame(+1),
+                events.K_r: lambda: self.edit_ground("raise"),
+                events.K_f: lambda: self.edit_ground("lower"),
+                events.K_p: lambda: self.edit_ground("paint"),
+                events.key("["): lambda: self.resize_frame(-1),
+                events.key("]"): lambda: self.resize_frame(+1),
             })
         action = actions.get(code)
         if action is not None:
@@ -492,8 +496,8 @@ class Game:
         in proportion to the real time of the last frame."""
         seconds = min(self.window.frameTime, 100) / 1000.0
         held = self.input.keys_down
-        dx = (K_RIGHT in held) - (K_LEFT in held)
-        dy = (K_DOWN in held) - (K_UP in held)
+        dx = (events.K_RIGHT in held) - (events.K_LEFT in held)
+        dy = (events.K_DOWN in held) - (events.K_UP in held)
         mouse = self.input.mouse
         if mouse is not None:
             width, height = self.window.windowSize.x, self.window.windowSize.y
@@ -502,7 +506,7 @@ class Game:
         if dx or dy:
             step = self.camera.radius * 0.9 * seconds
             self.camera.translateInCameraCoordinates(dx * step, dy * step)
-        turn = (key("e") in held) - (key("q") in held)
+        turn = (events.K_e in held) - (events.K_q in held)
         if turn:
             self.camera.theta = self.camera.theta + 90.0 * seconds * turn
 
@@ -511,6 +515,7 @@ class Game:
     def select_at(self, x, y, add):
         if self.mode != "command":
             return
+        # The unit under the pixel, or the nearest one within 8 pixels (at 96 DPI), or None.
         unit = self.selector.getSelectableUnit(oe.iVec2(x, y), 8.0 * self.window.dpiZoom)
         if not add:
             self.selector.clearSelection()
@@ -532,7 +537,7 @@ class Game:
     def order_move(self, x, y):
         if self.mode != "command" or self.selector.isSelectionEmpty():
             return
-        point = self.camera.screenToWorldPos(oe.iVec2(x, y))
+        point = self.camera.screenToWorldPos(oe.iVec2(x, y))  # the ground point seen at that pixel
         if self.terrain.isOutsideBounds(point):
             return
         self.selector.moveSelection(point)
@@ -592,21 +597,18 @@ def main():
         game.quit("stopped by signal %d" % signum)
 
     signal.signal(signal.SIGTERM, terminate)
-    context = oe.Context()
-    try:
-        with temporary_folder() as folder:
-            game = Game(folder)
-            try:
-                game.run(args.steps)
-            except KeyboardInterrupt:  # the run has ended and cleaned up: the game closes as usual
-                stopped_by.append(signal.SIGINT)
-                game.quit_reason = "stopped by signal %d" % signal.SIGINT
-            print("simulated %d ms; %d orders, %d ground edits; %s"
-                  % (game.window.simulationTime, len(game.orders), len(game.edits),
-                     game.quit_reason or "step limit reached"), flush=True)
-            game = None  # the game, its window and everything in it go with it
-    finally:
-        del context
+    context = oe.Context()  # SDL and the engine run while it lives: made before any window
+    with temporary_folder() as folder:
+        game = Game(folder)
+        try:
+            game.run(args.steps)
+        except KeyboardInterrupt:  # the run has ended and cleaned up: the game closes as usual
+            stopped_by.append(signal.SIGINT)
+            game.quit_reason = "stopped by signal %d" % signal.SIGINT
+        print("simulated %d ms; %d orders, %d ground edits; %s"
+              % (game.window.simulationTime, len(game.orders), len(game.edits),
+                 game.quit_reason or "step limit reached"), flush=True)
+        game = None  # played: a signal from now on ends the script at once (see terminate)
     sys.exit(128 + stopped_by[0] if stopped_by else 0)
 
 

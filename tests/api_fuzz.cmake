@@ -17,3 +17,12 @@ if(TEST py_test_api_fuzz)
   set_tests_properties(py_test_api_fuzz PROPERTIES RUN_SERIAL ${_orvo_api_fuzz_serial})
   orvo_time_limit(py_test_api_fuzz ${ORVO_API_FUZZ_TEST_SECONDS})
 endif()
+
+# The fuzzer's children run on a clock of their own (tests/fuzz/fixed_clock.cpp),
+# so that a seed replays exactly.
+add_library(orvo_fixed_clock MODULE "${CMAKE_SOURCE_DIR}/tests/fuzz/fixed_clock.cpp")
+target_compile_options(orvo_fixed_clock PRIVATE ${ORVO_WARNINGS})
+target_link_libraries(orvo_fixed_clock PRIVATE ${CMAKE_DL_LIBS})
+if(TEST py_test_api_fuzz)
+  set_property(TEST py_test_api_fuzz APPEND PROPERTY ENVIRONMENT "ORVO_FIXED_CLOCK_LIB=$<TARGET_FILE:orvo_fixed_clock>")
+endif()

@@ -12,6 +12,10 @@ Rules:
   5. Only src/opengl/ calls OpenGL functions (gl* calls) and speaks to the
      function loader (glew* calls and variables); other folders use its
      wrapper classes and functions.
+  6. Only src/opengl/ speaks OpenGL's vocabulary: elsewhere no GL_ token (as
+     a word: SDL_GL_* and ORVO_GL_* are other names), no GL type (GLenum,
+     GLuint, GLsizeiptr, ...) and no OpenGL header (<GL/...>, <SDL_opengl.h>,
+     ...) appear in code.
 
 Every breach is printed as "file:line: message"; the exit status is 1 if any.
 usage: check_layering.py SOURCE_DIR
@@ -56,6 +60,11 @@ PYTHON_FREE = [
 # The engine's own glContext* helpers (opengl/GLContext.h) are not GL calls.
 GL_CALL = re.compile(r"\bgl(?!Context)[A-Z]\w*\s*\(|\bglew[A-Z]\w*")
 GL_FOLDERS = {"opengl"}
+GL_WORD = re.compile(r"\bGL_\w+|\bGL(?:enum|boolean|bitfield|byte|ubyte|short|ushort|int|uint|int64|uint64|sizei|"
+                     r"sizeiptr|intptr|float|clampf|double|clampd|char|void|half|sync)\b")
+# OpenGL's own headers, the loaders' and SDL's that declare GL. (ImGui's
+# OpenGL back end, imgui_impl_opengl3.h, declares ImGui functions only.)
+GL_HEADER = re.compile(r"^(?:GL|GLES\d*|OpenGL|EGL|KHR|glad)/|^(?:SDL2/)?SDL_opengl\w*\.h$")
 
 
 def code_lines(path):
@@ -105,11 +114,19 @@ def main(source_dir):
         rel = path.relative_to(src).as_posix()
         if rel.split("/", 1)[0] in GL_FOLDERS:
             continue
+        for number, _, name in includes(path):
+            if GL_HEADER.search(name):
+                errors.append(f"{path}:{number}: includes <{name}> outside src/opengl/ "
+                              "(include the GL layer's headers instead)")
         for number, line in code_lines(path):
             match = GL_CALL.search(line)
             if match:
                 errors.append(f"{path}:{number}: uses {match.group(0).rstrip('( ')} outside src/opengl/ "
                               "(use or add a wrapper in opengl/)")
+            match = GL_WORD.search(line)
+            if match:
+                errors.append(f"{path}:{number}: names {match.group(0)} outside src/opengl/ "
+                              "(say it through the GL layer's classes and functions)")
 
     # Include closure of the Python-free files.
     def closure_hits_pybind11(rel, seen, chain):

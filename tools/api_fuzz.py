@@ -12,11 +12,20 @@ never happen is a signal, an abort or a frame that never ends.
 Every call is written (and flushed) to the log file before it is made, so
 that the last line of the log names the call that killed the process.
 
+A seed replays exactly when the child runs on the fixed clock
+(tests/fuzz/fixed_clock.cpp, preloaded with LD_PRELOAD and seeded with
+ORVO_FIXED_CLOCK_SEED, as tests/python/test_api_fuzz.py runs it): frames and
+simulation steps then come at the same calls in every run. Nothing else that
+depends on the machine decides a call: the engine's C random generator is
+seeded with the seed, and the script listener makes calls only for the events
+the fuzzer pushes itself (never for the window system's own).
+
     api_fuzz.py --seed N [--calls N] [--log FILE] [--per-hook N]
 
 Exit status 0 when every call was made.
 """
 import argparse
+import ctypes
 import faulthandler
 import gc
 import math
@@ -24,11 +33,13 @@ import os
 import pathlib
 import random
 import re
+import struct
 import sys
 import threading
 
-# The engine, imported once the arguments are read (main), so that --help needs no build.
+# The engine, imported once the arguments are read (main), so that --help needs no build, and SDL.
 oe = None
+SDL = None
 
 INT_EDGES = [0, 1, -1, 2, 3, 7, 16, 100, 255, 256, 1000, 4096, 65535, 65536, 100000,
              2**31 - 1, -2**31, 2**31, 2**32 - 1, 2**32, 2**63 - 1, -2**63, 2**64, 10**30, -10**30]
@@ -39,6 +50,9 @@ FLOAT_EDGES = [0.0, -0.0, 1.0, -1.0, 0.5, 1e-45, -1e-45, 1e-30, 1e-7, 16.0, 1e4,
 STRINGS = ["", "a", "x" * 5000, "\0", "a\0b", "é\u263a\U0001f600", "%s%n%x", "{}", "\n\t", "nonexistent.png",
            "nonexistent/file.slp", "../no/such.txt", "#ff0000", "#FF00FF80", "#", "#12345", "#zzzzzz",
            "red", "rgb(1,2,3)", "res/none.sp", ".", "./"]
+
+SDL_USEREVENT = 0x8000
+SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP = 0x401, 0x402
 
 EVENT_NAMES = ["EVENT_CLICK", "EVENT_LONG_CLICK_BEGIN", "EVENT_LONG_CLICK_MOTION", "EVENT_LONG_CLICK_END",
                "EVENT_DRAG_BEGIN", "EVENT_DRAG_MOTION", "EVENT_DRAG_END"]
@@ -437,6 +451,32 @@ class Fuzzer:
             return
         self.call(label, bound, args)
 
+    def push_events(self, window):
+        """Now and then an event of the fuzzer's own for the window: a user event, or a press and release
+        of a mouse button (which the engine may turn into a click or a drag)."""
+        r = self.rng.random()
+        if r >= 0.3:
+            return
+        try:
+            handle = window.getSDLWindow()
+            window_id = SDL.SDL_GetWindowID(handle) if handle else 0
+        except Exception:
+            return
+        if r < 0.15:
+            # type, timestamp, window id, code, two pointers
+            events = [struct.pack("<IIIi", SDL_USEREVENT + self.rng.randrange(100), 0, window_id,
+                                  self.rng.randrange(-5, 5))]
+        else:
+            x, y = self.rng.randrange(-10, 200), self.rng.randrange(-10, 150)
+            button = self.rng.choice([1, 1, 1, 2, 3])
+            # type, timestamp, window id, mouse id, button, state, clicks, padding, x, y
+            events = [struct.pack("<IIIIBBBxii", kind, 0, window_id, 0, button, state, 1, x, y)
+                      for kind, state in ((SDL_MOUSEBUTTONDOWN, 1), (SDL_MOUSEBUTTONUP, 0))]
+        for event in events:
+            buffer = ctypes.create_string_buffer(event + bytes(56 - len(event)), 56)
+            SDL.SDL_PushEvent(buffer)
+        self.log_call("pushed %d event(s)" % len(events))
+
     def fuzz_some(self, count):
         if self.depth > 2:
             return
@@ -471,7 +511,16 @@ def build_scene(fuzzer, folder):
     # Script hooks that make calls of their own while the engine walks its
     # lists (events reach them when SDL has any: window events, pushed clicks).
     class FuzzListener(oe.EventListener_):
-        def handleEvent_(self, *event):
+        def handleEvent_(self, window, event):
+            # The window system's own events come whenever it sends them: only the fuzzer's
+            # (user events, and the clicks and drags the engine makes of its mouse buttons) lead to
+            # calls.
+            try:
+                kind = struct.unpack_from("<I", event)[0]
+            except (TypeError, struct.error):
+                return False
+            if kind < SDL_USEREVENT:
+                return False
             fuzzer.fuzz_some(2)
             return fuzzer.rng.random() < 0.5
 
@@ -557,8 +606,12 @@ def main(argv=None):
     parser.add_argument("--log", default=None, help="file to write each call to, before it is made")
     parser.add_argument("--per-hook", type=int, default=12, help="calls made at each hook (default 12)")
     opts = parser.parse_args(argv)
-    global oe
+    global oe, SDL
     import orvoengine as oe
+    SDL = ctypes.CDLL("libSDL2-2.0.so.0")
+    SDL.SDL_GetWindowID.argtypes = [ctypes.c_void_p]
+    SDL.SDL_GetWindowID.restype = ctypes.c_uint32
+    SDL.SDL_PushEvent.argtypes = [ctypes.c_void_p]
 
     import tempfile
     faulthandler.enable()
@@ -567,6 +620,9 @@ def main(argv=None):
     fuzzer = Fuzzer(opts.seed, opts.calls, opts.log, tmp)
     fuzzer.log_call("seed %d, %d calls" % (opts.seed, opts.calls))
     context = oe.Context()
+    # The Context seeded the engine's C random generator (units' first
+    # orientations and sprites) with the time.
+    ctypes.CDLL(None).srand(ctypes.c_uint(opts.seed & 0xFFFFFFFF))
     windows = 0
     while fuzzer.calls_left > 0 and windows < 50:
         windows += 1
@@ -585,8 +641,12 @@ def main(argv=None):
             except Budget:
                 window.close()
 
+        def frame_hook():
+            fuzzer.push_events(window)
+            hook()
+
         step_timer = driver.addTimer(hook, 0.0, True)
-        frame_timer = driver.addAbsoluteTimer(hook, 0.0, True)
+        frame_timer = driver.addAbsoluteTimer(frame_hook, 0.0, True)
         for obj in (driver, step_timer, frame_timer):
             fuzzer.driver_ids.add(id(obj))
         try:
@@ -596,7 +656,7 @@ def main(argv=None):
         except Exception as error:
             fuzzer.log_call("run ended by %s: %s" % (type(error).__name__, str(error)[:200]))
         fuzzer.pool.clear()
-        del window, driver, step_timer, frame_timer, hook
+        del window, driver, step_timer, frame_timer, hook, frame_hook
         fuzzer.driver_ids.clear()
     fuzzer.log_call("done: %d calls, %d Python errors, %d windows" % (fuzzer.calls_made, fuzzer.errors, windows))
     import shutil

@@ -11,7 +11,7 @@
 # Options:
 #   -DNAME=VALUE, -UNAME  set or unset a CMake cache entry in the configure
 #                         step, e.g. -DORVO_WERROR=ON or -DORVO_SANITIZE=ON
-#                         (the README lists the engine's options)
+#                         (DEVELOPMENT.md lists the engine's options)
 #   -h, --help            print this text and exit
 #
 # Environment:

@@ -105,7 +105,8 @@ SAMPLE_DESCRIPTION = "# x y w h hotspotX hotspotY\n0, 0, 32, 32, 16, 30\n\n32 0 
 
 
 def write_seeds(folder):
-    """Every fixture, a sprite description and two palettes (seed corpus)."""
+    """Every fixture, a sprite description and three palettes, one of a colour count beyond int (seed
+    corpus)."""
     import make_palettes
 
     os.makedirs(folder, exist_ok=True)
@@ -119,6 +120,8 @@ def write_seeds(folder):
         out.write(make_palettes.palette_text(colours))
     with open(os.path.join(folder, "palette_short.pal"), "w", newline="\r\n") as out:
         out.write("JASC-PAL\n0100\n4\n300 -1 7\n1 2 3\n")
+    with open(os.path.join(folder, "palette_count.pal"), "w") as out:
+        out.write("JASC-PAL\n0100\n4294967296\n1 2 3\n")
 
 
 def main(argv):

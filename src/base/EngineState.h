@@ -27,7 +27,12 @@
 // context (SharedProgram.h); SDL's input source is a stateless adapter
 // (EventManager.cpp); the module's own hooks into the binding layer are set
 // once at import (InitGuard.cpp); a switch and a counter exist for the tests
-// (Heightmap::uploadByMapping, the markdown renderer's bytes examined).
+// (Heightmap::uploadByMapping, the markdown renderer's bytes examined). The
+// rest are constant tables and caches, filled once and never changed after,
+// that no lifetime depends on: the image decoders, the terrain's colour
+// channels, the plot layer's sizes and colours, the UI library's reserved
+// window names, the binding layer's classes, setters and function tables,
+// and on each thread the markdown renderer's spare buffers.
 #include <SDL.h>
 
 #include <atomic>

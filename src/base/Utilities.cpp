@@ -343,7 +343,15 @@ std::shared_ptr<SDL_Palette> readPaletteText(std::istream& in, const std::string
 } // namespace
 
 void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, Uint32 pixel) {
-    setPixelRaw(surface.get(), x, y, pixel);
+    if (x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
+        const int bpp = surface->format->BytesPerPixel;
+        Uint8* p = static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+                   static_cast<ptrdiff_t>(x) * bpp;
+        // Little-endian: a narrower pixel takes the value's low bytes.
+        std::memcpy(p, &pixel, static_cast<size_t>(bpp < 4 ? bpp : 4));
+    } else {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface");
+    }
 }
 
 std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface) {

@@ -142,22 +142,6 @@ private:
 // (values/Color.h adds the overload that takes a Color.)
 void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, Uint32 pixel);
 
-// The same for callers that already hold the surface (one pixel at a time in
-// tight loops, without touching a reference count).
-inline void setPixelRaw(SDL_Surface* surface, int x, int y, Uint32 pixel) {
-    if (x >= 0 && y >= 0 && x < surface->w && y < surface->h) {
-        const int bpp = surface->format->BytesPerPixel;
-        Uint8* p = static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
-                   static_cast<ptrdiff_t>(x) * bpp;
-        if (bpp == 4)
-            std::memcpy(p, &pixel, 4);
-        else
-            std::memcpy(p, &pixel, static_cast<size_t>(bpp)); // little-endian: the low bytes
-    } else {
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Trying to set a pixel outside of the surface");
-    }
-}
-
 // Shared pointers that free the resource through SDL with the last owner.
 std::shared_ptr<SDL_Surface> SDL_make_shared(SDL_Surface* surface);
 std::shared_ptr<SDL_Palette> SDL_make_shared(SDL_Palette* palette);

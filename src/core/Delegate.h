@@ -11,7 +11,7 @@
 //     Python, e.g. a glm::vec2 once "Vec2" is registered);
 //   - call `onSomething.close()` when the owner is deleted, before the base
 //     deletion: the delegate is emptied and ignores every later bind;
-//   - expose it with `bindDelegateAttribute(cls, "onSomething", &Owner::onSomething)`,
+//   - expose it with `bindDelegateAttribute(cls, "onSomething", &Owner::onSomething, "doc")`,
 //     a read-only attribute that is the owner's own delegate and keeps the
 //     owner alive while Python refers to it.
 //
@@ -104,10 +104,11 @@ std::string pyObjectToString(py::handle object);
 
 // A read-only Python attribute that is the owner's own delegate (not a copy)
 // and keeps the owner alive while the Python reference exists.
+// `doc` is the attribute's docstring: when the delegate is broadcast, and with what.
 template <typename PyClass, typename Owner>
-PyClass& bindDelegateAttribute(PyClass& cls, const char* name, Delegate Owner::*member) {
+PyClass& bindDelegateAttribute(PyClass& cls, const char* name, Delegate Owner::*member, const char* doc) {
     cls.def_property_readonly(
         name, [member](Owner& owner) -> Delegate& { return owner.*member; },
-        py::return_value_policy::reference_internal);
+        py::return_value_policy::reference_internal, doc);
     return cls;
 }

@@ -58,7 +58,6 @@ public:
     // element leaves the pending list.
     int getRequestedPosition() const { return requestedSlot; }
     void setRequestedPosition(int value) { requestedSlot = value; }
-    bool isInPending() const { return inPending; }
     void setInPending(bool value) { inPending = value; }
     // Whether a manager has listed the element (it stays so once deleted).
     bool isListed() const { return listed; }

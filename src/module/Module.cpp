@@ -92,7 +92,7 @@ static void initModule(py::module_& m) {
 
     bindContext(m);
     bindWindow(m);
-    bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime);
+    bindClock(m).def_static("getAbsoluteTime", &Clock::getAbsoluteTime, getAbsoluteTimeDoc);
     bindChrono(m);
     bindColor(m);
     bindDelegate(m);

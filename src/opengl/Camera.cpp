@@ -1,5 +1,6 @@
 #include "opengl/Camera.h"
 
+#include "base/ScopeGuard.h"
 #include "opengl/Program.h"
 #include "opengl/ScreenRectangles.h"
 #include "opengl/SharedProgram.h"
@@ -125,16 +126,12 @@ glm::vec2 Camera::screenToWorldPos(glm::ivec2 pixel) {
     const int row = static_cast<int>(std::clamp(flipped, 0LL, static_cast<long long>(H - 1)));
     unsigned char rgba[4] = {0, 0, 0, 0};
     glBindFramebuffer(GL_FRAMEBUFFER, depthFbo->id);
-    try {
-        applyViewport();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        static SharedProgram depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
-        depthQuad->draw(&depthToColor.get());
-        glReadPixels(column, row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    } catch (...) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        throw;
-    }
+    auto unbind = ut::onFailure([] { glBindFramebuffer(GL_FRAMEBUFFER, 0); });
+    applyViewport();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    static SharedProgram depthToColor("2D_shaders/2D.vert", "2D_shaders/depthToColor.frag");
+    depthQuad->draw(&depthToColor.get());
+    glReadPixels(column, row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const float d = decodeDepth(rgba);
     const glm::vec3 world =

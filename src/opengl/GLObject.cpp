@@ -1,6 +1,5 @@
 #include "opengl/GLObject.h"
 
-#include <new>
 #include <string>
 
 void throwIfNoGLContext() {
@@ -77,57 +76,4 @@ void throwOnGLError(const char* call) {
         break;
     }
     throw std::runtime_error(std::string("OpenGL error ") + std::to_string(error) + name + " in " + call);
-}
-
-void VertexArrayObject::bind() const {
-    glBindVertexArray(id);
-    ORVO_GL_CHECK("glBindVertexArray");
-}
-
-void VertexArrayObject::unbind() {
-    glBindVertexArray(0);
-}
-
-void VertexArrayObject::floatAttribute(GLuint location, GLint components, size_t offset) {
-    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
-    ORVO_GL_CHECK("glVertexAttribPointer");
-    glEnableVertexAttribArray(location);
-    ORVO_GL_CHECK("glEnableVertexAttribArray");
-}
-
-void BufferObject::bind(GLenum target) const {
-    glBindBuffer(target, id);
-    ORVO_GL_CHECK("glBindBuffer");
-}
-
-void BufferObject::unbind(GLenum target) {
-    glBindBuffer(target, 0);
-}
-
-void BufferObject::allocate(GLenum target, size_t bytes, const void* data, GLenum usage) {
-    // Earlier errors must not be taken for this call's.
-    clearGLErrors();
-    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
-    if (glGetError() == GL_OUT_OF_MEMORY) {
-        glBindBuffer(target, 0);
-        throw std::bad_alloc();
-    }
-}
-
-void BufferObject::write(GLenum target, size_t offset, size_t bytes, const void* data) {
-    glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
-    ORVO_GL_CHECK("glBufferSubData");
-}
-
-void* BufferObject::mapForWriting(GLenum target, size_t bytes) {
-    void* mapped = glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    ORVO_GL_CHECK("glMapBufferRange");
-    return mapped;
-}
-
-bool BufferObject::unmap(GLenum target) {
-    const bool kept = glUnmapBuffer(target) == GL_TRUE;
-    ORVO_GL_CHECK("glUnmapBuffer");
-    return kept;
 }

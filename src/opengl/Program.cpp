@@ -1,6 +1,7 @@
 #include "opengl/Program.h"
 
 #include "base/EngineGlobals.h"
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 
 #include <cstdlib>
@@ -23,34 +24,30 @@ constexpr const char* shaderFirstLine = "#line 1\n";
 template <GLenum type>
 Program::Shader<type>::Shader(const std::string& file) {
     this->id = glCreateShader(type);
+    auto release = ut::onFailure([this] { glDeleteShader(this->id); });
+    const std::string path = shaderFolder() + file;
+    std::string source;
     try {
-        const std::string path = shaderFolder() + file;
-        std::string source;
-        try {
-            source = ut::readFile(path, "shader file");
-        } catch (const ut::FileOpenError& e) {
-            throw std::runtime_error(e.what() + ut::sourcePathNote(ut::sourcePath()));
-        }
-        // The version line comes first; the line directive after it makes
-        // the compiler's messages count the file's own lines.
-        const char* sources[3] = {shaderVersionHeader.c_str(), shaderFirstLine, source.c_str()};
-        glShaderSource(this->id, 3, sources, nullptr);
-        glCompileShader(this->id);
-        GLint status = GL_FALSE;
-        glGetShaderiv(this->id, GL_COMPILE_STATUS, &status);
-        if (status != GL_TRUE) {
-            GLint length = 0;
-            glGetShaderiv(this->id, GL_INFO_LOG_LENGTH, &length);
-            std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
-            GLsizei written = 0;
-            if (length > 0)
-                glGetShaderInfoLog(this->id, length, &written, log.data());
-            log.resize(static_cast<size_t>(written));
-            throw std::runtime_error(file + ": Error in shader compilation: " + log);
-        }
-    } catch (...) {
-        glDeleteShader(this->id);
-        throw;
+        source = ut::readFile(path, "shader file");
+    } catch (const ut::FileOpenError& e) {
+        throw std::runtime_error(e.what() + ut::sourcePathNote(ut::sourcePath()));
+    }
+    // The version line comes first; the line directive after it makes
+    // the compiler's messages count the file's own lines.
+    const char* sources[3] = {shaderVersionHeader.c_str(), shaderFirstLine, source.c_str()};
+    glShaderSource(this->id, 3, sources, nullptr);
+    glCompileShader(this->id);
+    GLint status = GL_FALSE;
+    glGetShaderiv(this->id, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        GLint length = 0;
+        glGetShaderiv(this->id, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
+        GLsizei written = 0;
+        if (length > 0)
+            glGetShaderInfoLog(this->id, length, &written, log.data());
+        log.resize(static_cast<size_t>(written));
+        throw std::runtime_error(file + ": Error in shader compilation: " + log);
     }
 }
 

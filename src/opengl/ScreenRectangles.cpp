@@ -1,5 +1,6 @@
 #include "opengl/ScreenRectangles.h"
 
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 #include "opengl/SharedProgram.h"
 
@@ -29,13 +30,8 @@ TexturedRectangle::TexturedRectangle(std::shared_ptr<Texture> image, const glm::
     if (!this->texture)
         throw std::invalid_argument("A textured rectangle needs a texture");
     vertices = computeVertices(rect);
-    glBindVertexArray(vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(float) * vertices.size(), vertices.data(), GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindVertexArray(0);
+    vbo.upload(vertices.data(), sizeof(float) * vertices.size());
+    vao.setFloatAttributes(vbo, {{0, 4, 0}});
 }
 
 TexturedRectangle::~TexturedRectangle() = default;
@@ -83,45 +79,35 @@ std::vector<float> ColoredRectangles::computeVertices(const std::vector<glm::ive
 ColoredRectangles::ColoredRectangles(glm::vec4 rgba, const std::vector<glm::ivec4>& rectangles,
                                      const glm::ivec2& screenSize, bool fill)
     : color(rgba), filled(fill) {
-    glBindVertexArray(vao.id);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindVertexArray(0);
+    vao.setFloatAttributes(vbo, {{0, 2, 0}});
     updateVertices(rectangles, screenSize);
 }
 
 ColoredRectangles::~ColoredRectangles() = default;
 
 void ColoredRectangles::updateVertices(const std::vector<glm::ivec4>& rectangles, const glm::ivec2& screenSize) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo.id);
     nbRectangles = static_cast<int>(rectangles.size());
     if (nbRectangles > 0) {
         const std::vector<float> data = computeVertices(rectangles, screenSize, filled, outlineInset);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                     GL_DYNAMIC_DRAW);
+        vbo.upload(data.data(), data.size() * sizeof(float));
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void ColoredRectangles::draw() {
     glBindVertexArray(vao.id);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    try {
-        Program& program = plainColorProgram();
-        glUseProgram(program.id);
-        program.setUniform("color", glm::vec4(color));
-        if (filled)
-            glDrawArrays(GL_TRIANGLES, 0, 6 * nbRectangles);
-        else
-            glDrawArrays(GL_LINES, 0, 8 * nbRectangles);
-    } catch (...) {
+    auto restore = ut::onFailure([] {
         glDisable(GL_BLEND);
         glBindVertexArray(0);
-        throw;
-    }
+    });
+    Program& program = plainColorProgram();
+    glUseProgram(program.id);
+    program.setUniform("color", glm::vec4(color));
+    if (filled)
+        glDrawArrays(GL_TRIANGLES, 0, 6 * nbRectangles);
+    else
+        glDrawArrays(GL_LINES, 0, 8 * nbRectangles);
     glDisable(GL_BLEND);
     glUseProgram(0);
     glBindVertexArray(0);

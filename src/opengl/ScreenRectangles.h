@@ -1,7 +1,7 @@
 #pragma once
 // Drawables in screen space: one texture on a rectangle given in normalised
 // device coordinates, and lists of one-colour rectangles given in pixels.
-#include "opengl/GLObject.h"
+#include "opengl/Buffers.h"
 #include "opengl/Program.h"
 #include "opengl/Texture.h"
 
@@ -26,7 +26,7 @@ public:
     std::array<float, 16> vertices{};
     std::shared_ptr<Texture> texture;
     VertexArrayObject vao;
-    VertexBufferObject vbo;
+    VertexBufferObject vbo{BufferUsage::Static};
 };
 
 class ColoredRectangles {
@@ -49,5 +49,5 @@ public:
     bool filled;
     int nbRectangles = 0;
     VertexArrayObject vao;
-    VertexBufferObject vbo;
+    VertexBufferObject vbo{BufferUsage::Dynamic};
 };

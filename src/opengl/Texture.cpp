@@ -1,6 +1,7 @@
 #include "opengl/Texture.h"
 
 #include "base/ImageDecoders.h"
+#include "base/ScopeGuard.h"
 #include "base/Utilities.h"
 #include "opengl/ImageFile.h"
 
@@ -52,13 +53,10 @@ Texture::Texture() {
     glGenTextures(1, &id);
 }
 
+// A load that fails leaves through ~Texture, which releases the name: the
+// object is whole once the constructor it delegates to has run.
 Texture::Texture(const std::string& path) : Texture() {
-    try {
-        loadFromFile(path);
-    } catch (...) {
-        glDeleteTextures(1, &id);
-        throw;
-    }
+    loadFromFile(path);
 }
 
 Texture::~Texture() {
@@ -192,40 +190,38 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
     glGenTextures(1, &id);
     clearGLErrors();
     glBindTexture(GL_TEXTURE_2D_ARRAY, id);
-    try {
-        // One level: the unit shader fetches exact texels of level 0 and
-        // never reads a mipmap.
-        glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, maxWidth, maxHeight, layerCount);
-        throwIfGLFailed(what, "glTexStorage3D");
-        for (int i = 0; i < layerCount; ++i) {
-            std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
-            if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
-                SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
-                if (!converted)
-                    throw std::runtime_error("Unable to convert the texture array's " +
-                                             layerName(names, static_cast<size_t>(i)) + ": " + SDL_GetError());
-                layer = ut::SDL_make_shared(converted);
-            }
-            const bool padded = layer->pitch != layer->w * 4;
-            if (padded)
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, layer->pitch / 4);
-            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, sizes[static_cast<size_t>(i)].x,
-                            sizes[static_cast<size_t>(i)].y, 1, GL_RGBA, GL_UNSIGNED_BYTE, layer->pixels);
-            if (padded)
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        }
-        // A minifying filter that reads level 0 alone keeps the texture
-        // complete without mipmaps: nearest, the exact texels the shader
-        // fetches.
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        throwIfGLFailed(what, "glTexSubImage3D, glTexParameteri");
-    } catch (...) {
+    auto release = ut::onFailure([this] {
         // Nothing is left made.
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
         glDeleteTextures(1, &id);
         id = 0;
-        throw;
+    });
+    // One level: the unit shader fetches exact texels of level 0 and
+    // never reads a mipmap.
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, maxWidth, maxHeight, layerCount);
+    throwIfGLFailed(what, "glTexStorage3D");
+    for (int i = 0; i < layerCount; ++i) {
+        std::shared_ptr<SDL_Surface> layer = surfaces[static_cast<size_t>(i)];
+        if (layer->format->format != SDL_PIXELFORMAT_ABGR8888) {
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(layer.get(), SDL_PIXELFORMAT_ABGR8888, 0);
+            if (!converted)
+                throw std::runtime_error("Unable to convert the texture array's " +
+                                         layerName(names, static_cast<size_t>(i)) + ": " + SDL_GetError());
+            layer = ut::SDL_make_shared(converted);
+        }
+        const bool padded = layer->pitch != layer->w * 4;
+        if (padded)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, layer->pitch / 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, sizes[static_cast<size_t>(i)].x,
+                        sizes[static_cast<size_t>(i)].y, 1, GL_RGBA, GL_UNSIGNED_BYTE, layer->pixels);
+        if (padded)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
+    // A minifying filter that reads level 0 alone keeps the texture
+    // complete without mipmaps: nearest, the exact texels the shader
+    // fetches.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    throwIfGLFailed(what, "glTexSubImage3D, glTexParameteri");
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }
 
@@ -297,12 +293,8 @@ FrameBufferObject::FrameBufferObject(const glm::ivec2& sizeIn, GLint internalFor
     : size(sizeIn) {
     checkSize(size, "A frame buffer's");
     glGenFramebuffers(1, &id);
-    try {
-        init(internalFormat, format, type);
-    } catch (...) {
-        glDeleteFramebuffers(1, &id);
-        throw;
-    }
+    auto release = ut::onFailure([this] { glDeleteFramebuffers(1, &id); });
+    init(internalFormat, format, type);
 }
 
 FrameBufferObject::~FrameBufferObject() {

@@ -26,8 +26,9 @@ void bindContext(py::module_& m);
 void bindWindow(py::module_& m);
 
 // Registers "Clock" and returns the class so that the module body can add its
-// static method.
+// static method, whose docstring is getAbsoluteTimeDoc.
 py::class_<Clock, std::shared_ptr<Clock>> bindClock(py::module_& m);
+extern const char* const getAbsoluteTimeDoc;
 
 void bindChrono(py::module_& m);
 

@@ -21,6 +21,7 @@ namespace {
 struct FunctionInfo {
     const char* name;
     std::vector<std::string> overloads; // argument lists, "arg0: ..., arg1: ..."
+    std::vector<std::string> texts;     // what each overload does
     std::string doc;
     std::string list; // the overload list of the TypeError
     PyMethodDef def;
@@ -72,9 +73,9 @@ PyObject* floatResult(float f) {
 enum FunctionIndex { Length, Length2, Distance, Distance2, Dot, OrientedAngle, FunctionCount };
 
 FunctionInfo& info(FunctionIndex i) {
-    static FunctionInfo table[FunctionCount] = {{"length", {}, {}, {}, {}},   {"length2", {}, {}, {}, {}},
-                                                {"distance", {}, {}, {}, {}}, {"distance2", {}, {}, {}, {}},
-                                                {"dot", {}, {}, {}, {}},      {"orientedAngle", {}, {}, {}, {}}};
+    static FunctionInfo table[FunctionCount] = {
+        {"length", {}, {}, {}, {}, {}},    {"length2", {}, {}, {}, {}, {}}, {"distance", {}, {}, {}, {}, {}},
+        {"distance2", {}, {}, {}, {}, {}}, {"dot", {}, {}, {}, {}, {}},     {"orientedAngle", {}, {}, {}, {}, {}}};
     return table[i];
 }
 
@@ -158,7 +159,8 @@ void addFunction(py::module_& m, FunctionIndex index,
     f.list.clear();
     int i = 1;
     for (const std::string& args : f.overloads) {
-        f.doc += "\n" + std::to_string(i) + ". " + f.name + "(" + args + ") -> float\n";
+        f.doc += "\n" + std::to_string(i) + ". " + f.name + "(" + args + ") -> float\n\n" +
+                 f.texts[static_cast<size_t>(i - 1)] + "\n";
         f.list += "    " + std::to_string(i) + ". (" + args + ") -> float\n";
         ++i;
     }
@@ -207,6 +209,17 @@ void bindVectorFunctions(py::module_& m) {
     for (FunctionIndex i : {Distance, Distance2, Dot})
         info(i).overloads = {argumentList({v2, v2}), argumentList({v3, v3}), argumentList({v4, v4})};
     info(OrientedAngle).overloads = {argumentList({v2, v2}), argumentList({v3, v3, v3})};
+    // What each overload computes, in single precision (one text per vector size).
+    auto sameForEachSize = [](const char* text) { return std::vector<std::string>(3, text); };
+    info(Length).texts = sameForEachSize("Returns the length of arg0.");
+    info(Length2).texts = sameForEachSize("Returns the squared length of arg0 (no square root).");
+    info(Distance).texts = sameForEachSize("Returns the distance between the points arg0 and arg1.");
+    info(Distance2).texts = sameForEachSize("Returns the squared distance between the points arg0 and arg1.");
+    info(Dot).texts = sameForEachSize("Returns the dot product of arg0 and arg1.");
+    info(OrientedAngle).texts = {
+        "Returns the angle in radians from the unit Vec2 arg0 to the unit Vec2 arg1, positive counter-clockwise.",
+        "Returns the angle in radians from the unit Vec3 arg0 to the unit Vec3 arg1, positive when it turns "
+        "counter-clockwise seen from the tip of arg2."};
 
     addFunction(m, Length, unaryFunction<Length>);
     addFunction(m, Length2, unaryFunction<Length2>);
@@ -235,45 +248,70 @@ void bindColor(py::module_& m) {
     using Byte = ScalarArg<uint8_t>;
     using Float = ScalarArg<float>;
 
-    py::class_<Color, std::unique_ptr<Color>> cls(m, "Color");
+    py::class_<Color, std::unique_ptr<Color>> cls(
+        m, "Color",
+        "An RGBA colour of four bytes 0 to 255, made from ints (bytes), floats (0 to 1) or a hex text; compared "
+        "by value.");
     // Overloads are tried in this order, first without conversions (so that
     // Color(1, 1, 1) takes the byte form), then with them (so that
     // Color(1, 0.5, 0) takes the float form). The byte forms never take floats.
-    cls.def(py::init<>());
-    cls.def(py::init<const std::string&>());
-    cls.def(py::init([](Byte r, Byte g, Byte b) { return Color(r.value, g.value, b.value); }));
-    cls.def(py::init([](Byte r, Byte g, Byte b, Byte a) { return Color(r.value, g.value, b.value, a.value); }));
-    cls.def(py::init([](Float r, Float g, Float b) { return Color(r.value, g.value, b.value); }));
+    cls.def(py::init<>(), "Makes transparent black, every channel 0.");
+    cls.def(py::init<const std::string&>(),
+            "Makes the colour of the hex text arg0, \"#rrggbb\" or \"#rrggbbaa\" (ValueError for another text).");
+    cls.def(py::init([](Byte r, Byte g, Byte b) { return Color(r.value, g.value, b.value); }),
+            "Makes the opaque colour of red arg0, green arg1, blue arg2, ints 0 to 255.");
+    cls.def(py::init([](Byte r, Byte g, Byte b, Byte a) { return Color(r.value, g.value, b.value, a.value); }),
+            "Makes the colour of red arg0, green arg1, blue arg2 and alpha arg3, ints 0 to 255.");
+    cls.def(py::init([](Float r, Float g, Float b) { return Color(r.value, g.value, b.value); }),
+            "Makes the opaque colour of red arg0, green arg1, blue arg2, floats 0 to 1 (ValueError outside).");
     cls.def(
-        py::init([](Float r, Float g, Float b, Float a) { return Color(r.value, g.value, b.value, a.value); }));
+        py::init([](Float r, Float g, Float b, Float a) { return Color(r.value, g.value, b.value, a.value); }),
+        "Makes the colour of red arg0, green arg1, blue arg2 and alpha arg3, floats 0 to 1 (ValueError outside).");
 
     cls.def_property(
-        "r", [](const Color& c) { return c.r; }, [](Color& c, Byte v) { c.r = v.value; });
+        "r", [](const Color& c) { return c.r; }, [](Color& c, Byte v) { c.r = v.value; }, "int, 0 to 255. Red.");
     cls.def_property(
-        "g", [](const Color& c) { return c.g; }, [](Color& c, Byte v) { c.g = v.value; });
+        "g", [](const Color& c) { return c.g; }, [](Color& c, Byte v) { c.g = v.value; }, "int, 0 to 255. Green.");
     cls.def_property(
-        "b", [](const Color& c) { return c.b; }, [](Color& c, Byte v) { c.b = v.value; });
+        "b", [](const Color& c) { return c.b; }, [](Color& c, Byte v) { c.b = v.value; }, "int, 0 to 255. Blue.");
     cls.def_property(
-        "a", [](const Color& c) { return c.a; }, [](Color& c, Byte v) { c.a = v.value; });
+        "a", [](const Color& c) { return c.a; }, [](Color& c, Byte v) { c.a = v.value; },
+        "int, 0 to 255. Alpha (opacity, 255 opaque).");
 
-    cls.def_property("rf", &Color::rf, [](Color& c, Float v) { c.setRf(v.value); });
-    cls.def_property("gf", &Color::gf, [](Color& c, Float v) { c.setGf(v.value); });
-    cls.def_property("bf", &Color::bf, [](Color& c, Float v) { c.setBf(v.value); });
-    cls.def_property("af", &Color::af, [](Color& c, Float v) { c.setAf(v.value); });
+    cls.def_property(
+        "rf", &Color::rf, [](Color& c, Float v) { c.setRf(v.value); }, "float, 0 to 1. Red.");
+    cls.def_property(
+        "gf", &Color::gf, [](Color& c, Float v) { c.setGf(v.value); }, "float, 0 to 1. Green.");
+    cls.def_property(
+        "bf", &Color::bf, [](Color& c, Float v) { c.setBf(v.value); }, "float, 0 to 1. Blue.");
+    cls.def_property(
+        "af", &Color::af, [](Color& c, Float v) { c.setAf(v.value); }, "float, 0 to 1. Alpha (1 opaque).");
 
     // Tuple setters take any sequence of the right length whose items all convert.
-    cls.def_property("rgb", &Color::rgb, [](Color& c, std::tuple<Byte, Byte, Byte> v) {
-        c.setRgb({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
-    });
-    cls.def_property("rgbf", &Color::rgbf, [](Color& c, std::tuple<Float, Float, Float> v) {
-        c.setRgbf({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
-    });
-    cls.def_property("rgba", &Color::rgba, [](Color& c, std::tuple<Byte, Byte, Byte, Byte> v) {
-        c.setRgba({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
-    });
-    cls.def_property("rgbaf", &Color::rgbaf, [](Color& c, std::tuple<Float, Float, Float, Float> v) {
-        c.setRgbaf({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
-    });
+    cls.def_property(
+        "rgb", &Color::rgb,
+        [](Color& c, std::tuple<Byte, Byte, Byte> v) {
+            c.setRgb({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
+        },
+        "tuple of 3 ints, 0 to 255. Red, green and blue; set from any sequence of three.");
+    cls.def_property(
+        "rgbf", &Color::rgbf,
+        [](Color& c, std::tuple<Float, Float, Float> v) {
+            c.setRgbf({std::get<0>(v), std::get<1>(v), std::get<2>(v)});
+        },
+        "tuple of 3 floats, 0 to 1. Red, green and blue; set from any sequence of three.");
+    cls.def_property(
+        "rgba", &Color::rgba,
+        [](Color& c, std::tuple<Byte, Byte, Byte, Byte> v) {
+            c.setRgba({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
+        },
+        "tuple of 4 ints, 0 to 255. Red, green, blue and alpha; set from any sequence of four.");
+    cls.def_property(
+        "rgbaf", &Color::rgbaf,
+        [](Color& c, std::tuple<Float, Float, Float, Float> v) {
+            c.setRgbaf({std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v)});
+        },
+        "tuple of 4 floats, 0 to 1. Red, green, blue and alpha; set from any sequence of four.");
 
-    cls.def(py::self == py::self);
+    cls.def(py::self == py::self, "Returns True when all four channels equal those of arg0.");
 }

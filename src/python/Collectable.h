@@ -11,8 +11,8 @@
 // engine like any other.
 //
 // The rule that keeps the collector's counts true: each reference the engine
-// holds is reported exactly once, by the Python object of the engine object
-// that holds it, and tp_clear lets go of exactly what tp_traverse reports.
+// holds is reported exactly once, by the one Python object whose death ends
+// that holding, and tp_clear lets go of exactly what tp_traverse reports.
 //   - A listed element holds its own Python object because its manager lists
 //     it: the manager's Python object reports it (once per list entry, and an
 //     element is in one entry of one list).
@@ -25,25 +25,56 @@
 //     anything: a second wrapper of the same object, a reference-only
 //     wrapper (a unit's delegate attribute) or an object whose constructor
 //     has not run reports nothing of the engine's.
+//   - And it reports only while its death ends what its engine object holds:
+//     while it is the engine object's only owner, or while the engine object
+//     is a listed element that is not deleted. Such an element's own Python
+//     object is garbage only when its manager's is (which reports it), and a
+//     manager that goes, or is cleared, deletes its elements: every element
+//     lets go of what it holds when deleted. An engine object that something
+//     else holds as well (a unit manager made with its constructor that a
+//     unit selector holds, a unit that another one follows) outlives its
+//     Python object, and so does what it holds: it reports nothing. A timer
+//     is held beside its wrapper only by the schedule entries that hold that
+//     wrapper too, so it always reports its callable.
 //   - The Python objects a binding keeps alive for another (keep_alive, the
 //     owner of a delegate attribute) are reported by the object that keeps
 //     them, as the binding layer holds them for it.
 // Reporting less than is held is always safe: the objects concerned then
 // count as referred to from outside. A cycle that the engine closes without
 // a Python reference (one engine object holding another) is broken by the
-// engine itself: a deleted element lets go of what it holds.
+// engine itself: a deleted element lets go of what it holds, and an element
+// that no manager lists holds no other element (a unit made with its
+// constructor only refers to the unit it follows).
 #include "core/ManagedElement.h"
+#include "core/Timer.h"
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <type_traits>
 
 namespace collectable_detail {
 
 namespace py = pybind11;
 
-// The engine object behind `self` when `self` owns it and is the Python
-// object the binding layer hands out for it; null otherwise.
+// Whether the Python object that owns `value` through `holder` ends, by its
+// death, what `value` holds (see the rule above).
+template <typename T>
+bool holdingEndsWithWrapper(const T& value, const py::detail::value_and_holder& holder) {
+    if constexpr (std::is_same<T, Timer>::value) {
+        return true;
+    } else {
+        if constexpr (std::is_base_of<ManagedElement, T>::value) {
+            const ManagedElement& element = value;
+            if (element.isListed() && !element.isDeleted())
+                return true;
+        }
+        return holder.template holder<std::shared_ptr<T>>().use_count() == 1;
+    }
+}
+
+// The engine object behind `self` when `self` owns it, is the Python object
+// the binding layer hands out for it and ends what it holds; null otherwise.
 template <typename T>
 T* reportingValue(PyObject* self) {
     static const py::detail::type_info* info = py::detail::get_type_info(typeid(T));
@@ -56,13 +87,17 @@ T* reportingValue(PyObject* self) {
     T* value = static_cast<T*>(holder.value_ptr());
     // A listed element's own Python object is the one its list holds (found
     // without a look-up); any other object is the one registered for it.
+    bool handedOut = false;
     if constexpr (std::is_base_of<ManagedElement, T>::value) {
-        if (PyObject* listed = static_cast<const ManagedElement*>(value)->listedObject().ptr())
-            return listed == self ? value : nullptr;
+        if (PyObject* listed = static_cast<const ManagedElement*>(value)->listedObject().ptr()) {
+            if (listed != self)
+                return nullptr;
+            handedOut = true;
+        }
     }
-    if (py::detail::get_object_handle(value, info).ptr() != self)
+    if (!handedOut && py::detail::get_object_handle(value, info).ptr() != self)
         return nullptr;
-    return value;
+    return holdingEndsWithWrapper(*value, holder) ? value : nullptr;
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include "python/PropertySetters.h"
 
 #include "core/ManagedElement.h"
+#include "values/Vectors.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,6 +69,37 @@ std::string typeNameOf(PyObject* value) {
     return pythonTypeName(py::handle(value));
 }
 
+bool namesType(const std::string& expected, const char* type) {
+    const size_t length = std::strlen(type);
+    for (size_t at = expected.find(type); at != std::string::npos; at = expected.find(type, at + 1)) {
+        const bool startsWord = at == 0 || expected[at - 1] == ' ';
+        const bool endsWord = at + length == expected.size() || expected[at + length] == ' ';
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+// What a refused value is. A Python int that a number property refuses lies
+// beyond what the property holds (a 32-bit integer, a float): "got int"
+// alone would read as no reason at all.
+std::string refusedValue(PyObject* value, const std::string& expected) {
+    if (!PyLong_Check(value) || PyBool_Check(value) ||
+        !(namesType(expected, "int") || namesType(expected, "float")))
+        return typeNameOf(value);
+    std::string digits;
+    if (PyObject* text = PyObject_Str(value)) {
+        if (const char* utf8 = PyUnicode_AsUTF8(text))
+            digits = utf8;
+        Py_DECREF(text);
+    }
+    if (PyErr_Occurred())
+        PyErr_Clear(); // beyond the interpreter's limit of digits
+    if (digits.empty() || digits.size() > 40)
+        return "an int out of range";
+    return "an int out of range (" + digits + ")";
+}
+
 const py::detail::function_record* recordOf(PyObject* capsule) {
     const char* name = py::detail::get_function_record_capsule_name();
     if (!capsule || !PyCapsule_IsValid(capsule, name))
@@ -109,7 +141,7 @@ PyObject* namedSetterCall(PyObject* capsule, PyObject* args, PyObject* kwargs) {
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
-    const std::string got = typeNameOf(PyTuple_GET_ITEM(args, 1));
+    const std::string got = refusedValue(PyTuple_GET_ITEM(args, 1), setter.expected);
     PyErr_Format(PyExc_TypeError, "%s: expected %s, got %s", setter.property.c_str(), setter.expected.c_str(),
                  got.c_str());
     return nullptr;
@@ -217,9 +249,19 @@ void requireAtLeast(const char* name, float value, float minimum, const char* ac
         refuse(name, accepted, shown(value));
 }
 
+void requireFiniteAtLeast(const char* name, float value, float minimum, const char* accepted) {
+    if (!(std::isfinite(value) && value >= minimum))
+        refuse(name, accepted, shown(value));
+}
+
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted) {
     if (value < minimum)
         refuse(name, accepted, std::to_string(value));
+}
+
+void requireFinite(const char* name, glm::vec2 value, const char* accepted) {
+    if (!(std::isfinite(value.x) && std::isfinite(value.y)))
+        refuse(name, accepted, vectorRepr(value));
 }
 
 } // namespace property

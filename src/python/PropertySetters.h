@@ -9,6 +9,7 @@
 // - The checked setters below refuse values that can only be mistakes (NaN,
 //   a negative length, a step of no time) with ValueError naming the property
 //   and the values it takes, before the field changes.
+#include <glm/vec2.hpp>
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -29,7 +30,11 @@ void requireNumber(const char* name, float value, const char* accepted);
 void requireFinite(const char* name, float value, const char* accepted);
 // At least `minimum` (NaN refused).
 void requireAtLeast(const char* name, float value, float minimum, const char* accepted);
+// Finite and at least `minimum`.
+void requireFiniteAtLeast(const char* name, float value, float minimum, const char* accepted);
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted);
+// Both components neither NaN nor an infinity.
+void requireFinite(const char* name, glm::vec2 value, const char* accepted);
 
 // A setter of the bound class Owner for its `field` (which may belong to a
 // base class of Owner) that checks the value with `check(value)` first.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -198,6 +199,8 @@ struct VectorClass {
     static PyGetSetDef getset[5];
     static PyMethodDef methods[13];
     static std::string docs[12];
+    static std::string classDoc;
+    static std::string componentDocs[4];
     static std::string overloadList; // the constructor list of the TypeError
     static PyMethodDef normalizeMethod;
 
@@ -530,6 +533,38 @@ struct VectorClass {
                ") -> " + result + "\n";
     }
 
+    // A signature line followed by its docstring, as the binding layer writes them.
+    static std::string documented(const std::string& signatureLine, const std::string& text) {
+        return signatureLine + "\n" + text + "\n";
+    }
+
+    // What a constructor overload does with its arguments: "x from arg0, y and z from the Vec2 arg1".
+    static std::string constructorText(const char* kinds) {
+        static const char* names[] = {"x", "y", "z", "w"};
+        if (std::strcmp(kinds, "S") == 0)
+            return "Sets every component to arg0.";
+        std::string out = "Sets ";
+        int component = 0;
+        for (size_t i = 0; kinds[i]; ++i) {
+            if (i > 0)
+                out += ", ";
+            const std::string arg = "arg" + std::to_string(i);
+            if (kinds[i] == 'S') {
+                out += std::string(names[component++]) + " from " + arg;
+                continue;
+            }
+            const int count = kinds[i] == '2' ? 2 : 3;
+            const char* vector = kinds[i] == '2' ? VectorNames<V2>::pythonText : VectorNames<V3>::pythonText;
+            for (int c = 0; c < count; ++c) {
+                if (c > 0)
+                    out += c + 1 == count ? " and " : ", ";
+                out += names[component++];
+            }
+            out += std::string(" from the ") + (vector + std::strlen("orvoengine.")) + " " + arg;
+        }
+        return out + ".";
+    }
+
     static std::string constructorArgs(const char* kinds) {
         std::string out;
         const std::string scalar = scalarName<T>();
@@ -554,27 +589,62 @@ struct VectorClass {
         const std::string self = VectorNames<V>::pythonText;
         const std::string scalar = std::string("arg0: ") + scalarName<T>();
         const std::string vector = "arg0: " + self;
+        const bool isFloat = std::is_same<T, float>::value;
+        const char* kind = isFloat                    ? "single-precision float"
+                           : std::is_signed<T>::value ? "signed 32-bit int"
+                                                      : "unsigned 32-bit int";
+        static const char* componentNames[] = {"x, y", "x, y, z", "x, y, z, w"};
+        static const char* counts[] = {"two", "three", "four"};
+        classDoc = std::string("A vector of ") + counts[N - 2] + " " + kind + " components " +
+                   componentNames[N - 2] +
+                   (isFloat ? " (positions, sizes, directions, colours)" : " (pixels, cells, rectangles)") +
+                   "; compared by value, unhashable, computed with + - * /.";
+        static const char* ordinals[] = {"first", "second", "third", "fourth"};
+        for (glm::length_t c = 0; c < N; ++c)
+            componentDocs[c] = std::string(scalarName<T>()) + ". The " + ordinals[c] + " component.";
+
         docs[0] = "__init__(*args, **kwargs)\nOverloaded function.\n";
         int i = 1;
         for (const char* kinds : overloads()) {
             docs[0] +=
-                "\n" + std::to_string(i) + ". " + signature("__init__", constructorArgs(kinds).c_str(), "None");
+                "\n" + std::to_string(i) + ". " +
+                documented(signature("__init__", constructorArgs(kinds).c_str(), "None"), constructorText(kinds));
             overloadList += "    " + std::to_string(i) + ". " + self + "(" + constructorArgs(kinds) + ")\n";
             ++i;
         }
-        docs[1] = signature("__repr__", "", "str");
-        docs[2] = signature("__eq__", vector.c_str(), "bool");
-        docs[3] = signature("__add__", vector.c_str(), self.c_str());
-        docs[4] = signature("__iadd__", vector.c_str(), self.c_str());
-        docs[5] = signature("__sub__", vector.c_str(), self.c_str());
-        docs[6] = signature("__isub__", vector.c_str(), self.c_str());
+        V example;
+        for (glm::length_t c = 0; c < N; ++c)
+            example[c] = T(c + 1);
+        docs[1] = documented(signature("__repr__", "", "str"),
+                             "Returns the text form, such as " + vectorRepr(example) + ".");
+        docs[2] = documented(signature("__eq__", vector.c_str(), "bool"),
+                             "Returns True when every component equals that of arg0.");
+        docs[3] = documented(signature("__add__", vector.c_str(), self.c_str()),
+                             "Returns a new vector, the sum of self and arg0 component by component.");
+        docs[4] = documented(signature("__iadd__", vector.c_str(), self.c_str()),
+                             "Adds arg0 to self component by component, in place.");
+        docs[5] = documented(signature("__sub__", vector.c_str(), self.c_str()),
+                             "Returns a new vector, self minus arg0 component by component.");
+        docs[6] = documented(signature("__isub__", vector.c_str(), self.c_str()),
+                             "Subtracts arg0 from self component by component, in place.");
         docs[7] = "__mul__(*args, **kwargs)\nOverloaded function.\n\n1. " +
-                  signature("__mul__", vector.c_str(), self.c_str()) + "\n2. " +
-                  signature("__mul__", scalar.c_str(), self.c_str());
-        docs[8] = signature("__imul__", scalar.c_str(), self.c_str());
-        docs[9] = signature("__rmul__", scalar.c_str(), self.c_str());
-        docs[10] = signature("__truediv__", scalar.c_str(), self.c_str());
-        docs[11] = signature("normalize", "", self.c_str());
+                  documented(signature("__mul__", vector.c_str(), self.c_str()),
+                             "Returns a new vector, the product of self and arg0 component by component (no dot "
+                             "product).") +
+                  "\n2. " +
+                  documented(signature("__mul__", scalar.c_str(), self.c_str()),
+                             "Returns a new vector, every component times the scalar arg0.");
+        docs[8] = documented(signature("__imul__", scalar.c_str(), self.c_str()),
+                             "Multiplies every component by the scalar arg0, in place.");
+        docs[9] = documented(signature("__rmul__", scalar.c_str(), self.c_str()),
+                             "Returns a new vector, the scalar arg0 times every component.");
+        docs[10] = documented(signature("__truediv__", scalar.c_str(), self.c_str()),
+                              isFloat ? "Returns a new vector, every component divided by the scalar arg0."
+                                      : "Returns a new vector, every component divided by the scalar arg0, "
+                                        "truncated (ZeroDivisionError for 0).");
+        docs[11] = documented(signature("normalize", "", self.c_str()),
+                              "Returns a new vector of length 1 in the same direction (NaN components for a "
+                              "zero vector).");
 
         const int coexist = METH_COEXIST;
         methods[0] = {"__init__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(initMethod)),
@@ -594,7 +664,7 @@ struct VectorClass {
 
         static const char* names[] = {"x", "y", "z", "w"};
         for (glm::length_t c = 0; c < N; ++c)
-            getset[c] = {names[c], getComponent, setComponent, nullptr,
+            getset[c] = {names[c], getComponent, setComponent, componentDocs[c].c_str(),
                          reinterpret_cast<void*>(static_cast<intptr_t>(c))};
         getset[N] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -610,6 +680,7 @@ struct VectorClass {
         Py_SET_REFCNT(typeObject, 1);
         Py_SET_TYPE(typeObject, &metaType);
         type.tp_name = VectorNames<V>::pythonText;
+        type.tp_doc = classDoc.c_str();
         type.tp_basicsize = sizeof(Object);
         type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
         type.tp_dealloc = tpDealloc;
@@ -673,6 +744,10 @@ template <typename V>
 std::string VectorClass<V>::docs[12];
 template <typename V>
 std::string VectorClass<V>::overloadList;
+template <typename V>
+std::string VectorClass<V>::classDoc;
+template <typename V>
+std::string VectorClass<V>::componentDocs[4];
 template <typename V>
 PyMethodDef VectorClass<V>::normalizeMethod;
 

@@ -2,6 +2,7 @@
 // Python class.
 #include "terrain/Heightmap.h"
 
+#include "base/ScopeGuard.h"
 #include "core/Window.h"
 #include "opengl/Camera.h"
 #include "opengl/Texture.h"
@@ -222,9 +223,7 @@ void Heightmap::resize(glm::ivec4 rect) {
     std::swap(grid, other);
     meshDirty = true;
     indexBuffersDirty = true;
-    try {
-        rebuildNow();
-    } catch (...) {
+    auto restore = ut::onFailure([&] {
         std::swap(grid, other);
         // Release the new grid before the old mesh is built again.
         other = terrain::Grid();
@@ -238,8 +237,8 @@ void Heightmap::resize(glm::ivec4 rect) {
         // Edits that were waiting for the next frame still wait.
         meshDirty = meshDirty || oldMeshDirty;
         indexBuffersDirty = indexBuffersDirty || oldIndexBuffersDirty;
-        throw;
-    }
+    });
+    rebuildNow();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // triangle mesh that it rebuilds lazily after edits. Grid position (x, y) is
 // world position (x, y); +Z is up.
 #include "core/Component.h"
-#include "opengl/GLObject.h"
+#include "opengl/Buffers.h"
 #include "opengl/Program.h"
 #include "terrain/HeightmapMesh.h"
 #include "values/Color.h"
@@ -138,8 +138,8 @@ public:
     bool noNormalInShader = false;
 
     // Mesh builds write the vertex blocks straight into the mapped vertex
-    // buffer; false builds them in memory and uploads them with
-    // glBufferSubData instead (the path taken when mapping fails).
+    // buffer; false builds them in memory and writes them into the buffer
+    // block by block instead (the path taken when mapping fails).
     static bool uploadByMapping;
 
 protected:
@@ -152,8 +152,7 @@ protected:
     bool meshDirty = false;
     bool indexBuffersDirty = false;
     VertexArrayObject vao;
-    VertexBufferObject vbo;
-    GLsizeiptr vboBytes = -1; // size of vbo's storage; -1 before the first build
+    VertexBufferObject vbo{BufferUsage::Dynamic};
     std::unordered_map<int, IndexBufferObject> indexBuffers;
     std::unordered_map<int, std::vector<uint32_t>> vertexIndices;
 

@@ -6,8 +6,6 @@
 #include "opengl/Texture.h"
 #include "terrain/HeightmapMesh.h"
 
-#include <GL/glew.h>
-
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -28,12 +26,10 @@ void Heightmap::updateIndexBuffers() {
     vertexIndices.clear();
     terrain::buildVertexIndices(grid.textureIDs.data(), grid.textureIDs.size(), vertexIndices);
     for (const auto& [id, list] : vertexIndices) {
-        IndexBufferObject& buffer = indexBuffers.try_emplace(id).first->second;
+        IndexBufferObject& buffer = indexBuffers.try_emplace(id, BufferUsage::Static).first->second;
         const size_t bytes = list.size() * sizeof(uint32_t);
-        buffer.bind(GL_ELEMENT_ARRAY_BUFFER);
-        BufferObject::allocate(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-        BufferObject::write(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, list.data());
-        BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
+        buffer.allocate(bytes);
+        buffer.write(0, list.data(), bytes);
     }
     indexBuffersDirty = false;
 }
@@ -63,42 +59,32 @@ void Heightmap::updateMesh() {
                                 blocks, blocks + positionFloats, blocks + positionFloats + normalFloats);
     };
 
-    vbo.bind(GL_ARRAY_BUFFER);
     // The storage is allocated when the size changes (the first build, a
     // resize); a rebuild of the same grid writes over it. Allocating tens of
     // megabytes anew at every edit would cost more than the whole build.
-    if (static_cast<GLsizeiptr>(totalBytes) != vboBytes) {
-        vboBytes = -1;
-        // Throws std::bad_alloc when the driver is out of memory.
-        BufferObject::allocate(GL_ARRAY_BUFFER, totalBytes, nullptr, GL_DYNAMIC_DRAW);
-        vboBytes = static_cast<GLsizeiptr>(totalBytes);
-    }
+    // Throws std::bad_alloc when the driver is out of memory.
+    vbo.allocate(totalBytes);
     // The three blocks are written straight into the buffer; when the driver
     // cannot map it (or loses the mapped data), they are built in memory and
-    // uploaded one block after the other.
+    // written one block after the other.
     bool written = false;
     if (totalBytes > 0 && uploadByMapping) {
-        void* mapped = BufferObject::mapForWriting(GL_ARRAY_BUFFER, totalBytes);
+        void* mapped = vbo.mapForWriting();
         if (mapped) {
             fill(static_cast<float*>(mapped));
-            written = BufferObject::unmap(GL_ARRAY_BUFFER);
+            written = vbo.unmap();
         }
     }
     if (!written && totalBytes > 0) {
         std::unique_ptr<float[]> blocks(new float[totalFloats]);
         fill(blocks.get());
-        BufferObject::write(GL_ARRAY_BUFFER, 0, positionBytes, blocks.get());
-        BufferObject::write(GL_ARRAY_BUFFER, positionBytes, normalBytes, blocks.get() + positionFloats);
-        BufferObject::write(GL_ARRAY_BUFFER, positionBytes + normalBytes, totalBytes - positionBytes - normalBytes,
-                            blocks.get() + positionFloats + normalFloats);
+        vbo.write(0, blocks.get(), positionBytes);
+        vbo.write(positionBytes, blocks.get() + positionFloats, normalBytes);
+        vbo.write(positionBytes + normalBytes, blocks.get() + positionFloats + normalFloats,
+                  totalBytes - positionBytes - normalBytes);
     }
 
-    vao.bind();
-    VertexArrayObject::floatAttribute(0, 3, 0);
-    VertexArrayObject::floatAttribute(1, 3, positionBytes);
-    VertexArrayObject::floatAttribute(2, 4, positionBytes + normalBytes);
-    VertexArrayObject::unbind();
-    BufferObject::unbind(GL_ARRAY_BUFFER);
+    vao.setFloatAttributes(vbo, {{0, 3, 0}, {1, 3, positionBytes}, {2, 4, positionBytes + normalBytes}});
     meshDirty = false;
 }
 
@@ -125,11 +111,11 @@ void Heightmap::render(Camera* camera) {
             program.setUniform("useColor", 1);
         else
             bindTexture(id);
-        buffer.bind(GL_ELEMENT_ARRAY_BUFFER);
+        buffer.bind();
         render::drawIndexedTriangles(vertexIndices.at(id).size(), 0);
         if (id == -1)
             program.setUniform("useColor", 0);
-        BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
+        IndexBufferObject::unbind();
     }
     render::bindTexture2D(0);
     if (wireframe)

@@ -138,7 +138,7 @@ FontMeasure measureFont(const std::vector<unsigned char>& data, int pixelSize, u
                                     std::to_string(face->ascender) + " and descender " +
                                     std::to_string(face->descender) + " span " +
                                     std::to_string(face->ascender - face->descender) + " of its " +
-                                    std::to_string(face->units_per_EM) + " units a em)");
+                                    std::to_string(face->units_per_EM) + " units per em)");
         }
     }
 

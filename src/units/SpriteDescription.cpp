@@ -48,9 +48,10 @@ std::vector<SpriteInfo> loadSpriteDescription(const std::string& path, std::vect
 void checkSpriteRecords(const std::vector<SpriteInfo>& records, const std::vector<int>& lineNumbers,
                         glm::ivec2 imageSize, const std::string& descriptionPath, const std::string& imagePath) {
     const std::string file = "The sprite description file '" + descriptionPath + "'";
+    const std::string format =
+        "each sprite is one line \"x, y, w, h, hotspotX, hotspotY\" (lines starting with # are comments)";
     if (records.empty())
-        throw std::runtime_error(file + " describes no sprite: each sprite is one line \"x, y, w, h, hotspotX, "
-                                        "hotspotY\" (lines starting with # are comments)");
+        throw std::runtime_error(file + " describes no sprite: " + format);
     for (size_t i = 0; i < records.size(); ++i) {
         const SpriteInfo& s = records[i];
         const std::string where =
@@ -66,4 +67,13 @@ void checkSpriteRecords(const std::vector<SpriteInfo>& records, const std::vecto
                                      "' of " + std::to_string(imageSize.x) + " x " + std::to_string(imageSize.y) +
                                      " pixels");
     }
+    // Lines that give nothing to show (an empty line, "0 0 0 0") may sit
+    // between sprites, but a description of nothing else shows no unit.
+    const bool anyVisible =
+        std::any_of(records.begin(), records.end(), [](const SpriteInfo& s) { return s.w > 0 && s.h > 0; });
+    if (!anyVisible)
+        throw std::runtime_error(file +
+                                 " describes no sprite: every rectangle in it is empty (a width or height "
+                                 "of 0); " +
+                                 format);
 }

@@ -26,7 +26,8 @@ std::vector<SpriteInfo> readSpriteDescription(std::istream& in, std::vector<int>
 std::vector<SpriteInfo> loadSpriteDescription(const std::string& path, std::vector<int>* lineNumbers = nullptr);
 
 // Throws std::runtime_error naming the description file (and the line) unless
-// the records describe at least one sprite and each rectangle has no negative
-// side and lies within an image of `imageSize` pixels.
+// each rectangle has no negative side and lies within an image of
+// `imageSize` pixels, and at least one of them is not empty (width and
+// height above 0).
 void checkSpriteRecords(const std::vector<SpriteInfo>& records, const std::vector<int>& lineNumbers,
                         glm::ivec2 imageSize, const std::string& descriptionPath, const std::string& imagePath);

@@ -96,6 +96,18 @@ void Unit::deleteElement() {
     ManagedElement::deleteElement();
 }
 
+bool Unit::holdsWhatItFollows() const {
+    return isListed() && !isDeleted();
+}
+
+void Unit::holdWhatItFollows() {
+    if (state().target != UnitState::Target::Element || !holdsWhatItFollows())
+        return;
+    const std::shared_ptr<TargetInterface> current = followed.get();
+    if (current && current.get() != static_cast<TargetInterface*>(this))
+        followed.hold();
+}
+
 void Unit::visitHeldObjects(ScriptVisitor& visit) const {
     onTargetOrDirectionSet.visitHeldObjects(visit);
     onStoppedMoving.visitHeldObjects(visit);
@@ -251,10 +263,11 @@ void Unit::setTarget(const std::shared_ptr<Unit>& unit) {
     clearTarget();
     if (target) {
         followed = HeldReference<TargetInterface>(target);
-        // A deleted unit only refers to what it follows (two that follow each
-        // other would keep each other for good), and a unit never holds
+        // Only a listed unit that is not deleted holds what it follows (two
+        // that follow each other would keep each other for good, and no
+        // manager deletes a unit it does not list), and a unit never holds
         // itself. (`target` keeps it for this call.)
-        if (isDeleted() || unit.get() == this)
+        if (!holdsWhatItFollows() || unit.get() == this)
             followed.release();
         record->target = UnitState::Target::Element;
     }

@@ -85,10 +85,13 @@ public:
     // The facing relative to the camera (Python "_orientation").
     float getOrientation() const;
     void applyDirection(glm::vec2 v);
-    // A live unit holds the unit it follows; a deleted one (the call comes
-    // from a script or a callback) and a unit that follows itself only refer
-    // to it, see followed.
+    // A listed unit that is not deleted holds the unit it follows; any other
+    // (one made with its constructor and not listed yet, a deleted one) and a
+    // unit that follows itself only refer to it, see followed.
     void setTarget(const std::shared_ptr<Unit>& unit);
+    // Called by the manager once it lists the unit: the unit it followed
+    // before, and still refers to, is held from now on.
+    void holdWhatItFollows();
     void stopMoving();
     bool hasReachedTarget() const;
     glm::vec2 getTargetPosition() const;
@@ -167,11 +170,15 @@ private:
     UnitStore* store = nullptr;           // the store that holds the record
     uint64_t storeMark = 0;               // the store's bookkeeping during a layout
 
-    // The element the unit follows (record->target is Element): held while
-    // this unit is live; deletion hands it over to a mere reference, so that
-    // a deleted unit keeps no other element alive (two units that follow each
-    // other would keep each other for good).
+    // The element the unit follows (record->target is Element): held from
+    // the unit's listing to its deletion, and a mere reference otherwise, so
+    // that a deleted unit keeps no other element alive and a unit no manager
+    // lists never holds one (two units that follow each other would keep
+    // each other for good; a manager that goes deletes the units it lists,
+    // which breaks such a ring of listed units).
     HeldReference<TargetInterface> followed;
+    // Listed and not deleted: a followed unit is held, not only referred to.
+    bool holdsWhatItFollows() const;
 
     // Advances the current animation by one step; the end-of-play callback is
     // called once for each play that ends within the step.

@@ -163,6 +163,7 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
     if (!asset->isLoaded())
         asset->load();
     std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(cls), std::move(args));
+    unit->holdWhatItFollows();
     auto entry = visibility.find(unit->getType());
     if (entry != visibility.end() && !entry->second.visibleTypes.empty() &&
         unit->getLineOfSight() > entry->second.cellSize)

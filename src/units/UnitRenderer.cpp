@@ -64,7 +64,7 @@ void UnitRenderer::endUpdate() {
         batchTextureArrays.push_back(runAsset->textureArray);
         batchUnitCounts.push_back(static_cast<int>(n - runStart));
     }
-    uploadBuffers(GL_STREAM_DRAW);
+    uploadBuffers();
 }
 
 namespace {
@@ -102,7 +102,7 @@ void UnitRenderer::copyUnit(const UnitState& u, size_t slot) {
     writeBlock(data + 36 * n + 12 * slot, normals);
 }
 
-void UnitRenderer::uploadBuffers(GLenum usage) {
+void UnitRenderer::uploadBuffers() {
     if (vertexData.empty())
         return;
     const size_t n = static_cast<size_t>(nbUnits);
@@ -115,35 +115,21 @@ void UnitRenderer::uploadBuffers(GLenum usage) {
             std::memcpy(&indices[6 * k], pattern, sizeof(pattern));
         }
     }
-    const size_t newVertexBytes = vertexData.size() * sizeof(float);
-    vbo.bind(GL_ARRAY_BUFFER);
-    if (newVertexBytes == vertexBytes) {
-        BufferObject::write(GL_ARRAY_BUFFER, 0, newVertexBytes, vertexData.data());
-    } else {
-        BufferObject::allocate(GL_ARRAY_BUFFER, newVertexBytes, vertexData.data(), usage);
-        vertexBytes = newVertexBytes;
-    }
+    // A frame with as many units as the last one writes over the stores
+    // instead of making them anew.
+    vbo.upload(vertexData.data(), vertexData.size() * sizeof(float));
     // The index pattern depends on the unit count alone.
-    const size_t newIndexBytes = indices.size() * sizeof(uint32_t);
-    ibo.bind(GL_ELEMENT_ARRAY_BUFFER);
-    if (newIndexBytes != indexBytes) {
-        BufferObject::allocate(GL_ELEMENT_ARRAY_BUFFER, newIndexBytes, indices.data(), GL_STATIC_DRAW);
-        indexBytes = newIndexBytes;
-    }
-    vao.bind();
-    vbo.bind(GL_ARRAY_BUFFER);
+    const size_t indexBytes = indices.size() * sizeof(uint32_t);
+    if (ibo.size() != indexBytes)
+        ibo.upload(indices.data(), indexBytes);
     const auto offsets = blockOffsets(n);
-    const GLint components[5] = {3, 3, 2, 1, 3};
-    for (GLuint location = 0; location < 5; ++location)
-        VertexArrayObject::floatAttribute(location, components[location], offsets[location]);
-    VertexArrayObject::unbind();
-    BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
-    BufferObject::unbind(GL_ARRAY_BUFFER);
+    vao.setFloatAttributes(
+        vbo, {{0, 3, offsets[0]}, {1, 3, offsets[1]}, {2, 2, offsets[2]}, {3, 1, offsets[3]}, {4, 3, offsets[4]}});
 }
 
 void UnitRenderer::draw() {
     vao.bind();
-    ibo.bind(GL_ELEMENT_ARRAY_BUFFER);
+    ibo.bind();
     size_t firstIndex = 0;
     for (size_t i = 0; i < batchUnitCounts.size(); ++i) {
         const size_t count = 6 * static_cast<size_t>(batchUnitCounts[i]);
@@ -157,7 +143,7 @@ void UnitRenderer::draw() {
         firstIndex += count;
     }
     render::disablePolygonOffsetFill();
-    BufferObject::unbind(GL_ELEMENT_ARRAY_BUFFER);
+    IndexBufferObject::unbind();
     VertexArrayObject::unbind();
 }
 

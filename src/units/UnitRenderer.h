@@ -2,7 +2,7 @@
 // UnitRenderer: draws the units of a unit manager as camera-facing quads in
 // one vertex buffer, in runs of units that share a texture array, opaque
 // texels first and translucent (shadow) texels second.
-#include "opengl/GLObject.h"
+#include "opengl/Buffers.h"
 #include "opengl/Program.h"
 
 #include <glm/glm.hpp>
@@ -35,7 +35,7 @@ public:
     void beginUpdate(size_t nbUnits);
     void addUnit(size_t k, const UnitState& unit);
     void endUpdate();
-    void uploadBuffers(GLenum usage);
+    void uploadBuffers();
     // Both passes: opaque texels, then blended shadows.
     void render(const Camera& camera);
     void draw();
@@ -51,8 +51,8 @@ public:
     std::vector<float> vertexData;
     Program program;
     VertexArrayObject vao;
-    VertexBufferObject vbo;
-    IndexBufferObject ibo;
+    VertexBufferObject vbo{BufferUsage::Stream};
+    IndexBufferObject ibo{BufferUsage::Static};
     // The texture array of each batch, held until the next update so that
     // an asset reloaded or released meanwhile cannot leave the draw with a
     // deleted texture.
@@ -70,8 +70,4 @@ private:
     size_t runStart = 0;
 
     std::vector<uint32_t> indices;
-    // Sizes of the GL buffers' data stores, so that a frame with as many
-    // units as the last one updates the stores instead of reallocating them.
-    size_t vertexBytes = 0;
-    size_t indexBytes = 0;
 };

@@ -70,6 +70,6 @@ struct Color {
 namespace ut {
 // Writes one pixel of a surface in the surface's format.
 inline void setPixel(const std::shared_ptr<SDL_Surface>& surface, int x, int y, const Color& color) {
-    setPixelRaw(surface.get(), x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+    setPixel(surface, x, y, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
 }
 } // namespace ut

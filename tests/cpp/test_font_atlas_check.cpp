@@ -211,7 +211,7 @@ TEST(FontAtlasCheck, MetricsThatMakeGlyphsAbsurdlyLargeAreRefusedBeforeAnyGlyph)
                       "large: at " +
                           std::to_string(size) + " pixels its em square would be " + em + " x " + em +
                           " pixels (its ascender 1 and descender 0 span 1 of its 2048 units "
-                          "a em)");
+                          "per em)");
         }
     }
     // The font as it is passes that check at the largest size.

@@ -564,6 +564,35 @@ TEST(ImageDecoders, EveryImageOfAGifIsChecked) {
               "Unable to load the image 'image': none of its images has pixels");
 }
 
+TEST(ImageDecoders, GifCodesThatLoopThroughTheTableAreRefused) {
+    // 9-bit LZW codes: entry 259 is defined through code 300, beyond the
+    // table, and entry 300 then through 259. A decoder that follows the
+    // entries without counting them goes round that loop for ever (the
+    // image library's own GIF decoder wrote past its stack there).
+    const std::vector<unsigned> codes = [] {
+        std::vector<unsigned> c = {256, 0, 300, 0};
+        c.insert(c.end(), 39, 0);
+        c.insert(c.end(), {259, 0, 259, 259, 259, 259, 257});
+        return c;
+    }();
+    Bytes data;
+    uint32_t bits = 0;
+    int count = 0;
+    for (unsigned code : codes) {
+        bits |= code << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            data += char(bits & 0xFF);
+    }
+    if (count > 0)
+        data += char(bits & 0xFF);
+    const Bytes gif = "GIF89a" + le16(8) + le16(8) + std::string("\xF7\0\0", 3) + Bytes(768, '\0') + "," +
+                      le16(0) + le16(0) + le16(8) + le16(8) + std::string("\0\x08", 2) + char(data.size()) + data +
+                      std::string("\0;", 2);
+    EXPECT_EQ(
+        decode(gif).error,
+        "Unable to load the image 'image': its GIF data cannot be decoded: Image is defective, decoding aborted");
+}
+
 TEST(ImageDecoders, TiffSizesAreReadWhateverTheIntegerTypeOfTheirTags) {
     // A one-strip RGBA TIFF of 3 x 2 pixels whose width and length tags
     // have the given type (the value stored after the directory when it
@@ -610,22 +639,18 @@ TEST(ImageDecoders, TiffSizesAreReadWhateverTheIntegerTypeOfTheirTags) {
     for (uint16_t type : {1, 3, 4, 6, 8, 9, 16, 17}) {
         SCOPED_TRACE("type " + std::to_string(type));
         const Decoded d = decode(tiffWithSizes(type, 3, 2));
-        if (d.surface) { // read at its size
-            EXPECT_EQ(d.surface->w, 3);
-            EXPECT_EQ(d.surface->h, 2);
-        } else { // a type libtiff does not take for these tags: refused by libtiff
-            EXPECT_NE(d.error.find("its TIFF data cannot be decoded"), std::string::npos) << d.error;
-        }
+        ASSERT_TRUE(d.surface) << d.error;
+        EXPECT_EQ(d.surface->w, 3);
+        EXPECT_EQ(d.surface->h, 2);
     }
-    // The same with sizes far beyond the limits: whatever the type, never
-    // decoded (the size read is the one libtiff would decode).
-    for (uint16_t type : {4, 16, 17}) {
+    // The same with sizes far beyond the limits, in every type that holds
+    // them: refused by the size libtiff reads (a LONG8 value lies after the
+    // directory, where its entry holds the value's offset).
+    for (uint16_t type : {3, 4, 9, 16, 17}) {
         SCOPED_TRACE("type " + std::to_string(type));
-        const Decoded d = decode(tiffWithSizes(type, 60000, 60000));
-        EXPECT_FALSE(d.surface);
-        EXPECT_TRUE(d.error.find("header claims 60000 x 60000 pixels") != std::string::npos ||
-                    d.error.find("its TIFF data cannot be decoded") != std::string::npos)
-            << d.error;
+        EXPECT_EQ(decode(tiffWithSizes(type, 60000, 60000)).error,
+                  "Unable to load the image 'image': its TIFF header claims 60000 x 60000 pixels, more than the "
+                  "16384 pixels a side that an image may have");
     }
 }
 

@@ -114,6 +114,10 @@ TEST(SpriteDescription, RecordsAnImageCannotServeAreRefusedNamingFileAndLine) {
          file + ", line 3: the sprite (x 4, y 0, w -4, h 4) has a negative width or height"},
         {{{0, 0, 4, -2, 0, 0}},
          file + ", line 3: the sprite (x 0, y 0, w 4, h -2) has a negative width or height"},
+        {{{0, 0, 0, 0, 0, 0}, {0, 0, 0, 8, 0, 0}},
+         file +
+             " describes no sprite: every rectangle in it is empty (a width or height of 0); each sprite is one "
+             "line \"x, y, w, h, hotspotX, hotspotY\" (lines starting with # are comments)"},
         {{{2147483647, 0, 2147483647, 1, 0, 0}},
          file + ", line 3: the sprite (x 2147483647, y 0, w 2147483647, h 1) lies outside the image 'sheet.png' "
                 "of 16 x 8 pixels"},

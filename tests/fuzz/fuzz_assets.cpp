@@ -1,7 +1,8 @@
 // libFuzzer harness over the asset readers: every input is given to the SLP
 // decoder (as a whole file and as one row), the palette text reader and the
-// sprite-description reader (with the eight-direction mirroring), both from
-// memory and through their file paths, and the image format test. Checks
+// sprite-description reader (with the eight-direction mirroring and the
+// check of its records against an image), both from memory and through
+// their file paths, the text-file reader and the image format test. Checks
 // that hold for every input trap when broken; the sanitizers catch the rest.
 #include "base/ImageHeader.h"
 #include "base/Utilities.h"
@@ -108,9 +109,16 @@ void fuzzImageFormat(const uint8_t* data, size_t size) {
     check(ut::imageFormatName(format) != nullptr);
 }
 
-// The file readers, through a file holding the input.
+// The file the file readers read, holding the input; removed when the
+// fuzzer ends (a plain array, which no destructor empties before that).
+char inputFile[64];
+
+void removeInputFile() {
+    std::remove(inputFile);
+}
+
 std::string fileOf(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/orvo_fuzz_asset_" + std::to_string(getpid());
+    const std::string path = inputFile;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return std::string();
@@ -124,9 +132,27 @@ void fuzzFileReaders(const uint8_t* data, size_t size) {
     const std::string path = fileOf(data, size);
     if (path.empty())
         return;
-    std::vector<SpriteInfo> records = loadSpriteDescription(path);
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Text files (the shader sources) end at their first NUL byte.
+    check(ut::readFile(path, "text file") == std::string(text.c_str()));
+
+    // A description: its records with their lines, checked against an image
+    // of 64 x 48 pixels as the unit assets check them.
+    std::vector<int> lines;
+    std::vector<SpriteInfo> records = loadSpriteDescription(path, &lines);
+    std::istringstream in(text);
     check(records.size() == readSpriteDescription(in).size());
+    check(lines.size() == records.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        check(lines[i] >= 1 && (i == 0 || lines[i] > lines[i - 1]));
+    try {
+        checkSpriteRecords(records, lines, {64, 48}, path, "image.png");
+        for (const SpriteInfo& s : records)
+            check(s.x >= 0 && s.y >= 0 && s.w >= 0 && s.h >= 0 && int64_t(s.x) + s.w <= 64 &&
+                  int64_t(s.y) + s.h <= 48);
+    } catch (const std::runtime_error& e) {
+        check(std::string(e.what()).find(path) != std::string::npos); // the message names the file
+    }
     try {
         std::shared_ptr<SDL_Palette> p = ut::loadPalette(path);
         check(p && p->ncolors >= 1 && p->ncolors <= ut::maxPaletteColors);
@@ -146,6 +172,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SDL_LogSetOutputFunction(quiet, nullptr);
     setenv("ORVO_SOURCE_PATH", ORVO_FUZZ_SOURCE_DIR, 0);
     ensureSLPPalettes();
+    std::snprintf(inputFile, sizeof inputFile, "/tmp/orvo_fuzz_asset_%ld", static_cast<long>(getpid()));
+    std::atexit(removeInputFile);
     return 0;
 }
 

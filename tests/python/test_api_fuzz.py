@@ -6,9 +6,11 @@ ORVO_API_FUZZ_SECONDS (default 60) is how long new seeds are tried;
 ORVO_API_FUZZ_CALLS (default 3000) is the number of calls per seed;
 ORVO_API_FUZZ_CHILD_SECONDS (by default testkit.limits.CHILD_SECONDS, three
 quarters of the test's own time limit) is how long one child may take before
-it counts as hung."""
+it counts as hung. The children run on the fixed clock that ORVO_FIXED_CLOCK_LIB
+names (the build sets it), so that a seed replays exactly."""
 import os
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -59,6 +61,18 @@ def sanitizer_report_head(text, frames=6, longest=12000):
     return report if len(report) <= longest else report[:longest] + "\n..."
 
 
+FIXED_CLOCK = os.environ.get("ORVO_FIXED_CLOCK_LIB")
+
+
+def child_env(seed):
+    """The environment of a fuzzing child: this one's, with the fixed clock preloaded and seeded."""
+    env = dict(os.environ)
+    if FIXED_CLOCK:
+        env["LD_PRELOAD"] = ":".join(filter(None, [env.get("LD_PRELOAD"), FIXED_CLOCK]))
+        env["ORVO_FIXED_CLOCK_SEED"] = str(seed)
+    return env
+
+
 def run_seed(seed, calls, limit, folder):
     """Runs one fuzzing child; returns None when it ended well, else a
     description of the failure with the seed and the last calls."""
@@ -66,7 +80,7 @@ def run_seed(seed, calls, limit, folder):
     err = os.path.join(folder, "stderr-%d.txt" % seed)
     with open(err, "w") as stderr:
         child = subprocess.Popen([sys.executable, TOOL, "--seed", str(seed), "--calls", str(calls), "--log", log],
-                                 stdout=subprocess.DEVNULL, stderr=stderr)
+                                 stdout=subprocess.DEVNULL, stderr=stderr, env=child_env(seed))
         try:
             code = child.wait(timeout=limit)
             what = None
@@ -108,6 +122,32 @@ class ReportHeadTest(unittest.TestCase):
         self.assertNotIn("frame3", head)
         self.assertIn("SUMMARY", head)
         self.assertIsNone(sanitizer_report_head("Traceback (most recent call last):\nValueError\n"))
+
+
+def calls_made(log):
+    """The calls of a fuzzing log, with what differs from one process to the next left out: addresses, and
+    the name of the child's temporary folder."""
+    with open(log, errors="replace") as f:
+        return [re.sub(r"0x[0-9a-f]+|#[0-9a-f]+\.|orvo_api_fuzz_\w{8}", "#.", line) for line in f]
+
+
+class ReplayTest(unittest.TestCase):
+    def test_a_seed_replays_exactly(self):
+        if not FIXED_CLOCK:
+            self.skipTest("no fixed clock (ORVO_FIXED_CLOCK_LIB unset: the test runs outside the build)")
+        seed = random.SystemRandom().randrange(2**31)
+        runs = []
+        for _ in range(2):
+            with tempfile.TemporaryDirectory(prefix="orvo_api_fuzz_replay_") as folder:
+                failure = run_seed(seed, 400, CHILD_SECONDS, folder)
+                self.assertIsNone(failure, failure)
+                runs.append(calls_made(os.path.join(folder, "calls-%d.log" % seed)))
+        first, second = runs
+        if first != second:
+            at = next((i for i, (a, b) in enumerate(zip(first, second)) if a != b), min(len(first), len(second)))
+            self.fail("seed %d made other calls the second time, from line %d:\n%s---\n%s"
+                      % (seed, at + 1, "".join(first[at:at + 3]), "".join(second[at:at + 3])))
+        self.assertGreater(len(first), 300)
 
 
 class ApiFuzzTest(unittest.TestCase):

@@ -187,10 +187,7 @@ class LockTest(WindowTestCase):
         unit = self.units.create(oe.Unit, self.asset, oe.Vec2(7, 8))
         self.camera.lockedOnUnit = unit
         self.refresh(self.camera)
-        # The unit manager outlives its window here: the unit has left its world.
-        for element in self.window.getElements():
-            if element is not self.units:
-                element.delete()
+        # The window goes with its components: the unit manager deletes its units with it.
         self.window = None
         self.terrain = None
         gc.collect()

@@ -20,29 +20,58 @@ def rows(width, height):
     return im.grid(width, height, lambda x, y: (x * 29 % 256, y * 41 % 256, (x + y) * 13 % 256, 255))
 
 
+def lzw_loop_gif():
+    """An 8 x 8 GIF of 9-bit LZW codes that define entry 259 through entry 300 (a code beyond the table) and
+    then entry 300 through 259: a decoder that follows table entries without counting them runs round that
+    loop, writing past its stack."""
+    codes = [256, 0, 300, 0] + [0] * 39 + [259, 0] + [259] * 4 + [257]
+    screen = b"GIF89a" + im.le16(8) + im.le16(8) + b"\xf7\x00\x00" + bytes(768)
+    return screen + im.gif_descriptor(8, 8) + im.gif_raw_codes(codes, 8) + b";"
+
+
+def indexed_xcf_without_colour_map():
+    """A 4 x 4 GIMP image of base type indexed with one visible indexed layer of one uncompressed tile, and no
+    colour map property."""
+    u32 = im.be32
+    head = b"gimp xcf v001\x00" + u32(4) + u32(4) + u32(2)
+    props = u32(17) + u32(1) + b"\x00" + u32(0) + u32(0)  # no compression, end
+    layer_at = len(head) + len(props) + 12  # after the layer list (one offset, 0) and the channel list (0)
+    layer = u32(4) + u32(4) + u32(4) + u32(2) + b"a\x00" + u32(8) + u32(4) + u32(1) + u32(0) + u32(0)
+    hierarchy_at = layer_at + len(layer) + 8
+    level_at = hierarchy_at + 20
+    tile_at = level_at + 16
+    return (head + props + u32(layer_at) + u32(0) + u32(0) + layer + u32(hierarchy_at) + u32(0) +
+            u32(4) + u32(4) + u32(1) + u32(level_at) + u32(0) + u32(4) + u32(4) + u32(tile_at) + u32(0) +
+            bytes(range(16)))
+
+
+def qoi(width, height):
+    """A QOI image of RGBA pixels, each stored whole."""
+    body = b"".join(b"\xff" + bytes([x * 30 % 256, y * 30 % 256, 90, 255]) for y in range(height)
+                    for x in range(width))
+    return b"qoif" + im.be32(width) + im.be32(height) + b"\x04\x00" + body + bytes(7) + b"\x01"
+
+
 def hostile_files():
     """(name, bytes, expected): expected is the end of the message after the path, or None for a file that
     loads."""
-    gif_screen = b"GIF89a" + im.le16(8) + im.le16(8) + b"\x81\x00\x00" + bytes([255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0])
     picture = rows(24, 16)
     jpeg = im.jpeg(4, 2, lambda bx, by: [60 + 40 * bx, 128, 128 + 20 * by])
     gif = im.gif([(24, 16, [(x + y) % 4 for y in range(16) for x in range(24)])], [(255, 0, 0), (0, 255, 0),
                                                                                       (0, 0, 255), (9, 9, 9)])
     tga = im.tga(picture)
     files = [
-        # Crashes of the image library's own decoders: formats the engine no longer reads.
+        # Crashes of the image library's own decoders: formats the engine no longer reads, and a GIF, which
+        # giflib reads.
         ("undefined-colour.xpm", b'/* XPM */\nstatic char *x[] = {\n"2 1 1 1",\n"a c #ff0000",\n"ab"\n};\n',
          REFUSED % "XPM"),
-        ("style.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><style>.a</style>'
+        ("style.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><style>.a{</style>'
                       b'<rect class="a" width="4" height="4"/></svg>', REFUSED % "SVG"),
         ("planes.iff", b"FORM" + im.be32(60) + b"ILBMBMHD" + im.be32(20) + im.be16(4) + im.be16(4) + bytes(4) +
          bytes([24, 0, 0, 0]) + bytes(8) + b"CMAP" + im.be32(6) + bytes(6) + b"BODY" + im.be32(0),
          REFUSED % "LBM (IFF ILBM)"),
-        ("indexed.xcf", b"gimp xcf v011\x00" + im.be32(4) + im.be32(4) + im.be32(2) + bytes(16),
-         REFUSED % "XCF (GIMP)"),
-        # LZW codes that name entries the table does not hold yet, over and over.
-        ("lzw-overrun.gif", gif_screen + im.gif_descriptor(8, 8) + im.gif_raw_codes([4] + [7] * 40 + [5], 2) + b";",
-         "': its GIF data cannot be decoded: Image is defective, decoding aborted"),
+        ("indexed.xcf", indexed_xcf_without_colour_map(), REFUSED % "XCF (GIMP)"),
+        ("lzw-loop.gif", lzw_loop_gif(), "': its GIF data cannot be decoded: Image is defective, decoding aborted"),
         # Hangs: data cut off inside a chunk, or a chunk longer than the file.
         ("cut-in-chunk.png", im.png_header(7, 5, chunk_length=40), CUT % "PNG"),
         ("huge-chunk.png", im.png_header(7, 5, chunk_length=0x7FFFFFF0), CUT % "PNG"),
@@ -65,7 +94,7 @@ def hostile_files():
         ("cut.bmp", im.bmp(picture)[:-40], CUT % "BMP"),
         ("cut.tif", im.tiff(picture)[:-40], CUT % "TIFF"),
         ("cut.webp", im.webp(picture)[:-10], CUT % "WebP"),
-        ("cut.qoi", b"qoif" + im.be32(4) + im.be32(4) + b"\x04\x00\xfe\x10", REFUSED % "QOI"),
+        ("cut.qoi", qoi(8, 8)[:170], REFUSED % "QOI"),
         ("cut.xcf", b"gimp xcf v011\x00" + im.be32(4), REFUSED % "XCF (GIMP)"),
         ("cut.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="4" he',
          REFUSED % "SVG"),

@@ -5,8 +5,10 @@ Python's cycle collector then frees the whole round even when the script's objec
 each other (an element that stores its window, a timer whose callable uses the window...). What the script
 still holds keeps working. GL objects live as long as the engine's one GL context, so they go from one
 window to the next; what is let go on another thread is released by the engine's thread."""
+import contextlib
 import ctypes
 import gc
+import io
 import os
 import struct
 import sys
@@ -19,6 +21,7 @@ import weakref
 import make_textures
 import orvoengine as oe
 
+from testkit import docs
 from testkit.cases import HIDDEN, ContextTestCase, FolderTestCase
 from testkit.children import run_child
 from testkit.screen import capture_while_running
@@ -187,19 +190,9 @@ def delegate_kept_by_its_owner(game):
     unit.stopped = unit.onStoppedMoving  # a delegate object, which keeps its unit's Python object
 
 
-def readme_plot(game):
-    # The README's second script, as a round of a game.
-    window = scene(game)
-    ui = window.create(oe.UIManager_)
-    plot = ui.create(oe.Plot, "Moving units")
-    squad = [game.units.create(oe.Unit, game.asset, oe.Vec2(2 + i, 2)) for i in range(4)]
-    game.timers.addAbsoluteTimer(lambda: plot.addPoints("moving", window.simulationTime / 1000,
-                                                        sum(u.speed > 0 for u in squad)), 0.0, True)
-
-
 ROUNDS = [ui_element, listener, heightmap_subclass, unit_subclass, repeating_timer, one_shot_timer_not_yet_due,
           timer_the_script_holds, unit_delegate, animation_callback, unit_stores_its_timer,
-          listener_delegate_and_standalone_delegate, delegate_kept_by_its_owner, readme_plot]
+          listener_delegate_and_standalone_delegate, delegate_kept_by_its_owner]
 
 
 class CyclesThroughTheEngineTest(FolderTestCase):
@@ -299,7 +292,7 @@ class CyclesThroughTheEngineTest(FolderTestCase):
                 other = Game()
                 scene(other)
                 other.units.create(UnitStoresManager, other.asset, oe.Vec2(2, 2))
-                rounds.append(weak(other.window, other))
+                rounds.append(weak(other.window, other, other.units))
                 del other
 
         drop_rounds()
@@ -312,7 +305,21 @@ class CyclesThroughTheEngineTest(FolderTestCase):
             worker.join()
         gc.collect()
         self.assertGreater(len(ticks), 0)
-        self.assertEqual([[r() for r in pair] for pair in rounds], [[None, None]] * 3)
+        self.assertEqual([[r() for r in round_] for round_ in rounds], [[None, None, None]] * 3)
+
+    def test_the_readmes_squad_example_played_once_per_round_goes(self):
+        # The README's Example 7 as written, wrapped in a function: its plot timer's lambda uses the window.
+        script, = [b for b in docs.blocks(docs.read("README.md"), "python") if '"Moving units"' in b]
+        self.assertIn("window.run(300)\n", script)
+        script = script.replace("window.run(300)\n", "window.run(30)\n")
+        source = "def play():\n" + textwrap.indent(script, "    ") + (
+            "    return [weakref.ref(o) for o in (window, units, ui, plot, timers, squad[0])]\n")
+        namespace = {"weakref": weakref}
+        exec(compile(source, "README.md", "exec"), namespace)
+        with contextlib.redirect_stdout(io.StringIO()):
+            refs = [namespace["play"]() for _ in range(3)]
+        gc.collect()
+        self.assertEqual([[r() is None for r in round_] for round_ in refs], [[True] * 6] * 3)
 
     def test_the_example_game_goes_without_a_clean_up(self):
         sys.path.insert(0, os.path.join(ROOT, "examples"))
@@ -337,27 +344,37 @@ class OneGLContextTest(FolderTestCase):
     def test_gl_objects_made_for_one_window_draw_in_the_next(self):
         path = os.path.join(self.folder.name, "red.png")
         make_textures.write_png(path, 4, 4, [[(255, 0, 0, 255)] * 4 for _ in range(4)])
+        sprite = os.path.join(self.folder.name, "sprite.png")
+        make_textures.write_png(sprite, 8, 12, [[(40, 200, 40, 255)] * 8 for _ in range(12)])
         first = oe.Window_(oe.iVec2(64, 48), HIDDEN)
         texture = oe.Texture(path)
         asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+        from_file = oe.UnitAsset(sprite)
         terrain = first.create(oe.Heightmap, oe.iVec2(8, 8))
         units = first.create(oe.UnitManager, terrain)
         units.create(oe.Unit, asset, oe.Vec2(2, 2))
+        units.create(oe.Unit, from_file, oe.Vec2(3, 3))
         first.run(2)
         del first, terrain, units
         gc.collect()
+        # No window is open: the context is current on a hidden window of its own.
+        between = oe.Texture(path)
+        # Loaded once: the asset's file is gone, and the next window draws it all the same.
+        os.remove(sprite)
 
         second = oe.Window_(oe.iVec2(64, 48), HIDDEN)
         terrain = second.create(oe.Heightmap, oe.iVec2(8, 8))
         terrain.loadTexture(path)
         units = second.create(oe.UnitManager, terrain)
         units.create(oe.Unit, asset, oe.Vec2(2, 2))
+        units.create(oe.Unit, from_file, oe.Vec2(3, 3))
         ui = second.create(oe.UIManager_)
         drawn = []
 
         class Picture(oe.UIElement):
             def buildFrame(self):
                 oe.image(texture, oe.Vec2(4, 4))
+                oe.image(between, oe.Vec2(4, 4))
                 drawn.append(1)
 
         ui.create(Picture)
@@ -540,25 +557,117 @@ class EventsOfAnEndedWindowTest(ContextTestCase):
         self.assertEqual(seen, [])
 
 
-class UnitsThatFollowThemselvesTest(ContextTestCase):
-    def test_a_unit_given_itself_as_target_goes_with_its_round(self):
-        for deleted_first in (False, True):
-            with self.subTest(deleted_first=deleted_first):
-                window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-                terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
-                units = window.create(oe.UnitManager, terrain)
-                asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
-                listed = units.create(oe.Unit, asset, oe.Vec2(2, 2))
-                unlisted = oe.Unit(units, asset, oe.Vec2(3, 3))  # made without its manager's create
-                for unit in (listed, unlisted):
-                    if deleted_first:
-                        unit.delete()
-                    unit.setTarget(unit)
+class UnitsThatFollowEachOtherTest(ContextTestCase):
+    def scene(self):
+        window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+        terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+        units = window.create(oe.UnitManager, terrain)
+        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+        asset.load()
+        return window, units, asset
+
+    def test_units_made_with_their_constructor_that_follow_round_a_ring_go(self):
+        # No manager lists them, so none ever deletes them: a ring of them would keep itself. What they
+        # hold shows whether they went: a callable bound to each.
+        for size in (1, 2, 3):
+            with self.subTest(ring=size):
+                window, units, asset = self.scene()
+                ring = [oe.Unit(units, asset, oe.Vec2(2 + i, 2)) for i in range(size)]
+                callables = [lambda: None for _ in ring]
+                for unit, callable_, followed in zip(ring, callables, ring[1:] + ring[:1]):
+                    unit.onStoppedMoving.bind(callable_)
+                    unit.setTarget(followed)
+                watched = weak(*callables)
                 window.run(2)
-                refs = weak(listed, unlisted, asset)
-                del window, terrain, units, asset, listed, unlisted, unit
+                del window, units, asset, ring, callables, unit, callable_, followed
                 gc.collect()
-                self.assertEqual([r() for r in refs], [None, None, None])
+                self.assertEqual([w() for w in watched], [None] * size)
+
+    def test_a_listed_unit_holds_the_unit_it_follows(self):
+        # Also when it was told whom to follow while it was being made, before its manager listed it.
+        class Follower(oe.Unit):
+            def __init__(self, units, asset, position, leader):
+                super().__init__(units, asset, position)
+                self.setTarget(leader)
+
+        window, units, asset = self.scene()
+        leader = oe.Unit(units, asset, oe.Vec2(6, 6))  # no manager lists it: only its followers keep it
+        follower = units.create(Follower, asset, oe.Vec2(2, 2), leader)
+        follower.speed = 2.0
+        del leader
+        gc.collect()
+        window.run(5)
+        self.assertEqual(follower.getTargetPosition(), oe.Vec2(6, 6))
+        self.assertGreater(follower.position.x, 2.0)
+        self.assertGreater(follower.speed, 0.0)
+
+
+class CollectorRuleTest(ContextTestCase):
+    """The collector frees only what nothing else holds: an engine object that another one holds keeps what
+    it holds through a collection, whatever its Python object refers to."""
+
+    def test_a_unit_manager_that_only_a_selector_holds_keeps_its_units(self):
+        window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+        terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+        units = oe.UnitManager(window, terrain)  # made with its constructor: the window does not list it
+        selector = window.create(oe.UnitSelector, units)
+        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+        unit = units.create(UnitStoresManager, asset, oe.Vec2(2, 2))
+        unit.canBeSelected = True
+        unit.tag = "kept"
+        selector.addToSelection(unit)
+        del units, unit
+        gc.collect()
+        selected = selector.selection
+        self.assertEqual(len(selected), 1)
+        unit, = selected
+        self.assertIsInstance(unit, UnitStoresManager)
+        self.assertFalse(unit.isDeleted())
+        self.assertEqual(unit.tag, "kept")
+        self.assertIs(unit.units, unit.manager)
+        del selected, unit
+        window.run(2)
+
+    def test_a_followed_unit_keeps_its_callables(self):
+        window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+        terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+        units = window.create(oe.UnitManager, terrain)
+        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+        asset.load()
+        leader = oe.Unit(units, asset, oe.Vec2(6, 6))
+        leader.onTeleported.bind(lambda position, kept=leader: kept)  # refers back to the leader's own object
+        watched = weakref.ref(leader)
+        follower = units.create(oe.Unit, asset, oe.Vec2(2, 2))
+        follower.setTarget(leader)
+        del leader
+        gc.collect()
+        self.assertIsNotNone(watched(), "the callable of a unit still followed was let go")
+        follower.setTarget(oe.Vec2(1, 1))  # the last holder lets go: the leader and its callable go
+        gc.collect()
+        self.assertIsNone(watched())
+
+    def test_a_managers_object_made_again_is_that_manager(self):
+        # When a manager's Python object is gone (only a selector holds the unit manager), an element's
+        # "manager" makes a new one, which works as the manager.
+        child = run_child(textwrap.dedent("""
+            import gc, orvoengine as oe
+            context = oe.Context()
+            window = oe.Window_(oe.iVec2(64, 48), 0x8)
+            terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+            units = oe.UnitManager(window, terrain)
+            selector = window.create(oe.UnitSelector, units)
+            asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+            unit = units.create(oe.Unit, asset, oe.Vec2(2, 2))
+            del units
+            gc.collect()
+            manager = unit.manager
+            assert type(manager) is oe.UnitManager, manager
+            oe.Unit(manager, asset, oe.Vec2(1, 1))
+            manager.create(oe.Unit, asset, oe.Vec2(3, 3))
+            print("units", len(manager.getElements()), flush=True)
+        """))
+        self.assertEqual(child.process.returncode, 0, child.describe())
+        self.assertIn("units 2", child.lines)
 
 
 if __name__ == "__main__":

@@ -19,11 +19,11 @@ import unittest
 os.environ["SDL_MOUSE_DOUBLE_CLICK_TIME"] = "10000"
 
 import orvoengine as oe  # noqa: E402
+from testkit import docs  # noqa: E402
 from testkit.cases import ContextTestCase, FolderTestCase  # noqa: E402
 from testkit.screen import capture_while_running, xdotool  # noqa: E402
 from test_input_xdotool import Session, move  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 QUIT, WINDOW, KEY_DOWN, KEY_UP, TEXT = 256, 512, 768, 769, 771
 MOTION, BUTTON_DOWN, BUTTON_UP, WHEEL = 1024, 1025, 1026, 1027
 K_RIGHT = 0x4000004F
@@ -32,11 +32,7 @@ SHIFT = 0x3
 
 
 def readme_section(title):
-    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    start = text.index("\n### %s\n" % title)
-    end = text.find("\n#", start + 1)
-    return text[start:end]
+    return docs.section(docs.read("README.md"), title)
 
 
 ROW = re.compile(r"^\| (?P<events>[^|]+) \| (?P<field>[^|]+) \| (?P<offset>\d+) \| `(?P<format>[^`]+)` \|$", re.M)

@@ -34,10 +34,6 @@ class World:
         self.camera = oe.HeightmapCamera(self.terrain)
 
     def release(self):
-        for element in self.units.getElements():
-            element.delete()
-        for element in self.window.getElements():
-            element.delete()
         self.__dict__.clear()
 
 
@@ -57,15 +53,17 @@ class SettingsTest(ContextTestCase):
             (w.window, "simulationStepTime", [0, -16], [1, 16]),
             (w.window, "simulationSpeedFactor", [-1.0, -1e-9, NAN], [0.0, 0.5, 4.0, INF]),
             (w.window, "minFPSForAcceleratedSim", [NAN], [-1.0, 0.0, 30.0, INF]),
-            (w.unit, "speed", [NAN], [-2.0, 0.0, 3.5]),
+            (w.unit, "speed", [NAN, INF, -INF], [-2.0, 0.0, 3.5]),
             (w.unit, "targetAcceptanceRadius", [-0.5, NAN], [0.0, 2.0]),
-            (w.unit, "sizeFactor", [-0.1, NAN], [0.0, 0.05]),
+            (w.unit, "sizeFactor", [-0.1, NAN, INF], [0.0, 0.05]),
             (w.unit, "lineOfSight", [-1.0, NAN], [0.0, 8.0]),
-            (w.unit, "displayablePercentageValue", [NAN], [-20.0, 50.0, 150.0]),
-            (w.units, "baseUnitSizeFactor", [-1.0, NAN], [0.0, 0.1]),
+            (w.unit, "displayablePercentageValue", [NAN, INF, -INF], [-20.0, 50.0, 150.0]),
+            (w.unit, "_orientation", [NAN, INF, -INF], [0.0, 45.0, 359.5]),
+            (w.units, "baseUnitSizeFactor", [-1.0, NAN, INF], [0.0, 0.1]),
             (w.camera, "radius", [NAN, INF, -INF], [-3.0, 0.0, 15.0]),
             (w.camera, "theta", [NAN, INF], [-90.0, 720.0]),
             (w.camera, "phi", [NAN, -INF], [0.0, 60.0, -30.0]),
+            (w.camera, "additionalHeight", [NAN, INF], [-2.0, 0.0, 3.5]),
         ]
         for target, name, refused, accepted in cases:
             for value in refused:
@@ -84,6 +82,41 @@ class SettingsTest(ContextTestCase):
                     self.assertEqual(getattr(target, name), single(value) if isinstance(value, float) else value)
         with self.assertRaisesRegex(ValueError, "^lineOfSight must be 0 or more"):
             w.units.setVisibleTypes(0, [1], -4.0)
+
+    def test_points_and_click_distances_that_can_only_be_mistakes(self):
+        w = self.world
+        events = w.window.create(oe.EventManager_)
+        selector = w.window.create(oe.UnitSelector, w.units)
+        w.unit.setTarget(oe.Vec2(6, 6))
+        # (name in the message, call, argument)
+        calls = [
+            ("position", lambda p: setattr(w.unit, "position", p)),
+            ("direction", lambda p: setattr(w.unit, "direction", p)),
+            ("setTarget", w.unit.setTarget),
+            ("moveSelection", selector.moveSelection),
+            ("position", lambda p: w.units.create(oe.Unit, w.asset, p)),
+        ]
+        for name, call in calls:
+            for point in (oe.Vec2(NAN, 1), oe.Vec2(2, INF), oe.Vec2(-INF, NAN)):
+                with self.subTest(call=name, point=point):
+                    count = len(w.units.getElements())
+                    with self.assertRaises(ValueError) as caught:
+                        call(point)
+                    message = str(caught.exception)
+                    self.assertTrue(message.startswith(name + " must be "), message)
+                    self.assertTrue(message.endswith(", got " + repr(point)), message)
+                    self.assertEqual(len(w.units.getElements()), count)
+        # Nothing changed: the unit stands where it stood and still heads for its target.
+        self.assertEqual((w.unit.position.x, w.unit.position.y), (4, 4))
+        self.assertEqual((w.unit.getTargetPosition().x, w.unit.getTargetPosition().y), (6, 6))
+        # A click distance is a length: NaN or a negative one would make every click a drag.
+        for value in (NAN, -1.0):
+            with self.subTest(maxDistanceForClick=value):
+                with self.assertRaisesRegex(ValueError, "^maxDistanceForClick must be 0 or more"):
+                    events.maxDistanceForClick = value
+        self.assertEqual(events.maxDistanceForClick, 20.0)
+        events.maxDistanceForClick = 0.0
+        self.assertEqual(events.maxDistanceForClick, 0.0)
 
     def test_the_messages_give_the_accepted_range(self):
         w = self.world
@@ -128,6 +161,11 @@ class WrongTypeTest(ContextTestCase):
                 (w.window, "paused", "yes", "paused: expected bool, got str"),
                 (w.camera, "lockedOnUnit", w.asset, "lockedOnUnit: expected Unit, got UnitAsset"),
                 (w.terrain, "originOffset", oe.Vec2(1, 2), "originOffset: expected Vec3, got Vec2"),
+                # An int beyond what a number property holds is said to be so.
+                (w.window, "simulationStepTime", 2 ** 40,
+                 "simulationStepTime: expected int, got an int out of range (1099511627776)"),
+                (w.unit, "type", -2 ** 31 - 1, "type: expected int, got an int out of range (-2147483649)"),
+                (w.unit, "speed", 10 ** 400, "speed: expected float, got an int out of range"),
             ]
             for target, name, value, message in cases:
                 with self.subTest(property=name):

@@ -6,10 +6,10 @@ import tempfile
 import threading
 import unittest
 
-import make_textures
 import orvoengine as oe
 from testkit.cases import ContextTestCase
 from testkit.children import Child, run_child
+from testkit.images import write_png
 
 # A game that runs no script code per frame once it has said "ready" (from a one-shot timer after a few
 # steps); its step limit is only a hang guard (48 s at the least).
@@ -103,7 +103,7 @@ class OtherThreadTest(unittest.TestCase):
     def test_window_and_gl_calls_from_another_thread_are_refused(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "tile.png")
-            make_textures.write_png(path, 4, 4, [[(200, 100, 50, 255)] * 4] * 4, alpha=True)
+            write_png(path, 4, 4, (200, 100, 50, 255))
             child = run_child(f"""
                 import threading, orvoengine as oe
                 context = oe.Context()

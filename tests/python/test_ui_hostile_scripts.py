@@ -15,9 +15,9 @@ import zlib
 
 import orvoengine as oe
 
-import make_textures
 from testkit.cases import FolderTestCase
 from testkit.children import run_script
+from testkit.images import write_png
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -406,7 +406,7 @@ class DeletedInItsFrameTest(unittest.TestCase):
 class StaleTextureTest(FolderTestCase):
     def test_a_texture_from_before_the_last_context_went_is_refused_by_the_image_functions(self):
         path = os.path.join(self.folder.name, "red.png")
-        make_textures.write_png(path, 2, 2, [[(255, 0, 0, 255)] * 2] * 2)
+        write_png(path, 2, 2, (255, 0, 0, 255))
         first = oe.Window_(oe.iVec2(64, 48))
         texture = oe.Texture(path)
         first.run(1)

@@ -133,6 +133,45 @@ class UnitAssetTest(Files, unittest.TestCase):
             del good
 
 
+    def test_descriptions_that_cannot_serve(self):
+        """A description that is missing, describes nothing, or cuts a sprite the image cannot serve is an
+        error naming the description file (and the line), never an invisible or stretched unit."""
+        image = self.png("sheet.png", 16, 8)
+
+        def description(name, text):
+            with open(self.path(name), "w") as f:
+                f.write(text)
+            return self.path(name)
+        layout = ' describes no sprite: each sprite is one line "x, y, w, h, hotspotX, hotspotY" (lines starting ' \
+                 'with # are comments)'
+        cases = [
+            (self.path("okk.txt"), "Unable to read the sprite description file '%s': No such file or directory"),
+            (description("empty.txt", ""), "The sprite description file '%s'" + layout),
+            (description("comments.txt", "# x y w h\n#\n"), "The sprite description file '%s'" + layout),
+            (description("blank.txt", "\n0 0 0 0\n# none\n\n"),
+             "The sprite description file '%s' describes no sprite: every rectangle in it is empty (a width or "
+             "height of 0); each sprite is one line \"x, y, w, h, hotspotX, hotspotY\" (lines starting with # are "
+             "comments)"),
+            (description("outside.txt", "# two\n0, 0, 8, 8, 4, 8\n\n12, 0, 8, 8, 4, 8\n"),
+             "The sprite description file '%s', line 4: the sprite (x 12, y 0, w 8, h 8) lies outside the image "
+             "'" + image + "' of 16 x 8 pixels"),
+            (description("negative.txt", "8, 0, -8, 8, 0, 8\n"),
+             "The sprite description file '%s', line 1: the sprite (x 8, y 0, w -8, h 8) has a negative width "
+             "or height"),
+        ]
+        with gl_window():
+            asset = oe.UnitAsset(image + ";" + description("good.txt", "0 0 8 8 4 8\n\n8 0 8 8 4 8\n"))
+            asset.load()
+            for path, message in cases:
+                with self.subTest(description=os.path.basename(path)):
+                    asset.assetPaths = [image + ";" + path]
+                    with self.assertRaises(RuntimeError) as caught:
+                        asset.load()
+                    self.assertEqual(str(caught.exception), message % path)
+                    self.assertTrue(asset.isLoaded())  # the previous texture array stays
+            del asset
+
+
 class AnimatedUnitAssetTest(Files, unittest.TestCase):
     def test_constructor_and_properties(self):
         asset = oe.AnimatedUnitAsset(["walk.slp", "die.slp"], [1.0], [0.5])

@@ -394,8 +394,6 @@ class TextsAndLifetimeTest(ContextTestCase):
         gc.collect()
         self.assertEqual(len(selector.selection), 2)
         # Everything but the selector goes away: the units, their manager, the window.
-        for unit in world.units.getElements():
-            unit.delete()
         del units, unit
         world.release()
         gc.collect()

@@ -194,7 +194,6 @@ class DroppedOnAnotherThreadTest(FolderTestCase):
             timers.addAbsoluteTimer(each_frame, 0.0, True)
             host.run(3000)  # a hang guard: the callback closes it at its fourth frame
             self.assertEqual(len(frames), 4)
-            timers.delete()
 
         def made(count, with_terrain=False):
             windows = [oe.Window_(oe.iVec2(64, 48)) for _ in range(count)]  # all in one GL context

@@ -108,7 +108,13 @@ class WithDisplayTest(unittest.TestCase):
         script = self.start(["sh", "-c", "echo ready; exec sleep 600"])
         try:
             self.assertEqual(script.stdout.readline(), "ready\n", self.stderr())
-            started = {command_name(pid): pid for pid in children(script.pid)}
+            # The shell says "ready" before it has become sleep.
+            deadline = time.monotonic() + CHILD_SECONDS
+            while True:
+                started = {command_name(pid): pid for pid in children(script.pid)}
+                if sorted(started) == ["Xvfb", "sleep"] or time.monotonic() >= deadline:
+                    break
+                time.sleep(0.02)
             self.assertEqual(sorted(started), ["Xvfb", "sleep"])
             script.kill()
             script.wait(timeout=CHILD_SECONDS)

@@ -5,6 +5,7 @@
 #include "support/TestHelpers.h"
 
 #include "base/EngineGlobals.h"
+#include "opengl/Buffers.h"
 #include "opengl/Camera.h"
 #include "opengl/GLContext.h"
 #include "opengl/Program.h"
@@ -23,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -55,6 +57,17 @@ GLint boundInteger(GLenum what) {
     GLint value = -1;
     glGetIntegerv(what, &value);
     return value;
+}
+
+// What a buffer's store holds, and the usage hint it was made with.
+std::vector<float> storeOf(const BufferObject& buffer, GLint* usage = nullptr) {
+    std::vector<float> values(buffer.size() / sizeof(float));
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer.id);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(buffer.size()), values.data());
+    if (usage)
+        glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_USAGE, usage);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return values;
 }
 } // namespace
 
@@ -214,6 +227,89 @@ TEST(FrameBufferObject, CompleteAndUnbound) {
     EXPECT_STREQ(FrameBufferObject::statusName(36054), "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
     EXPECT_STREQ(FrameBufferObject::statusName(36264), "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS");
     EXPECT_STREQ(FrameBufferObject::statusName(1), "");
+}
+
+TEST(Buffers, KindAndUsageAreFixedWhenMadeAndEveryFillLeavesTheTargetFree) {
+    gltest::window();
+    struct Case {
+        std::unique_ptr<BufferObject> buffer;
+        GLenum binding;
+        GLint hint;
+    };
+    Case cases[] = {
+        {std::make_unique<VertexBufferObject>(BufferUsage::Static), GL_ARRAY_BUFFER_BINDING, GL_STATIC_DRAW},
+        {std::make_unique<VertexBufferObject>(BufferUsage::Dynamic), GL_ARRAY_BUFFER_BINDING, GL_DYNAMIC_DRAW},
+        {std::make_unique<VertexBufferObject>(BufferUsage::Stream), GL_ARRAY_BUFFER_BINDING, GL_STREAM_DRAW},
+        {std::make_unique<IndexBufferObject>(BufferUsage::Static), GL_ELEMENT_ARRAY_BUFFER_BINDING,
+         GL_STATIC_DRAW},
+    };
+    for (Case& c : cases) {
+        BufferObject& buffer = *c.buffer;
+        SCOPED_TRACE(c.hint);
+        EXPECT_EQ(buffer.size(), 0u);
+        EXPECT_EQ(buffer.mapForWriting(), nullptr); // no store yet
+        const float first[4] = {1, 2, 3, 4};
+        buffer.upload(first, sizeof(first));
+        GLint usage = 0;
+        EXPECT_EQ(storeOf(buffer, &usage), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(usage, c.hint);
+        EXPECT_EQ(boundInteger(c.binding), 0);
+
+        // The same size again is written over; allocate keeps a store of its
+        // size; a part is written at its offset.
+        const float second[4] = {5, 6, 7, 8};
+        buffer.upload(second, sizeof(second));
+        buffer.allocate(sizeof(second));
+        const float part[2] = {9, 10};
+        buffer.write(2 * sizeof(float), part, sizeof(part));
+        EXPECT_EQ(storeOf(buffer), (std::vector<float>{5, 6, 9, 10}));
+
+        // Another size makes a new store; a mapped write fills all of it.
+        buffer.allocate(6 * sizeof(float));
+        EXPECT_EQ(buffer.size(), 6 * sizeof(float));
+        auto* mapped = static_cast<float*>(buffer.mapForWriting());
+        ASSERT_NE(mapped, nullptr);
+        for (int i = 0; i < 6; ++i)
+            mapped[i] = float(10 * i);
+        EXPECT_TRUE(buffer.unmap());
+        EXPECT_EQ(storeOf(buffer), (std::vector<float>{0, 10, 20, 30, 40, 50}));
+        EXPECT_EQ(boundInteger(c.binding), 0);
+    }
+}
+
+TEST(Buffers, VertexArraysReadTheirAttributesFromTheGivenBuffer) {
+    gltest::window();
+    VertexBufferObject vertices(BufferUsage::Static);
+    IndexBufferObject indices(BufferUsage::Static);
+    const float data[10] = {};
+    vertices.upload(data, sizeof(data));
+    VertexArrayObject vao;
+    vao.setFloatAttributes(vertices, {{0, 2, 0}, {3, 3, 16}});
+    EXPECT_EQ(boundInteger(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_EQ(boundInteger(GL_ARRAY_BUFFER_BINDING), 0);
+
+    vao.bind();
+    for (const auto& [location, components, offset] : {std::tuple{0u, 2, 0u}, std::tuple{3u, 3, 16u}}) {
+        GLint buffer = 0, size = 0, enabled = 0;
+        void* pointer = nullptr;
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexAttribPointerv(location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        EXPECT_EQ(static_cast<GLuint>(buffer), vertices.id);
+        EXPECT_EQ(size, components);
+        EXPECT_EQ(enabled, GL_TRUE);
+        EXPECT_EQ(reinterpret_cast<size_t>(pointer), offset);
+    }
+    GLint unused = -1;
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &unused);
+    EXPECT_EQ(unused, GL_FALSE);
+    // An index buffer bound for the draws belongs to the bound array.
+    indices.bind();
+    EXPECT_EQ(static_cast<GLuint>(boundInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING)), indices.id);
+    IndexBufferObject::unbind();
+    EXPECT_EQ(boundInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    VertexArrayObject::unbind();
 }
 
 TEST(ScreenRectangles, DrawsTextureUprightAndBlendsColours) {

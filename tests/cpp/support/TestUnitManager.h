@@ -1,6 +1,6 @@
 #pragma once
 // A unit manager that takes units made in C++ (scripts go through create,
-// which needs a Python class).
+// which needs a Python class) and lists them as create does.
 #include "units/Unit.h"
 #include "units/UnitManager.h"
 
@@ -11,6 +11,7 @@ public:
     using UnitManager::UnitManager;
     void registerUnit(const std::shared_ptr<Unit>& unit) {
         unit->setIndex(static_cast<int>(pendingElements.size()));
+        unit->markListed();
         pendingElements.push_back(unit);
     }
 };

@@ -10,6 +10,8 @@
   `write_png` for a plain one.
 - `testkit.processes`: the children of a process, its command name, whether it lives (read from /proc).
 - `testkit.example`: the example game played to a given frame and screenshot there.
+- `testkit.docs`: README.md and DEVELOPMENT.md read as the doc tests read them (`blocks`, `headings`,
+  `section`, `anchor`, `links`, `code_spans`).
 
 Only `cases`, `screen` and `example` import the engine.
 """
