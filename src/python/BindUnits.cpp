@@ -149,7 +149,8 @@ void bindUnit(py::module_& m) {
             "frame on.")
         .def_property(
             "animPaused", [](const Unit& u) { return u.state().animPaused; },
-            [](Unit& u, bool value) { u.state().animPaused = value; }, "bool. True holds the animation on its frame.")
+            [](Unit& u, bool value) { u.state().animPaused = value; },
+            "bool. True holds the animation on its frame.")
         .def("isAnimationLoaded", &Unit::isAnimationLoaded,
              "Returns True when the unit's animated asset has an animation number arg0.")
         .def(
