@@ -8,7 +8,7 @@ instructions of one simulation step (UnitManager::updateSimulation), frame updat
 their sum, and those of the bare contiguous movement step the benchmark measures as its floor:
 the median over the steps after the first (which makes the buffers the others reuse). With
 --cache-sim, also the last-level cache misses of the same (callgrind's simulated caches, the last level sized
-as this machine's). Hardware counters are not needed.
+as this machine's, rounded down to a power-of-two number of sets). Hardware counters are not needed.
 
     python3 bench/callgrind_units.py [--build build] [--units 10000] [--steps 4] [--cache-sim]
 """
@@ -70,7 +70,17 @@ def last_level_cache():
                 best = (level, size, int(read("ways_of_associativity")), int(read("coherency_line_size")))
     except (OSError, ValueError):
         return None
-    return None if best is None else "--LL=%d,%d,%d" % best[1:]
+    if best is None:
+        return None
+    # callgrind takes only a power-of-two number of sets: a cache whose count
+    # is not one (a 480 MB cache of 16 ways) is simulated with the largest
+    # such count it holds.
+    size, ways, line = best[1:]
+    sets = size // (ways * line)
+    if sets < 1:
+        return None
+    sets = 1 << (sets.bit_length() - 1)
+    return "--LL=%d,%d,%d" % (sets * ways * line, ways, line)
 
 
 def median(values):

@@ -63,7 +63,7 @@ public:
         const Heightmap& ground = getHeightmap();
         for (const auto& unit : elements) {
             unit->updateDisplayedOrientation(angle);
-            unit->cornerNormals.fill(ground.getCellNormal(unit->position));
+            unit->state().normal = ground.getCellNormal(unit->getPosition());
         }
     }
     void uploadAll() { renderer.update(elements); }
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < n; ++k) {
             auto unit = std::make_shared<Unit>(manager, asset, glm::vec2(coordinate(random), coordinate(random)));
             unit->setType(k % 2 == 0 ? 1 : 2);
-            unit->speed = 3.0f;
+            unit->state().speed = 3.0f;
             unit->setTarget(glm::vec2(coordinate(random), coordinate(random)));
             manager->add(unit);
         }
@@ -215,14 +215,15 @@ int main(int argc, char** argv) {
         std::vector<Mover> movers;
         movers.reserve(static_cast<size_t>(n));
         for (const auto& unit : manager->getConsolidatedUnits())
-            movers.push_back(Mover{unit->position, unit->direction, unit->speed, unit->height});
+            movers.push_back(
+                Mover{unit->state().position, unit->state().direction, unit->state().speed, unit->state().height});
         const float* heights = heightmap->getHeights().data();
         const glm::ivec2 vertices = heightmap->getNbVertices();
 
         auto retarget = [&] {
             for (const auto& unit : manager->getConsolidatedUnits()) {
-                if (unit->speed == 0.0f) {
-                    unit->speed = 3.0f;
+                if (unit->state().speed == 0.0f) {
+                    unit->state().speed = 3.0f;
                     unit->setTarget(glm::vec2(coordinate(random), coordinate(random)));
                 }
             }
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
         std::printf("%9s memory: sizeof(Unit) %zu bytes; heap per unit %.0f bytes once made, %.0f after a step, "
                     "a frame update and a projection\n",
                     "", sizeof(Unit), (heapMade - heapBefore) / n, (heapStepped - heapBefore) / n);
+        std::printf("%9s of which each unit's record (UnitState, in the manager's store) %zu bytes\n", "",
+                    sizeof(UnitState));
         std::printf("%9s step includes a visibility rebuild of %.1f\n", "", median(rebuild) / n);
         std::printf("%9s apart, in two passes: orientation and normals %.1f, vertex data and upload %.1f\n", "",
                     median(orient) / n, median(upload) / n);
@@ -288,7 +291,7 @@ int main(int argc, char** argv) {
                 copies.push_back(cpuNs([&] { std::memcpy(to.data(), from.data(), from.size() * sizeof(float)); }));
                 walks.push_back(cpuNs([&] {
                     for (const auto& unit : manager->getConsolidatedUnits())
-                        sum += unit->position.x;
+                        sum += unit->getPosition().x;
                 }));
             }
             std::printf("%9s floors: memcpy of 192 bytes %.1f, walk of the unit list %.1f (%g), bare movement "
@@ -313,13 +316,19 @@ int main(int argc, char** argv) {
             std::printf("%9s selector: select %.1f (%zu selected), getSelectableUnit %.1f (%s)\n", "",
                         median(selects) / n, selected, median(picks) / n, picked ? "found" : "none");
         }
-        // A visibility query per unit, for reference.
+        // A visibility query per unit, for reference (the median of three
+        // rounds).
         const auto units = manager->getElements();
         size_t found = 0;
-        const double queries = cpuNs([&] {
-            for (const auto& unit : units)
-                found += unit->getVisibleUnits().size();
-        });
+        std::vector<double> rounds;
+        for (int r = 0; r < 3; ++r) {
+            found = 0;
+            rounds.push_back(cpuNs([&] {
+                for (const auto& unit : units)
+                    found += unit->getVisibleUnits().size();
+            }));
+        }
+        const double queries = median(rounds);
         std::printf("%9s query: %.1f ns per unit, %.1f units seen on average\n", "", queries / n,
                     static_cast<double>(found) / n);
 

@@ -1,9 +1,9 @@
 #pragma once
 // A reference from one element to another that holds the other while the
-// holder is live and only refers to it once the holder is deleted: a deleted
-// element keeps no other element alive (two that refer to each other would
-// keep each other for good), yet it still reaches the other while something
-// else keeps it.
+// holder is live and only refers to it otherwise (once the holder is deleted,
+// or while nothing lists it): such an element keeps no other element alive
+// (two that refer to each other would keep each other for good), yet it still
+// reaches the other while something else keeps it.
 #include <memory>
 
 template <typename T>
@@ -25,6 +25,11 @@ public:
     std::shared_ptr<T> release() {
         referred = held;
         return std::move(held);
+    }
+    // Holds again what it only refers to, while that still lives.
+    void hold() {
+        if (!held)
+            held = referred.lock();
     }
 
 private:

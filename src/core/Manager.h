@@ -10,6 +10,7 @@
 // disturbs that walk.
 #include "core/ManagedElement.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -92,6 +93,7 @@ public:
         std::shared_ptr<T> released = std::move(entry);
         entry.reset();
         (inPending ? pendingDirty : elementsDirty) = true;
+        ++listVersion;
     }
 
     // Calls `cls(manager, *args)`, checks that the result is a new T made
@@ -105,6 +107,7 @@ public:
         element->setIndex(static_cast<int>(pendingElements.size()));
         element->markListed();
         pendingElements.push_back(element);
+        ++listVersion;
         return element;
     }
 
@@ -136,6 +139,8 @@ public:
     // each at its requested position (counted in the main list at that moment)
     // or at the end.
     void consolidateElements() {
+        if (elementsDirty || pendingDirty || !pendingElements.empty())
+            ++listVersion;
         if (elementsDirty) {
             compact(elements);
             elementsDirty = false;
@@ -176,6 +181,10 @@ protected:
     std::vector<std::shared_ptr<T>> pendingElements;
     bool elementsDirty = false;
     bool pendingDirty = false;
+    // Counts the changes of the lists (creations, deletions, consolidations),
+    // so that a manager can tell whether what it derived from them is still
+    // up to date.
+    uint64_t listVersion = 0;
 
 private:
     // What a class or factory given to create returned, as an element of this

@@ -56,7 +56,7 @@ void bindUnit(py::module_& m) {
                                "iVec4, pixels, read-only. The sprite's rectangle (left, top, width, height) in "
                                "the window at the last frame, y downwards.")
         .def_property(
-            "currentSprite", [](const Unit& u) { return u.currentSprite; }, &Unit::setCurrentSprite,
+            "currentSprite", [](const Unit& u) { return u.state().currentSprite; }, &Unit::setCurrentSprite,
             "int. The index of the sprite shown, in the current texture (an animation sets it each frame).")
         .def_property("currentTexture", &Unit::getCurrentTexture, &Unit::setCurrentTexture,
                       "int. The index of the asset's texture (one per asset path) the sprites come from.")
@@ -65,21 +65,21 @@ void bindUnit(py::module_& m) {
         .def_property_readonly("numTextures", &Unit::getNumTextures,
                                "int, read-only. The number of textures of the asset, one per asset path.")
         .def_property(
-            "position", [](const Unit& u) { return u.position; },
+            "position", [](const Unit& u) { return u.state().position; },
             property::checkedSetter<Unit>(&Unit::setPosition, [](glm::vec2 p) { checkPoint("position", p); }),
             "Vec2, world units. Where the unit stands; setting it puts the unit there at the ground's height.")
         .def_property(
-            "sizeFactor", [](const Unit& u) { return u.sizeFactor; },
+            "sizeFactor", [](const Unit& u) { return u.getSizeFactor(); },
             property::checkedSetter<Unit>(&Unit::setSizeFactor, checkSizeFactor("sizeFactor")),
             "float, world units per sprite pixel. The sprite's scale, 0 or more (from the manager's "
             "baseUnitSizeFactor).")
         .def_property(
-            "type", [](const Unit& u) { return u.type; }, &Unit::setType,
+            "type", [](const Unit& u) { return u.getType(); }, &Unit::setType,
             "int. The unit's type for visibility queries (-1 by default); setting it takes that type's line of "
             "sight.")
         .def_property(
-            "lineOfSight", [](const Unit& u) { return u.lineOfSight; },
-            property::checkedField<Unit>(&Unit::lineOfSight, checkLineOfSight),
+            "lineOfSight", [](const Unit& u) { return u.getLineOfSight(); },
+            property::checkedSetter<Unit>(&Unit::setLineOfSight, checkLineOfSight),
             "float, world units. How far getVisibleUnits looks, 0 or more.")
         .def("getVisibleUnits", &Unit::getVisibleUnits,
              "Returns the units of the types this unit's type sees within lineOfSight (IndexError when its type "
@@ -102,24 +102,26 @@ void bindUnit(py::module_& m) {
         .def("stopMoving", &Unit::stopMoving,
              "Sets speed to 0 (direction and target stay) and broadcasts onStoppedMoving.")
         .def_property(
-            "direction", [](const Unit& u) { return u.direction; },
+            "direction", [](const Unit& u) { return u.state().direction; },
             [](Unit& u, glm::vec2 d) {
                 property::requireFinite("direction", d, "finite (a direction, (0, 0) for none)");
                 u.setDirection(d);
             },
             "Vec2. The unit length direction of motion, (0, 0) for none; setting it drops the target.")
-        .def_readwrite("stopOnReachTarget", &Unit::stopOnReachTarget,
-                       "bool. True stops the unit once within targetAcceptanceRadius of its target.")
         .def_property(
-            "targetAcceptanceRadius", [](const Unit& u) { return u.targetAcceptanceRadius; },
-            property::checkedField<Unit>(&Unit::targetAcceptanceRadius,
-                                         [](float v) {
-                                             property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
-                                                                      "0 or more (a distance in world units)");
-                                         }),
+            "stopOnReachTarget", [](const Unit& u) { return u.state().stopOnReachTarget; },
+            [](Unit& u, bool value) { u.state().stopOnReachTarget = value; },
+            "bool. True stops the unit once within targetAcceptanceRadius of its target.")
+        .def_property(
+            "targetAcceptanceRadius", [](const Unit& u) { return u.state().targetAcceptanceRadius; },
+            [](Unit& u, float v) {
+                property::requireAtLeast("targetAcceptanceRadius", v, 0.0f,
+                                         "0 or more (a distance in world units)");
+                u.state().targetAcceptanceRadius = v;
+            },
             "float, world units. How near the target counts as reached, 0 or more (0.5 by default).")
         .def_property(
-            "_orientation", [](const Unit& u) { return u._orientation; },
+            "_orientation", &Unit::getOrientation,
             property::checkedSetter<Unit>(
                 &Unit::setOrientation,
                 [](float v) { property::requireFinite("_orientation", v, "a finite angle in degrees"); }),
@@ -128,23 +130,27 @@ void bindUnit(py::module_& m) {
         // An infinite speed would step a unit to no position at all (infinity
         // times a direction's 0).
         .def_property(
-            "speed", [](const Unit& u) { return u.speed; },
-            property::checkedField<Unit>(&Unit::speed,
-                                         [](float v) {
-                                             property::requireFinite("speed", v,
-                                                                     "a finite number (world units per second; "
-                                                                     "a negative speed walks backwards)");
-                                         }),
+            "speed", [](const Unit& u) { return u.state().speed; },
+            [](Unit& u, float v) {
+                property::requireFinite("speed", v,
+                                        "a finite number (world units per second; a negative speed walks "
+                                        "backwards)");
+                u.state().speed = v;
+            },
             "float, world units per second. How fast the unit moves (0, the default, stands still).")
         .def_property_readonly(
-            "currentAnimationOrientation", [](const Unit& u) { return u.currentAnimationOrientation; },
+            "currentAnimationOrientation", [](const Unit& u) { return u.state().currentAnimationOrientation; },
             "int, read-only. The direction shown at the last frame, 0 (towards the camera) to "
             "7; -1 before the first.")
         .def_property(
-            "currentAnimFrame", [](const Unit& u) { return u.currentAnimFrame; }, &Unit::setCurrentAnimFrame,
+            "currentAnimFrame", [](const Unit& u) { return u.state().currentAnimFrame; },
+            &Unit::setCurrentAnimFrame,
             "int. The frame of the animation being played (from 0); setting it shows that frame from the next "
             "frame on.")
-        .def_readwrite("animPaused", &Unit::animPaused, "bool. True holds the animation on its frame.")
+        .def_property(
+            "animPaused", [](const Unit& u) { return u.state().animPaused; },
+            [](Unit& u, bool value) { u.state().animPaused = value; },
+            "bool. True holds the animation on its frame.")
         .def("isAnimationLoaded", &Unit::isAnimationLoaded,
              "Returns True when the unit's animated asset has an animation number arg0.")
         .def(
@@ -170,8 +176,8 @@ void bindUnit(py::module_& m) {
     bindDelegateAttribute(cls, "onTeleported", &Unit::onTeleported,
                           "Delegate, read-only. Broadcast with the unwrapped position (Vec2) when the unit wraps "
                           "around the world's edge.");
-    cls.def_readwrite("canBeSelected", &Unit::canBeSelected,
-                      "bool. True lets the unit selector pick it (True by default for an animated asset).")
+    cls.def_property("canBeSelected", &Unit::getCanBeSelected, &Unit::setCanBeSelected,
+                     "bool. True lets the unit selector pick it (True by default for an animated asset).")
         .def_property(
             "displayablePercentageValue", [](const Unit& u) { return u.displayablePercentageValue; },
             property::checkedField<Unit>(&Unit::displayablePercentageValue,

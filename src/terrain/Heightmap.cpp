@@ -66,16 +66,6 @@ void Heightmap::rebuildNow() {
 // ---------------------------------------------------------------------------
 // Lookups
 
-bool Heightmap::cellAt(glm::vec2 pos, int& i, int& j) const {
-    // Written as "inside" tests so that a NaN coordinate is outside.
-    if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < static_cast<float>(grid.nbVertices.x - 1) &&
-          pos.y < static_cast<float>(grid.nbVertices.y - 1)))
-        return false;
-    i = static_cast<int>(pos.x);
-    j = static_cast<int>(pos.y);
-    return true;
-}
-
 bool Heightmap::isOutsideBounds(glm::vec2 pos) const {
     int i, j;
     return !cellAt(pos, i, j);
@@ -85,15 +75,7 @@ float Heightmap::getHeight(glm::vec2 pos) const {
     int i, j;
     if (!cellAt(pos, i, j))
         return 0.0f;
-    const float fx = pos.x - static_cast<float>(i);
-    const float fy = pos.y - static_cast<float>(j);
-    const size_t v = grid.vertexIndex(i, j);
-    const size_t ny = static_cast<size_t>(grid.nbVertices.y);
-    const float h00 = grid.heights[v];
-    const float h01 = grid.heights[v + 1];
-    const float h10 = grid.heights[v + ny];
-    const float h11 = grid.heights[v + ny + 1];
-    return (fx * h11 + (1.0f - fx) * h01) * fy + ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy);
+    return heightInCell(pos, i, j);
 }
 
 Color Heightmap::getColor(glm::vec2 pos) const {
@@ -115,14 +97,6 @@ bool Heightmap::getIsNavigable(glm::vec2 pos) const {
     if (!cellAt(pos, i, j))
         return false;
     return grid.navigation[grid.cellIndex(i, j)];
-}
-
-glm::vec3 Heightmap::getCellNormal(glm::vec2 pos) const {
-    int i, j;
-    if (!cellAt(pos, i, j))
-        return glm::vec3(0.0f, 0.0f, 1.0f);
-    const size_t c = grid.cellIndex(i, j);
-    return c < grid.cellNormals.size() ? grid.cellNormals[c] : glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
 glm::vec3 Heightmap::getVertexNormal(glm::ivec2 vertex) const {

@@ -59,11 +59,27 @@ public:
     // 0 <= y < nbCells.y (a NaN coordinate is outside); the cell is the
     // truncated position. Outside they give the defaults noted.
     bool isOutsideBounds(glm::vec2 pos) const;
-    float getHeight(glm::vec2 pos) const;         // bilinear; 0.0 outside
-    Color getColor(glm::vec2 pos) const;          // colour of vertex (i, j); Color() outside
-    int getTextureID(glm::vec2 pos) const;        // 0 outside
-    bool getIsNavigable(glm::vec2 pos) const;     // false outside
-    glm::vec3 getCellNormal(glm::vec2 pos) const; // last build's cell normal; (0, 0, 1) outside
+    float getHeight(glm::vec2 pos) const;     // bilinear; 0.0 outside
+    Color getColor(glm::vec2 pos) const;      // colour of vertex (i, j); Color() outside
+    int getTextureID(glm::vec2 pos) const;    // 0 outside
+    bool getIsNavigable(glm::vec2 pos) const; // false outside
+    // The last build's cell normal; (0, 0, 1) outside.
+    glm::vec3 getCellNormal(glm::vec2 pos) const {
+        int i, j;
+        if (!cellAt(pos, i, j))
+            return glm::vec3(0.0f, 0.0f, 1.0f);
+        const size_t c = grid.cellIndex(i, j);
+        return c < grid.cellNormals.size() ? grid.cellNormals[c] : glm::vec3(0.0f, 0.0f, 1.0f);
+    }
+    // getIsNavigable, and when it is true getHeight into `height`, with one
+    // look-up of the cell (for the units' steps).
+    bool navigableHeight(glm::vec2 pos, float& height) const {
+        int i, j;
+        if (!cellAt(pos, i, j) || !grid.navigation[grid.cellIndex(i, j)])
+            return false;
+        height = heightInCell(pos, i, j);
+        return true;
+    }
     std::shared_ptr<Texture> getTexture(glm::vec2 pos) const;
 
     // Single-value edits; positions outside the vertex (or cell) grid are
@@ -141,7 +157,28 @@ protected:
     std::unordered_map<int, std::vector<uint32_t>> vertexIndices;
 
 private:
-    // The cell under a position, when inside the cell grid.
-    bool cellAt(glm::vec2 pos, int& i, int& j) const;
+    // The cell under a position, when inside the cell grid. Written as
+    // "inside" tests so that a NaN coordinate is outside.
+    bool cellAt(glm::vec2 pos, int& i, int& j) const {
+        if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < static_cast<float>(grid.nbVertices.x - 1) &&
+              pos.y < static_cast<float>(grid.nbVertices.y - 1)))
+            return false;
+        i = static_cast<int>(pos.x);
+        j = static_cast<int>(pos.y);
+        return true;
+    }
+    // The height at a position inside cell (i, j): bilinear between its
+    // four vertices.
+    float heightInCell(glm::vec2 pos, int i, int j) const {
+        const float fx = pos.x - static_cast<float>(i);
+        const float fy = pos.y - static_cast<float>(j);
+        const size_t v = grid.vertexIndex(i, j);
+        const size_t ny = static_cast<size_t>(grid.nbVertices.y);
+        const float h00 = grid.heights[v];
+        const float h01 = grid.heights[v + 1];
+        const float h10 = grid.heights[v + ny];
+        const float h11 = grid.heights[v + ny + 1];
+        return (fx * h11 + (1.0f - fx) * h01) * fy + ((1.0f - fx) * h00 + fx * h10) * (1.0f - fy);
+    }
     void rebuildNow();
 };

@@ -80,7 +80,10 @@ float AnimatedUnitAsset::getAnimDuration(int i) const {
 }
 
 int AnimatedUnitAsset::getDirectionIndex(float angle) const {
-    const int nbDir = getNbDirections();
+    return directionIndex(angle, getNbDirections());
+}
+
+int AnimatedUnitAsset::directionIndex(float angle, int nbDir) {
     const float step = 360.0f / static_cast<float>(nbDir);
     const float sector = std::round(angle / step);
     if (!std::isfinite(sector))

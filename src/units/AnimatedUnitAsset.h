@@ -26,6 +26,11 @@ public:
     // Frames per direction of animation i. Bad indices throw std::out_of_range
     // (as do the other per-animation getters).
     int getNbSteps(int i) const;
+    // The same without the check, for a layer the asset has (i < sprites.size()).
+    int framesPerDirection(size_t i) const {
+        const size_t count = sprites[i].size();
+        return static_cast<int>(sprites[0].size() == 1 ? count : count / 8);
+    }
     // Duration of one frame of animation i in milliseconds; an animation
     // without frames counts as one frame (its whole duration).
     int getFrameDurationMs(int i) const;
@@ -35,6 +40,8 @@ public:
     // (nbDir - round(angle / (360 / nbDir))) mod nbDir; 0 faces the camera.
     // Angles outside [0, 360) wrap; a NaN or infinite angle gives 0.
     int getDirectionIndex(float angle) const;
+    // The same for a count of directions.
+    static int directionIndex(float angle, int nbDir);
 
     std::vector<float> animDurations;  // seconds, one per animation once loaded
     std::vector<int32_t> replayDelays; // milliseconds, one per asset path

@@ -81,6 +81,42 @@ struct CornerProjection {
         return Placement::Projected;
     }
 
+    // The same for a sprite quad given by its edges, the corner offsets
+    // being (0, right, top), (0, left, top), (0, left, bottom) and (0, right,
+    // bottom): the very operations of project, four lanes at a time, the
+    // corners sharing the terms they have in common.
+    Placement projectQuad(glm::vec3 P, float left, float right, float bottom, float top,
+                          std::array<glm::vec3, 4>& out) const {
+        const glm::vec3 d = P - eye;
+        if (!(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > nearPlane)) {
+            out.fill(glm::vec3(0.0f));
+            return Placement::NearTheEye;
+        }
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto lanes = [](const glm::vec4& v) { return Lanes{v.x, v.y, v.z, v.w}; };
+        const Lanes base = lanes(viewProjection[0]) * P.x + lanes(viewProjection[1]) * P.y +
+                           lanes(viewProjection[2]) * P.z + lanes(viewProjectionModel[3]);
+        const Lanes m1 = lanes(viewProjectionModel[1]);
+        const Lanes m2 = lanes(viewProjectionModel[2]);
+        const Lanes atX = base + lanes(viewProjectionModel[0]) * 0.0f;
+        const Lanes atRight = atX + m1 * right;
+        const Lanes atLeft = atX + m1 * left;
+        const Lanes atTop = m2 * top;
+        const Lanes atBottom = m2 * bottom;
+        const Lanes clip[4] = {atRight + atTop, atLeft + atTop, atLeft + atBottom, atRight + atBottom};
+        for (const Lanes& c : clip) {
+            if (!(c[3] > 0.0f && c[2] >= -c[3])) {
+                out.fill(glm::vec3(0.0f));
+                return Placement::BehindTheEye;
+            }
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            const Lanes q = clip[k] / clip[k][3];
+            out[k] = glm::vec3(q[0], q[1], q[2]);
+        }
+        return Placement::Projected;
+    }
+
     glm::mat4 viewProjection;
     glm::mat4 viewProjectionModel;
     glm::vec3 eye;

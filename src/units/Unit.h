@@ -5,9 +5,19 @@
 // navigable and, with an animated asset, plays animations in eight directions
 // that follow its facing as seen from the camera. Units live in a
 // UnitManager, which steps, orients, queries and draws them.
+//
+// What the steps and frames work on (position, movement, animation timing,
+// facing, the sprite quad, its projection) is the unit's record, UnitState:
+// in its manager's store while the unit is listed, held by the unit itself
+// otherwise (see units/UnitStore.h). state() reaches it wherever it is. Code
+// that runs script code (a delegate's broadcast, a callback, the release of
+// a reference that may be the last) reads state() again afterwards: the
+// script may have moved the record meanwhile.
 #include "core/Delegate.h"
+#include "core/HeldReference.h"
 #include "core/ManagedElement.h"
 #include "core/TargetInterface.h"
+#include "units/UnitState.h"
 
 #include <glm/glm.hpp>
 
@@ -18,9 +28,11 @@
 #include <vector>
 
 class AnimatedUnitAsset;
+class DirectionSectors;
 class Heightmap;
 class UnitAsset;
 class UnitManager;
+class UnitStore;
 struct SpriteInfo;
 
 class StaticTarget : public TargetInterface {
@@ -47,9 +59,12 @@ public:
     virtual void setDirection(glm::vec2 direction);
     virtual void setTarget(glm::vec2 point);
 
-    glm::vec2 getVelocity() const override { return speed * direction; }
-    glm::vec2 getPosition() const override { return position; }
+    glm::vec2 getVelocity() const override { return record->speed * record->direction; }
+    glm::vec2 getPosition() const override { return record->position; }
     bool isValid() const override { return !isDeleted(); }
+
+    UnitState& state() { return *record; }
+    const UnitState& state() const { return *record; }
 
     void setPosition(glm::vec2 p);
     // Chooses sprite i of the current layer and rebuilds the quad from it.
@@ -57,14 +72,22 @@ public:
     void setCurrentSprite(int i);
     // Throws std::out_of_range for a layer the asset does not have.
     void setCurrentTexture(int layer);
-    int getCurrentTexture() const { return static_cast<int>(cornerLayers[0]); }
+    int getCurrentTexture() const { return record->currentTexture(); }
     void setSizeFactor(float f);
+    float getSizeFactor() const { return record->sizeFactor; }
     void setType(int t);
+    int getType() const { return record->type; }
+    void setLineOfSight(float radius);
+    float getLineOfSight() const { return record->lineOfSight; }
+    void setCanBeSelected(bool value) { record->canBeSelected = value; }
+    bool getCanBeSelected() const { return record->canBeSelected; }
     void setOrientation(float degrees);
+    // The facing relative to the camera (Python "_orientation").
+    float getOrientation() const;
     void applyDirection(glm::vec2 v);
     // A listed unit that is not deleted holds the unit it follows; any other
     // (one made with its constructor and not listed yet, a deleted one) and a
-    // unit that follows itself only refer to it, see releasedTarget.
+    // unit that follows itself only refer to it, see followed.
     void setTarget(const std::shared_ptr<Unit>& unit);
     // Called by the manager once it lists the unit: the unit it followed
     // before, and still refers to, is held from now on.
@@ -72,6 +95,10 @@ public:
     void stopMoving();
     bool hasReachedTarget() const;
     glm::vec2 getTargetPosition() const;
+    // The target as an object: the followed element (held or referred to;
+    // null once a referred one is gone), a point as a new StaticTarget, or
+    // null without a target.
+    std::shared_ptr<TargetInterface> currentTarget() const;
     std::vector<std::shared_ptr<Unit>> getVisibleUnits();
     bool isAnimationLoaded(int i) const;
     void startAnimation(int i, float speed, py::object callback);
@@ -80,13 +107,34 @@ public:
 
     // Once per simulation step (movement, then animation), with the manager's
     // wrap-around setting.
-    void updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld);
+    void updatePosition(int stepMs, Heightmap& heightmap, bool wrapAroundWorld) {
+        step(*record, stepMs, heightmap, wrapAroundWorld);
+    }
+    // The same on the unit's record as the caller found it (the manager's
+    // walk over its store), so that the unit object itself is only reached
+    // for what lies outside the record (a followed unit, a broadcast).
+    void step(UnitState& record, int stepMs, Heightmap& heightmap, bool wrapAroundWorld);
     // Once per frame, with the camera's angle in degrees.
-    void updateDisplayedOrientation(float cameraAngle);
+    void updateDisplayedOrientation(float cameraAngle) { orient(*record, cameraAngle, nullptr); }
+    // The same on a record; `sectors`, when given, are the direction indices
+    // of that camera angle (found without trigonometry, the same as the
+    // angle gives). Runs no script code and reaches nothing but the record
+    // and its asset.
+    static void orient(UnitState& record, float cameraAngle, const DirectionSectors* sectors);
+    // The facing of a record (see UnitState::orientation).
+    static float orientationOf(const UnitState& record);
     glm::ivec4 getScreenRect();
     int getNumSprites() const;
     int getNumTextures() const;
     std::shared_ptr<UnitManager> getUnitManager() const;
+
+    // The renderer's per-corner arrays, spread from the record; corners are
+    // right-top, left-top, left-bottom, right-bottom.
+    std::array<glm::vec3, 4> cornerOffsets() const;
+    std::array<glm::vec3, 4> cornerPositions() const;
+    std::array<glm::vec2, 4> cornerTexCoords() const;
+    std::array<float, 4> cornerLayers() const;
+    std::array<glm::vec3, 4> cornerNormals() const;
 
     // wrap(a) into [0, 360]: a - 360 * trunc(a / 360), plus 360 when a < 0.
     static float wrapAngle(float degrees);
@@ -100,51 +148,11 @@ public:
     // plays beyond it end uncalled; the frame shown keeps its phase.
     static constexpr int64_t maxEndCallsPerStep = 1000;
 
-    // Fields the per-step and per-frame updates read come first and the
-    // corner arrays right after them, so that the hot part of a unit spans as
-    // few cache lines as possible; what scripts and the selector use follows.
-    std::shared_ptr<UnitAsset> asset;
-    std::shared_ptr<AnimatedUnitAsset> animatedAsset;
-    // What the unit heads for: a point it owns, or an element it follows
-    // (another unit), held from the unit's listing to its deletion. Deletion
-    // hands a followed element over to releasedTarget, so that a deleted unit
-    // keeps no other element alive, and a unit no manager lists never holds
-    // one: two units that follow each other would keep each other for good
-    // (a manager that goes deletes the units it lists, which breaks such a
-    // ring of listed units). currentTarget() reads either.
-    std::shared_ptr<TargetInterface> target;
-    glm::vec2 position{0.0f, 0.0f};
-    glm::vec2 direction{0.0f, 0.0f};
-    float height = 0.0f;
-    float speed = 0.0f;
-    float targetAcceptanceRadius = 0.5f;
-    float sizeFactor = 1.0f;
-    int type = -1;
-    float lineOfSight = 0.0f;
-    float lastCameraAngle = 0.0f;
-    float _orientation = 0.0f;
-    int currentAnimationOrientation = -1;
-    int currentAnimFrame = -1;
-    int timeInFrame = 0;
-    float animSpeed = 1.0f;
-    int currentSprite = -1;
-    bool stopOnReachTarget = false;
-    bool animPaused = false;
-    bool canBeSelected = false;
+    const std::shared_ptr<UnitAsset> asset;
+    // The asset when it is animated (sharing its ownership), else null.
+    const std::shared_ptr<AnimatedUnitAsset> animatedAsset;
+
     bool shouldDisplayGauge = true;
-
-    // Per-corner data in the renderer's block order; corners are right-top,
-    // left-top, left-bottom, right-bottom.
-    std::array<glm::vec3, 4> cornerOffsets{};
-    std::array<glm::vec3, 4> cornerPositions{};
-    std::array<glm::vec2, 4> cornerTexCoords{};
-    std::array<float, 4> cornerLayers{};
-    std::array<glm::vec3, 4> cornerNormals{};
-    std::array<glm::vec3, 4> screenCorners{};
-    // Set by the unit selector's projection: the sprite lies (partly) behind
-    // the camera, so it is not on screen (its corners are zero).
-    bool behindCamera = false;
-
     float displayablePercentageValue = 0.0f;
     glm::vec4 displayableValueColor{0.0f, 0.0f, 0.0f, 0.0f};
     std::string displayableText;
@@ -153,32 +161,43 @@ public:
     Delegate onStoppedMoving;
     Delegate onTeleported;
 
-    // The target, owned or only referred to; null when there is none or a
-    // referred one is gone.
-    std::shared_ptr<TargetInterface> currentTarget() const {
-        if (target)
-            return target;
-        return releasedTarget.lock();
-    }
-
 private:
-    // The element the unit follows without keeping it alive (see target).
-    std::weak_ptr<TargetInterface> releasedTarget;
+    friend class UnitStore;
+
+    // The record, here or in a store.
+    UnitState* record;
+    std::unique_ptr<UnitState> ownRecord; // while the record is not in a store
+    UnitStore* store = nullptr;           // the store that holds the record
+    uint64_t storeMark = 0;               // the store's bookkeeping during a layout
+
+    // The element the unit follows (record->target is Element): held from
+    // the unit's listing to its deletion, and a mere reference otherwise, so
+    // that a deleted unit keeps no other element alive and a unit no manager
+    // lists never holds one (two units that follow each other would keep
+    // each other for good; a manager that goes deletes the units it lists,
+    // which breaks such a ring of listed units).
+    HeldReference<TargetInterface> followed;
     // Listed and not deleted: a followed unit is held, not only referred to.
     bool holdsWhatItFollows() const;
-    // What the quad was last built from, so that the per-frame update skips
-    // rebuilding an unchanged sprite.
-    int quadLayer = -1;
-    float quadSizeFactor = 0.0f;
-    uint32_t quadLoadCount = 0;
 
     // Advances the current animation by one step; the end-of-play callback is
     // called once for each play that ends within the step.
     void stepAnimation(int stepMs);
-    // The record the quad is built from: sprite i of layer L, or the whole
-    // layer when the layer has no sprite records.
-    SpriteInfo spriteRecord(int layer, int sprite) const;
-    void refreshCornerPositions();
+    // The same, when no play ends in the step and the asset has every timing
+    // of the current layer (false otherwise, nothing done).
+    static bool stepAnimationQuickly(UnitState& record, int stepMs);
+    // Sprite i of the record's current layer: its quad and texture rectangle.
+    static void buildQuad(UnitState& record, int sprite);
+    // The sprite record the quad is built from: sprite i of layer L, or the
+    // whole layer when the layer has no sprite records.
+    static SpriteInfo spriteRecord(const UnitAsset& asset, int layer, int sprite);
+    // applyDirection on a record.
+    static void setDirectionOf(UnitState& record, glm::vec2 v) {
+        record.direction = v == glm::vec2(0.0f) ? glm::vec2(0.0f) : v / glm::length(v);
+    }
+    // Drops the target (and a followed element, which may be the last
+    // reference to it).
+    void clearTarget();
 };
 
 // The bound list type of units (the binding layer's list methods); nothing in

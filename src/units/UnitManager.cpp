@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -78,6 +79,15 @@ const std::vector<uint32_t>* UnitManager::CellGrid::find(glm::ivec2 cell) const 
     return it == outside.end() ? nullptr : &it->second;
 }
 
+void UnitManager::CellGrid::move(uint32_t index, glm::ivec2 from, glm::ivec2 to) {
+    std::vector<uint32_t>& source = at(from);
+    auto found = std::lower_bound(source.begin(), source.end(), index);
+    if (found != source.end() && *found == index)
+        source.erase(found);
+    std::vector<uint32_t>& target = at(to);
+    target.insert(std::lower_bound(target.begin(), target.end(), index), index);
+}
+
 UnitManager::UnitManager(std::shared_ptr<Window> window, std::shared_ptr<Heightmap> heightmapIn)
     : Component(requireWindow(std::move(window))), heightmap(requireHeightmap(std::move(heightmapIn))) {
     renderer.init();
@@ -93,7 +103,26 @@ void UnitManager::deleteElement() {
     Component::deleteElement();
 }
 
+void UnitManager::removeElement(int index, bool pending, const ManagedElement* element) {
+    if (store.walking() && !pending && index >= 0 && static_cast<size_t>(index) < elements.size()) {
+        const std::shared_ptr<Unit>& entry = elements[static_cast<size_t>(index)];
+        if (entry && static_cast<const ManagedElement*>(entry.get()) == element)
+            heldDuringWalk.push_back(entry);
+    }
+    Manager<Unit>::removeElement(index, pending, element);
+}
+
 UnitManager::~UnitManager() = default;
+
+bool UnitManager::layOutStore() {
+    consolidateElements();
+    if (storeVersion == listVersion && store.size() == elements.size())
+        return true;
+    if (!store.layOut(elements))
+        return false;
+    storeVersion = listVersion;
+    return true;
+}
 
 Heightmap& UnitManager::getHeightmap() const {
     return *heightmap;
@@ -135,9 +164,9 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
         asset->load();
     std::shared_ptr<Unit> unit = Manager<Unit>::create(std::move(cls), std::move(args));
     unit->holdWhatItFollows();
-    auto entry = visibility.find(unit->type);
+    auto entry = visibility.find(unit->getType());
     if (entry != visibility.end() && !entry->second.visibleTypes.empty() &&
-        unit->lineOfSight > entry->second.cellSize)
+        unit->getLineOfSight() > entry->second.cellSize)
         rebuildVisibility();
     else
         addToVisibilityGrids(unit);
@@ -145,16 +174,59 @@ std::shared_ptr<Unit> UnitManager::create(py::object cls, py::args args) {
 }
 
 void UnitManager::updateSimulation(int stepMs) {
-    std::vector<std::shared_ptr<Unit>> units = getElements();
     const std::shared_ptr<Heightmap> ground = heightmap; // a callback may replace it
-    for (const auto& unit : units)
-        unit->updatePosition(stepMs, *ground, unitsCanWrapAroundWorld);
-    // Callbacks run during the step may have created or deleted units: the
-    // grids are then built from a new listing.
-    if (listChangedSinceConsolidation())
-        rebuildVisibility();
+    if (layOutStore()) {
+        // The store's records in list order, without a copy of the list.
+        // Units that callbacks create meanwhile are not stepped (they wait in
+        // the pending list, their records with them); units they delete are
+        // held until the walk is over and stepped with the others.
+        std::vector<std::shared_ptr<Unit>> held;
+        {
+            // Whichever way the walk ends, the units it held are let go after
+            // it (their release may run script code).
+            struct TakeHeld {
+                std::vector<std::shared_ptr<Unit>>& from;
+                std::vector<std::shared_ptr<Unit>>& to;
+                ~TakeHeld() { to.swap(from); }
+            } takeHeld{heldDuringWalk, held};
+            UnitStore::Walk walk(store);
+            const size_t n = store.size();
+            for (size_t k = 0; k < n; ++k) {
+                UnitState& record = store[k];
+                if (Unit* unit = record.owner)
+                    unit->step(record, stepMs, *ground, unitsCanWrapAroundWorld);
+            }
+        }
+        held.clear();
+    } else {
+        // (A step within a step: a copy of the list, walked unit by unit.)
+        for (const auto& unit : getElements())
+            unit->updatePosition(stepMs, *ground, unitsCanWrapAroundWorld);
+    }
+    // The units that changed cell move in the grids; a changed list (units
+    // created or deleted by callbacks), type, line of sight or map has them
+    // built anew from a new listing.
+    if (gridsFromList && gridVersion == listVersion && storeVersion == listVersion &&
+        heightmap->getNbVertices() == gridVertices && !store.walking())
+        updateGridCells();
     else
-        rebuildVisibility(std::move(units));
+        rebuildVisibility();
+}
+
+void UnitManager::updateGridCells() {
+    for (auto& [type, entry] : visibility) {
+        if (!(entry.cellSize > 0.0f))
+            continue;
+        const float c = entry.cellSize;
+        for (size_t m = 0; m < entry.members.size(); ++m) {
+            const uint32_t index = entry.members[m];
+            const glm::ivec2 cell = cellOf(store[index].position, c);
+            if (cell != entry.memberCells[m]) {
+                entry.grid.move(index, entry.memberCells[m], cell);
+                entry.memberCells[m] = cell;
+            }
+        }
+    }
 }
 
 bool UnitManager::cameraAngle(const Camera& camera, float& degrees) {
@@ -172,19 +244,24 @@ void UnitManager::updateVisuals(int, Camera* camera) {
     float angle = lastCameraAngle;
     if (camera && cameraAngle(*camera, angle))
         lastCameraAngle = angle;
-    // Nothing below runs script code, so the consolidated list is walked as
-    // it is, without a copy; each unit's vertex data is written while the
-    // unit is at hand.
-    consolidateElements();
+    if (!sectors || sectors->cameraAngle() != lastCameraAngle)
+        sectors.emplace(lastCameraAngle);
+    // Nothing below runs script code: the store (or, within a step, the list
+    // itself) is walked without a copy, and each unit's vertex data is
+    // written while its record is at hand.
     const Heightmap& ground = *heightmap;
-    renderer.beginUpdate(elements.size());
-    for (size_t k = 0; k < elements.size(); ++k) {
-        Unit& unit = *elements[k];
-        unit.updateDisplayedOrientation(lastCameraAngle);
-        unit.cornerNormals.fill(ground.getCellNormal(unit.position));
-        renderer.addUnit(elements, k);
+    const bool inStore = layOutStore();
+    const size_t n = elements.size();
+    renderer.beginUpdate(n);
+    for (size_t k = 0; k < n; ++k) {
+        UnitState& record = inStore ? store[k] : elements[k]->state();
+        Unit::orient(record, lastCameraAngle, &*sectors);
+        const glm::vec3 normal = ground.getCellNormal(record.position);
+        if (std::memcmp(&normal, &record.normal, sizeof normal) != 0)
+            record.normal = normal;
+        renderer.addUnit(k, record);
     }
-    renderer.endUpdate(elements);
+    renderer.endUpdate();
 }
 
 void UnitManager::render(Camera* camera) {
@@ -211,9 +288,14 @@ void UnitManager::setVisibleTypes(int type, std::vector<int> visibleTypes, float
 
 void UnitManager::rebuildVisibility() {
     rebuildVisibility(getElements());
+    // Built from the list as it is: while it stays so, a step's end only
+    // moves the units that changed cell.
+    gridsFromList = true;
+    gridVersion = listVersion;
 }
 
 void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
+    gridsFromList = false;
     // One pass over the units gathers what the grids need into a compact
     // list, so that the second pass does not walk the units again.
     gridScratch.resize(units.size());
@@ -224,7 +306,7 @@ void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
         TypeVisibility* lastEntry = nullptr;
         bool haveLast = false;
         for (size_t index = 0; index < units.size(); ++index) {
-            const Unit& unit = *units[index];
+            const UnitState& unit = recordOf(units[index].get(), index);
             if (!haveLast || unit.type != lastType) {
                 auto it = visibility.find(unit.type);
                 lastEntry = (it != visibility.end() && !it->second.visibleTypes.empty()) ? &it->second : nullptr;
@@ -244,6 +326,8 @@ void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
     const glm::ivec2 vertices = heightmap->getNbVertices();
     for (auto& [type, entry] : visibility) {
         entry.grid.reset(entry.cellSize, vertices);
+        entry.members.clear();
+        entry.memberCells.clear();
         if (entry.cellSize > 0.0f) {
             for (int seen : entry.visibleTypes) {
                 observersByType[seen].push_back(type);
@@ -267,19 +351,25 @@ void UnitManager::rebuildVisibility(std::vector<std::shared_ptr<Unit>> units) {
         }
         if (!lastEntries)
             continue;
-        for (TypeVisibility* entry : *lastEntries)
-            entry->grid.at(cellOf(unit.position, entry->cellSize)).push_back(static_cast<uint32_t>(index));
+        for (TypeVisibility* entry : *lastEntries) {
+            const glm::ivec2 cell = cellOf(unit.position, entry->cellSize);
+            entry->grid.at(cell).push_back(static_cast<uint32_t>(index));
+            entry->members.push_back(static_cast<uint32_t>(index));
+            entry->memberCells.push_back(cell);
+        }
     }
+    gridVertices = vertices;
 }
 
 void UnitManager::addToVisibilityGrids(const std::shared_ptr<Unit>& unit) {
-    auto it = observerEntries.find(unit->type);
+    gridsFromList = false;
+    auto it = observerEntries.find(unit->getType());
     if (it == observerEntries.end() || it->second.empty())
         return;
     const uint32_t index = static_cast<uint32_t>(gridUnits.size());
     gridUnits.push_back(unit);
     for (TypeVisibility* entry : it->second)
-        entry->grid.at(cellOf(unit->position, entry->cellSize)).push_back(index);
+        entry->grid.at(cellOf(unit->getPosition(), entry->cellSize)).push_back(index);
 }
 
 std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 position, int type, float radius) const {
@@ -296,6 +386,8 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
     const int maxI = gridCoordinate(static_cast<float>(vertices.x - 1) / c);
     const int maxJ = gridCoordinate(static_cast<float>(vertices.y - 1) / c);
     const float radius2 = radius * radius;
+    const UnitState* const slots = store.data();
+    const size_t slotCount = store.size();
     for (int i = std::max(centre.x - 1, 0); i <= std::min(centre.x + 1, maxI); ++i) {
         for (int j = std::max(centre.y - 1, 0); j <= std::min(centre.y + 1, maxJ); ++j) {
             const std::vector<uint32_t>* cell = entry.grid.find(glm::ivec2(i, j));
@@ -303,7 +395,7 @@ std::vector<std::shared_ptr<Unit>> UnitManager::getVisibleUnits(glm::vec2 positi
                 continue;
             for (uint32_t index : *cell) {
                 const std::shared_ptr<Unit>& unit = gridUnits[index];
-                const glm::vec2 d = unit->position - position;
+                const glm::vec2 d = recordOf(unit.get(), index, slots, slotCount).position - position;
                 if (radius2 >= d.x * d.x + d.y * d.y)
                     result.push_back(unit);
             }

@@ -5,6 +5,7 @@
 #include "opengl/Texture.h"
 #include "units/Unit.h"
 #include "units/UnitAsset.h"
+#include "units/UnitState.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -28,8 +29,8 @@ std::array<size_t, 5> UnitRenderer::blockOffsets(size_t n) {
 void UnitRenderer::update(const std::vector<std::shared_ptr<Unit>>& units) {
     beginUpdate(units.size());
     for (size_t k = 0; k < units.size(); ++k)
-        addUnit(units, k);
-    endUpdate(units);
+        addUnit(k, units[k]->state());
+    endUpdate();
 }
 
 void UnitRenderer::beginUpdate(size_t n) {
@@ -38,40 +39,67 @@ void UnitRenderer::beginUpdate(size_t n) {
     nbUnits = static_cast<int>(n);
     vertexData.resize(floatsPerUnit * n);
     runArray = nullptr;
+    runAsset = nullptr;
     runStart = 0;
 }
 
-void UnitRenderer::addUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k) {
-    const Unit& unit = *units[k];
+void UnitRenderer::addUnit(size_t k, const UnitState& unit) {
     const TextureArray* array = unit.asset->textureArray.get();
     if (k == 0 || array != runArray) {
         // Close the run so far (the first, empty run adds nothing).
         if (k > runStart) {
-            batchTextureArrays.push_back(units[runStart]->asset->textureArray);
+            batchTextureArrays.push_back(runAsset->textureArray);
             batchUnitCounts.push_back(static_cast<int>(k - runStart));
         }
         runArray = array;
+        runAsset = unit.asset;
         runStart = k;
     }
     copyUnit(unit, k);
 }
 
-void UnitRenderer::endUpdate(const std::vector<std::shared_ptr<Unit>>& units) {
-    if (units.size() > runStart) {
-        batchTextureArrays.push_back(units[runStart]->asset->textureArray);
-        batchUnitCounts.push_back(static_cast<int>(units.size() - runStart));
+void UnitRenderer::endUpdate() {
+    const size_t n = static_cast<size_t>(nbUnits);
+    if (n > runStart) {
+        batchTextureArrays.push_back(runAsset->textureArray);
+        batchUnitCounts.push_back(static_cast<int>(n - runStart));
     }
     uploadBuffers();
 }
 
-void UnitRenderer::copyUnit(const Unit& u, size_t slot) {
+namespace {
+// Writes a unit's part of a block, leaving what already holds the same bytes
+// (most of it, frame after frame: a unit keeps its sprite for several frames,
+// its layer and normal for many) untouched, so that its memory stays clean.
+template <size_t N>
+inline void writeBlock(float* to, const float (&values)[N]) {
+    if (std::memcmp(to, values, sizeof values) != 0)
+        std::memcpy(to, values, sizeof values);
+}
+} // namespace
+
+void UnitRenderer::copyUnit(const UnitState& u, size_t slot) {
     const size_t n = static_cast<size_t>(nbUnits);
-    float* offsets = vertexData.data();
-    std::memcpy(offsets + 12 * slot, u.cornerOffsets.data(), 12 * sizeof(float));
-    std::memcpy(offsets + 12 * n + 12 * slot, u.cornerPositions.data(), 12 * sizeof(float));
-    std::memcpy(offsets + 24 * n + 8 * slot, u.cornerTexCoords.data(), 8 * sizeof(float));
-    std::memcpy(offsets + 32 * n + 4 * slot, u.cornerLayers.data(), 4 * sizeof(float));
-    std::memcpy(offsets + 36 * n + 12 * slot, u.cornerNormals.data(), 12 * sizeof(float));
+    float* data = vertexData.data();
+    // Corner offsets (0, right, top), (0, left, top), (0, left, bottom),
+    // (0, right, bottom).
+    const float l = u.quadLeft, r = u.quadRight, b = u.quadBottom, t = u.quadTop;
+    const float offsets[12] = {0.0f, r, t, 0.0f, l, t, 0.0f, l, b, 0.0f, r, b};
+    writeBlock(data + 12 * slot, offsets);
+    // The position, the layer and the normal at each corner.
+    const float x = u.position.x, y = u.position.y, z = u.height;
+    const float positions[12] = {x, y, z, x, y, z, x, y, z, x, y, z};
+    writeBlock(data + 12 * n + 12 * slot, positions);
+    // Texture coordinates (u + w, v), (u, v), (u, v + h), (u + w, v + h).
+    const glm::vec4 uv = u.texRect;
+    const float right = uv.x + uv.z, bottom = uv.y + uv.w;
+    const float coordinates[8] = {right, uv.y, uv.x, uv.y, uv.x, bottom, right, bottom};
+    writeBlock(data + 24 * n + 8 * slot, coordinates);
+    const float layers[4] = {u.layer, u.layer, u.layer, u.layer};
+    writeBlock(data + 32 * n + 4 * slot, layers);
+    const glm::vec3 m = u.normal;
+    const float normals[12] = {m.x, m.y, m.z, m.x, m.y, m.z, m.x, m.y, m.z, m.x, m.y, m.z};
+    writeBlock(data + 36 * n + 12 * slot, normals);
 }
 
 void UnitRenderer::uploadBuffers() {

@@ -14,6 +14,8 @@
 class Camera;
 class TextureArray;
 class Unit;
+class UnitAsset;
+struct UnitState;
 
 class UnitRenderer {
 public:
@@ -28,11 +30,11 @@ public:
     // Rebuilds the vertex data and batches from the units, in list order, and
     // uploads it.
     void update(const std::vector<std::shared_ptr<Unit>>& units);
-    // The same update unit by unit, for a caller that walks the units anyway:
-    // beginUpdate, addUnit for k = 0 to N - 1 in order, endUpdate.
+    // The same update unit by unit, for a caller that walks the units' records
+    // anyway: beginUpdate, addUnit for k = 0 to N - 1 in order, endUpdate.
     void beginUpdate(size_t nbUnits);
-    void addUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k);
-    void endUpdate(const std::vector<std::shared_ptr<Unit>>& units);
+    void addUnit(size_t k, const UnitState& unit);
+    void endUpdate();
     void uploadBuffers();
     // Both passes: opaque texels, then blended shadows.
     void render(const Camera& camera);
@@ -58,9 +60,13 @@ public:
     std::vector<int> batchUnitCounts;
 
 private:
-    void copyUnit(const Unit& unit, size_t slot);
-    // The run of units sharing a texture array that an update has open.
+    // Spreads the record's quad, position, texture rectangle, layer and
+    // normal over the four corners of slot `slot` in the five blocks.
+    void copyUnit(const UnitState& unit, size_t slot);
+    // The run of units sharing a texture array that an update has open, and
+    // the asset of its first unit.
     const TextureArray* runArray = nullptr;
+    const UnitAsset* runAsset = nullptr;
     size_t runStart = 0;
 
     std::vector<uint32_t> indices;

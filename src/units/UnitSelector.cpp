@@ -25,8 +25,11 @@ std::shared_ptr<UnitManager> checkedUnitManager(std::shared_ptr<UnitManager> uni
     return unitManager;
 }
 
+bool selectable(const UnitState& unit) {
+    return !unit.deleted && unit.canBeSelected;
+}
 bool selectable(const Unit& unit) {
-    return !unit.isDeleted() && unit.canBeSelected;
+    return !unit.isDeleted() && unit.getCanBeSelected();
 }
 
 // The sprite a unit shows now, or null when its asset has none for the
@@ -35,27 +38,30 @@ const SpriteInfo* currentSpriteOf(const Unit& unit) {
     if (!unit.asset)
         return nullptr;
     const int layer = unit.getCurrentTexture();
+    const int sprite = unit.state().currentSprite;
     const auto& layers = unit.asset->sprites;
     if (layer < 0 || static_cast<size_t>(layer) >= layers.size())
         return nullptr;
     const auto& sprites = layers[static_cast<size_t>(layer)];
-    if (unit.currentSprite < 0 || static_cast<size_t>(unit.currentSprite) >= sprites.size())
+    if (sprite < 0 || static_cast<size_t>(sprite) >= sprites.size())
         return nullptr;
-    return &sprites[static_cast<size_t>(unit.currentSprite)];
+    return &sprites[static_cast<size_t>(sprite)];
 }
 
-// The units live apart on the heap: walks over all of them fetch the ones a
-// few places ahead early.
-constexpr size_t prefetchAhead = 8;
-inline void prefetchUnit(const std::vector<std::shared_ptr<Unit>>& units, size_t k) {
-    if (k + prefetchAhead < units.size()) {
-        const Unit* next = units[k + prefetchAhead].get();
-        __builtin_prefetch(next);
-        __builtin_prefetch(&next->position);
-        __builtin_prefetch(&next->cornerOffsets);
-        __builtin_prefetch(&next->screenCorners, 1);
-    }
-}
+// The records of a manager's units in list order: its store when laid out as
+// the list, else the records reached through the units.
+class UnitRecords {
+public:
+    explicit UnitRecords(UnitManager& manager)
+        : units(manager.getConsolidatedUnits()), store(manager.layOutStore() ? &manager.getStore() : nullptr) {}
+    size_t size() const { return units.size(); }
+    UnitState& operator[](size_t k) const { return store ? (*store)[k] : units[k]->state(); }
+    const std::shared_ptr<Unit>& unit(size_t k) const { return units[k]; }
+
+private:
+    const std::vector<std::shared_ptr<Unit>>& units;
+    UnitStore* store;
+};
 
 // More colours than this in the fill map (colours that change every frame)
 // and the map is emptied instead of keeping their emptied lists.
@@ -108,18 +114,18 @@ void UnitSelector::updateUnitScreenCorners(Camera* camera) {
     const selectorgeom::CornerProjection projection(camera->viewProjectionMatrix,
                                                     UnitRenderer::computeBillboardModelMatrix(*camera),
                                                     camera->currentPosition, owner->renderer.elementNearPlane);
-    // No script code runs below: the manager's own list is walked.
-    const auto& units = owner->getConsolidatedUnits();
-    for (size_t k = 0; k < units.size(); ++k) {
-        prefetchUnit(units, k);
-        Unit& unit = *units[k];
+    // No script code runs below: the records are walked in place.
+    const UnitRecords records(*owner);
+    for (size_t k = 0; k < records.size(); ++k) {
+        UnitState& unit = records[k];
         if (!selectable(unit)) {
             unit.screenCorners.fill(glm::vec3(0.0f));
             unit.behindCamera = false;
             continue;
         }
-        unit.behindCamera = projection.project(glm::vec3(unit.position, unit.height), unit.cornerOffsets,
-                                               unit.screenCorners) == selectorgeom::Placement::BehindTheEye;
+        unit.behindCamera =
+            projection.projectQuad(unit.groundPosition(), unit.quadLeft, unit.quadRight, unit.quadBottom,
+                                   unit.quadTop, unit.screenCorners) == selectorgeom::Placement::BehindTheEye;
     }
 }
 
@@ -162,9 +168,9 @@ void UnitSelector::updateVisuals(int, Camera* camera) {
     }
     for (const auto& unit : units) {
         // Not on screen: nothing to show beside it.
-        if (unit->behindCamera)
+        if (unit->state().behindCamera)
             continue;
-        const glm::ivec4 rect = selectorgeom::screenRect(unit->screenCorners, windowSize);
+        const glm::ivec4 rect = selectorgeom::screenRect(unit->state().screenCorners, windowSize);
         const glm::ivec2 anchor =
             selectorgeom::spriteAnchor(rect, currentSpriteOf(*unit), unit->asset ? unit->asset->maxHotspotY : 0);
         const selectorgeom::SelectionMarks marks = selectorgeom::selectionMarks(
@@ -201,30 +207,32 @@ void UnitSelector::render(Camera* camera) {
 
 std::shared_ptr<Unit> UnitSelector::getSelectableUnit(glm::ivec2 point, float maxDistance) {
     const glm::ivec2 windowSize = unitWindowSize();
-    std::shared_ptr<Unit> best;
-    float bestDistance = 0.0f;
     const std::shared_ptr<UnitManager> owner = requireUnitManager();
-    // No script code runs below: the manager's own list is walked.
-    const auto& units = owner->getConsolidatedUnits();
-    for (size_t k = 0; k < units.size(); ++k) {
-        prefetchUnit(units, k);
-        const std::shared_ptr<Unit>& unit = units[k];
-        if (!selectable(*unit) || unit->behindCamera)
+    // No script code runs below: the records are walked in place.
+    const UnitRecords records(*owner);
+    size_t best = records.size();
+    float bestDistance = 0.0f;
+    float bestDepth = 0.0f;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const UnitState& unit = records[k];
+        if (!selectable(unit) || unit.behindCamera)
             continue;
         const float d =
-            selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit->screenCorners, windowSize));
+            selectorgeom::distanceToRect(point, selectorgeom::screenRect(unit.screenCorners, windowSize));
         if (!(d <= maxDistance))
             continue;
-        if (!best || d < bestDistance ||
-            (d == bestDistance && best->screenCorners[0].z > unit->screenCorners[0].z)) {
-            best = unit;
+        if (best == records.size() || d < bestDistance ||
+            (d == bestDistance && bestDepth > unit.screenCorners[0].z)) {
+            best = k;
             bestDistance = d;
+            bestDepth = unit.screenCorners[0].z;
         }
     }
-    return best;
+    return best == records.size() ? nullptr : records.unit(best);
 }
 
-void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<std::shared_ptr<Unit>>& candidates) {
+void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<std::shared_ptr<Unit>>& candidates,
+                                    UnitStore* store) {
     const std::vector<std::shared_ptr<Unit>> current = getSelection();
     std::unordered_set<const Unit*> already;
     for (const auto& unit : current)
@@ -232,12 +240,12 @@ void UnitSelector::selectCandidates(const glm::ivec4& rect, const std::vector<st
     const selectorgeom::Edges area = selectorgeom::edgesOf(rect);
     const glm::ivec2 windowSize = unitWindowSize();
     for (size_t k = 0; k < candidates.size(); ++k) {
-        prefetchUnit(candidates, k);
         const std::shared_ptr<Unit>& unit = candidates[k];
+        const UnitState& record = store ? (*store)[k] : unit->state();
         // A filter may have deleted a unit it had accepted before.
-        if (!selectable(*unit) || unit->behindCamera || (!already.empty() && already.count(unit.get())))
+        if (!selectable(record) || record.behindCamera || (!already.empty() && already.count(unit.get())))
             continue;
-        if (selectorgeom::strictlyOverlaps(area, selectorgeom::screenRect(unit->screenCorners, windowSize)))
+        if (selectorgeom::strictlyOverlaps(area, selectorgeom::screenRect(record.screenCorners, windowSize)))
             selection.push_back(unit);
     }
 }
@@ -248,7 +256,8 @@ void UnitSelector::select(const glm::ivec4& rect, bool add) {
     // Without a filter no script code runs while listing: the candidates are
     // the selectable units of the manager's own list, walked as it is.
     const std::shared_ptr<UnitManager> owner = requireUnitManager();
-    selectCandidates(rect, owner->getConsolidatedUnits());
+    const std::vector<std::shared_ptr<Unit>>& units = owner->getConsolidatedUnits();
+    selectCandidates(rect, units, owner->layOutStore() ? &owner->getStore() : nullptr);
 }
 
 void UnitSelector::select(const glm::ivec4& rect, bool add, const Filter& filter) {
@@ -258,7 +267,7 @@ void UnitSelector::select(const glm::ivec4& rect, bool add, const Filter& filter
     // the selection, does not disturb the walk.
     const std::vector<std::shared_ptr<Unit>> candidates = requireUnitManager()->getElements(
         [&filter](std::shared_ptr<Unit> unit) { return selectable(*unit) && filter(std::move(unit)); });
-    selectCandidates(rect, candidates);
+    selectCandidates(rect, candidates, nullptr);
 }
 
 void UnitSelector::clearSelection() {

@@ -21,6 +21,7 @@ class HeightmapCamera;
 class InGameText;
 class Unit;
 class UnitManager;
+class UnitStore;
 
 class UnitSelector : public Component {
 public:
@@ -93,5 +94,9 @@ private:
     // Appends a text entry to the in-game text, creating that first.
     void showText(const std::string& text, glm::ivec2 position);
     void clearTexts();
-    void selectCandidates(const glm::ivec4& rect, const std::vector<std::shared_ptr<Unit>>& candidates);
+    // Selects those of the candidates whose rectangles overlap rect; their
+    // records are the store's slots when it is given (laid out as the
+    // candidates), else reached through the units.
+    void selectCandidates(const glm::ivec4& rect, const std::vector<std::shared_ptr<Unit>>& candidates,
+                          UnitStore* store);
 };

@@ -10,7 +10,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <tuple>
 
 using namespace selectorgeom;
@@ -51,6 +53,44 @@ TEST(SelectorGeometry, ProjectionMatchesTheFullMatrixProductAndStopsAtTheNearPla
         for (const auto& c : out)
             EXPECT_EQ(c, glm::vec3(0.0f));
     }
+}
+
+TEST(SelectorGeometry, QuadProjectionGivesTheBitsOfTheCornerProjection) {
+    // The projection of a quad by its edges is the projection of its four
+    // corner offsets, bit for bit, whatever the camera and the quad.
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> spread(-30.0f, 30.0f);
+    int placements[3] = {0, 0, 0};
+    for (int camera = 0; camera < 40; ++camera) {
+        const glm::vec3 eye(spread(random), spread(random), 2.0f + std::fabs(spread(random)));
+        const glm::vec3 at(spread(random), spread(random), 0.0f);
+        const glm::mat4 vp = glm::perspective(glm::radians(45.0f), 4.0f / 3.0f, 1.0f, 1000.0f) *
+                             glm::lookAt(eye, at, glm::vec3(0, 0, 1));
+        const glm::mat4 model = glm::rotate(glm::mat4(1.0f), spread(random), glm::vec3(0, 0, 1)) *
+                                glm::rotate(glm::mat4(1.0f), spread(random) * 0.02f, glm::vec3(0, 1, 0));
+        const CornerProjection projection(vp, model, eye, 2.0f);
+        for (int quad = 0; quad < 200; ++quad) {
+            // (Now and then at the eye, within the near distance.)
+            const glm::vec3 P = quad % 50 == 0 ? eye + glm::vec3(0.3f, -0.2f, 0.1f)
+                                               : glm::vec3(spread(random), spread(random), spread(random) * 0.1f);
+            const float left = spread(random) * 0.05f, bottom = spread(random) * 0.05f;
+            const float right = left + std::fabs(spread(random)) * 0.05f;
+            const float top = bottom + std::fabs(spread(random)) * 0.05f;
+            const std::array<glm::vec3, 4> offsets = {glm::vec3(0.0f, right, top), glm::vec3(0.0f, left, top),
+                                                      glm::vec3(0.0f, left, bottom),
+                                                      glm::vec3(0.0f, right, bottom)};
+            std::array<glm::vec3, 4> byCorners, byEdges;
+            byCorners.fill(glm::vec3(7.0f));
+            byEdges.fill(glm::vec3(-7.0f));
+            const Placement expected = projection.project(P, offsets, byCorners);
+            ASSERT_EQ(projection.projectQuad(P, left, right, bottom, top, byEdges), expected);
+            ASSERT_EQ(std::memcmp(byCorners.data(), byEdges.data(), sizeof byCorners), 0);
+            ++placements[static_cast<int>(expected)];
+        }
+    }
+    // Every placement was met.
+    for (int count : placements)
+        EXPECT_GT(count, 0);
 }
 
 TEST(SelectorGeometry, ScreenRectanglesAndConversions) {

@@ -103,6 +103,16 @@ class BenchmarkProgramsTest(unittest.TestCase):
         for label in ["step", "frame update", "projection", "step+frame+projection", "floor: bare movement step"]:
             self.assertEqual(len(lines_matching(r"%s\s+\d+" % re.escape(label), out)), 1, out)
 
+    @unittest.skipIf(os.environ.get("ORVO_SANITIZED") == "1", "valgrind does not run the sanitizers' programs")
+    @unittest.skipUnless(shutil.which("valgrind") and shutil.which("callgrind_annotate"), "needs valgrind")
+    def test_callgrind_units_script_with_the_cache_simulation(self):
+        # Whatever this machine's last-level cache (callgrind takes only a
+        # power-of-two number of sets).
+        out = self.script("callgrind_units.py", "--units", "100", "--steps", "2", "--cache-sim")
+        self.assertIn("LL misses", out)
+        for label in ["step", "frame update", "projection", "step+frame+projection", "floor: bare movement step"]:
+            self.assertEqual(len(lines_matching(r"%s\s+\d+\s+%s" % (re.escape(label), N), out)), 1, out)
+
 
 class DriverTest(unittest.TestCase):
     """bench/driver.py: what it passes to the program it runs and what it says when that fails."""

@@ -1,6 +1,7 @@
 """Units on a terrain: creation, movement, targets, wrap-around, delegates,
 animation timing and visibility queries, driven with run(nbSteps)."""
 import gc
+import math
 import os
 import tempfile
 import unittest
@@ -581,6 +582,149 @@ class VisibilityTest(unittest.TestCase):
         a = self.world.unit(5, 5, cls=Scout)
         b = self.world.unit(6, 5, cls=Scout)
         self.assertEqual(units.getVisibleUnits(oe.Vec2(5, 5), 1, 3.0), [a, b])
+
+
+class StepWalkTest(unittest.TestCase):
+    """Callbacks that create, delete or redirect units in the middle of a step,
+    many units created and deleted between steps, and units that outlive
+    their manager."""
+
+    def setUp(self):
+        self.world = World(cells=(40, 40))
+
+    def tearDown(self):
+        self.world.close()
+
+    def walker(self, x, y, speed=10.0, direction=(1, 0), cls=None):
+        unit = self.world.unit(x, y, cls=cls)
+        unit.speed = speed
+        unit.direction = oe.Vec2(*direction)
+        return unit
+
+    def test_callbacks_that_create_delete_and_redirect_units_during_a_step(self):
+        first = self.walker(5, 5)
+        second = self.walker(5, 10)
+        third = self.walker(5, 15)
+        made = []
+        # The first unit starts inside the radius of its target: at the first
+        # step it stops, and its stop makes a unit, deletes the second and
+        # sends the third the other way.
+        first.targetAcceptanceRadius = 1.0
+        first.setTarget(oe.Vec2(5.5, 5))
+
+        def stopped():
+            made.append(self.walker(20, 20))
+            second.delete()
+            third.direction = oe.Vec2(-1, 0)
+
+        first.onStoppedMoving.bind(stopped)
+        seen = []
+        self.world.every_step(lambda: seen.append([round(u.position.x, 4) for u in (second, third, *made)]))
+        self.world.run(2)
+        # At the first step the deleted unit was still stepped, the new one
+        # was not, and the third made its step in its new direction; at the
+        # second the new one walks and the deleted one is gone from the list.
+        self.assertEqual(seen, [[5.2, 4.8, 20.0], [5.2, 4.6, 20.2]])
+        # (The first stopped with the step that found it inside the radius,
+        # and made that step's move.)
+        self.assertAlmostEqual(first.position.x, 5.2, places=5)
+        self.assertNotIn(second, self.world.units.getElements())
+
+    def test_a_callback_that_deletes_every_unit_and_makes_new_ones(self):
+        units = [self.walker(5, 2 + k) for k in range(6)]
+        units[0].setTarget(oe.Vec2(5, 2))
+        made = []
+
+        def stopped():
+            for unit in self.world.units.getElements():
+                unit.delete()
+            made.extend(self.walker(30, 2 + k) for k in range(3))
+
+        units[0].onStoppedMoving.bind(stopped)
+        self.world.run(2)
+        # All six were stepped in the first step (the first stopped without
+        # moving), none after; the three new ones walked in the second.
+        self.assertEqual(units[0].position.x, 5.0)
+        for unit in units[1:]:
+            self.assertAlmostEqual(unit.position.x, 5.2, places=5)
+        self.assertEqual([round(unit.position.x, 4) for unit in made], [30.2] * 3)
+        self.assertEqual(self.world.units.getElements(), made)
+
+    def test_units_keep_their_state_through_creations_and_deletions(self):
+        class Soldier(oe.Unit):
+            pass
+
+        made = []
+
+        def create_and_delete():
+            step = len(made) // 20
+            for k in range(20):
+                unit = self.walker(1 + k, 1 + step * 2, speed=1.0 + k * 0.01, cls=Soldier)
+                unit.rank = (step, k)
+                made.append(unit)
+            for unit in made[step::7]:
+                unit.delete()
+
+        self.world.every_step(create_and_delete)
+        self.world.run(12)
+        listed = self.world.units.getElements()
+        self.assertEqual(listed, [unit for unit in made if unit in listed])
+        self.assertGreater(len(listed), 40)
+        for unit in listed:
+            step, k = unit.rank
+            self.assertIsInstance(unit, Soldier)
+            self.assertAlmostEqual(unit.speed, 1.0 + k * 0.01, places=5)
+            # Made after the step of its round: stepped by the later rounds.
+            self.assertAlmostEqual(unit.position.x, 1 + k + (1.0 + k * 0.01) * 0.02 * (11 - step), places=4)
+            self.assertEqual(unit.position.y, 1 + step * 2)
+
+    def test_units_held_by_the_script_after_their_manager_went(self):
+        unit = self.walker(5, 5, speed=2.0, direction=(0, 1))
+        unit.targetAcceptanceRadius = 0.75
+        self.world.run(3)
+        position, orientation = unit.position, unit._orientation
+        self.world.units.delete()
+        self.world.units = None
+        gc.collect()
+        self.assertAlmostEqual(unit.position.y, 5.12, places=5)
+        self.assertEqual((unit.position.x, unit.position.y), (position.x, position.y))
+        self.assertEqual(unit._orientation, orientation)
+        self.assertEqual((unit.speed, unit.targetAcceptanceRadius), (2.0, 0.75))
+        unit.speed = 4.0
+        unit.direction = oe.Vec2(1, 0)
+        unit.setTarget(oe.Vec2(8, 8))
+        self.assertEqual((unit.speed, unit.getTargetPosition().x), (4.0, 8.0))
+        with self.assertRaisesRegex(RuntimeError, "UnitManager no longer exists"):
+            unit.position = oe.Vec2(1, 1)
+
+    def test_grids_moved_cell_by_cell_answer_as_grids_built_anew(self):
+        units = self.world.units
+        units.setVisibleTypes(1, [1, 2], 3.0)
+        units.setVisibleTypes(2, [1], 2.0)
+        for k in range(60):
+            angle = k * 0.7
+            walker = self.walker(20 + (k % 7), 20 + (k % 5), speed=40.0 + k,
+                                 direction=(math.cos(angle), math.sin(angle)))
+            walker.type = 1 if k % 3 else 2
+        points = [oe.Vec2(x, y) for x in range(0, 40, 5) for y in range(0, 40, 5)]
+
+        def answers():
+            return [[units.getVisibleUnits(p, t, 4.0) for p in points] for t in (1, 2)]
+
+        compared = []
+
+        def compare():
+            moved = answers()
+            # setVisibleTypes builds the grids anew from the units' places.
+            units.setVisibleTypes(1, [1, 2], 3.0)
+            units.setVisibleTypes(2, [1], 2.0)
+            compared.append(sum(len(found) for per_type in moved for found in per_type))
+            self.assertEqual(moved, answers())
+
+        self.world.every_step(compare)
+        self.world.run(15)
+        self.assertEqual(len(compared), 15)
+        self.assertGreater(min(compared), 0)
 
 
 if __name__ == "__main__":

@@ -49,7 +49,7 @@ struct Scene {
     std::shared_ptr<Unit> add(glm::vec2 position, bool selectable = true) {
         auto unit = std::make_shared<Unit>(units, asset, position);
         unit->setSizeFactor(0.1f);
-        unit->canBeSelected = selectable;
+        unit->setCanBeSelected(selectable);
         units->registerUnit(unit);
         return unit;
     }
@@ -62,31 +62,31 @@ TEST(UnitSelector, ProjectsEveryUnitAndZeroesHiddenOnes) {
     auto shown = scene.add({8.0f, 8.0f});
     auto unselectable = scene.add({6.0f, 8.0f}, false);
     auto near = scene.add({8.0f, -3.0f});
-    near->height = 3.0f; // (0, 1, -1) from the eye: 1.41 away
+    near->state().height = 3.0f; // (0, 1, -1) from the eye: 1.41 away
     auto deleted = scene.add({9.0f, 8.0f});
-    deleted->screenCorners.fill(glm::vec3(0.3f));
+    deleted->state().screenCorners.fill(glm::vec3(0.3f));
     deleted->deleteElement();
 
     scene.selector->updateUnitScreenCorners(&scene.camera);
 
     const glm::mat4 model = UnitRenderer::computeBillboardModelMatrix(scene.camera);
-    const glm::vec3 P(shown->position, shown->height);
+    const glm::vec3 P(shown->state().position, shown->state().height);
     for (size_t k = 0; k < 4; ++k) {
         const glm::vec4 c = scene.camera.viewProjectionMatrix * glm::translate(glm::mat4(1.0f), P) * model *
-                            glm::vec4(shown->cornerOffsets[k], 1.0f);
-        expectVec3Near(shown->screenCorners[k], glm::vec3(c) / c.w, 1e-5f);
+                            glm::vec4(shown->cornerOffsets()[k], 1.0f);
+        expectVec3Near(shown->state().screenCorners[k], glm::vec3(c) / c.w, 1e-5f);
     }
     const glm::ivec4 rect = shown->getScreenRect();
-    EXPECT_EQ(rect, selectorgeom::screenRect(shown->screenCorners, windowSize));
+    EXPECT_EQ(rect, selectorgeom::screenRect(shown->state().screenCorners, windowSize));
     EXPECT_GT(rect.z, 2);
     EXPECT_GT(rect.w, 4);
     for (const auto& unit : {unselectable, near}) {
-        for (const auto& corner : unit->screenCorners)
+        for (const auto& corner : unit->state().screenCorners)
             EXPECT_EQ(corner, glm::vec3(0.0f));
         EXPECT_EQ(unit->getScreenRect(), glm::ivec4(160, 120, 0, 0));
     }
     // A deleted unit left the manager's list and is not touched any more.
-    EXPECT_EQ(deleted->screenCorners[0], glm::vec3(0.3f));
+    EXPECT_EQ(deleted->state().screenCorners[0], glm::vec3(0.3f));
 }
 
 TEST(UnitSelector, UnitsBehindTheOrbitingCameraAreNeitherPickedSelectedNorMarked) {
@@ -105,7 +105,7 @@ TEST(UnitSelector, UnitsBehindTheOrbitingCameraAreNeitherPickedSelectedNorMarked
     ASSERT_NEAR(eye.y, 8.0f - 3.0f * std::sin(glm::radians(60.0f)), 1e-3f);
     auto front = scene.add({8.0f, 10.0f});
     auto behind = scene.add({eye.x, eye.y - 1.4f});
-    ASSERT_GT(glm::length(glm::vec3(behind->position, behind->height) - eye),
+    ASSERT_GT(glm::length(glm::vec3(behind->state().position, behind->state().height) - eye),
               scene.units->renderer.elementNearPlane);
     for (const auto& unit : {front, behind}) {
         unit->displayablePercentageValue = 50.0f;
@@ -114,20 +114,20 @@ TEST(UnitSelector, UnitsBehindTheOrbitingCameraAreNeitherPickedSelectedNorMarked
     scene.selector->displayUnitSelectionHitboxes = true;
 
     scene.selector->updateUnitScreenCorners(&camera);
-    EXPECT_FALSE(front->behindCamera);
-    EXPECT_TRUE(behind->behindCamera);
-    for (const auto& corner : behind->screenCorners)
+    EXPECT_FALSE(front->state().behindCamera);
+    EXPECT_TRUE(behind->state().behindCamera);
+    for (const auto& corner : behind->state().screenCorners)
         EXPECT_EQ(corner, glm::vec3(0.0f));
 
     // A whole-window rectangle selects the unit in front only.
     scene.selector->select(glm::ivec4(0, 0, windowSize.x, windowSize.y), false);
     ASSERT_EQ(scene.selector->getSelection(), (std::vector<std::shared_ptr<Unit>>{front}));
     // Alone selectable, the unit behind is picked from nowhere.
-    front->canBeSelected = false;
+    front->setCanBeSelected(false);
     scene.selector->updateUnitScreenCorners(&camera);
     for (const glm::ivec2& point : {glm::ivec2(160, 120), glm::ivec2(0, 0), glm::ivec2(319, 239)})
         EXPECT_EQ(scene.selector->getSelectableUnit(point, 1e9f), nullptr);
-    front->canBeSelected = true;
+    front->setCanBeSelected(true);
 
     // Selected, it stays selected but shows no gauge and no hitbox.
     scene.selector->clearSelection();
@@ -260,8 +260,8 @@ TEST(UnitSelector, PickingPrefersTheNearestRectangleThenDepthThenManagerOrder) {
     auto place = [](Unit& unit, glm::ivec4 r, float depth) {
         const float l = 2.0f * r.x / 320.0f - 1.0f, rt = 2.0f * (r.x + r.z) / 320.0f - 1.0f;
         const float t = 1.0f - 2.0f * r.y / 240.0f, bm = 1.0f - 2.0f * (r.y + r.w) / 240.0f;
-        unit.screenCorners = {glm::vec3(rt, t, depth), glm::vec3(l, t, depth), glm::vec3(l, bm, depth),
-                              glm::vec3(rt, bm, depth)};
+        unit.state().screenCorners = {glm::vec3(rt, t, depth), glm::vec3(l, t, depth), glm::vec3(l, bm, depth),
+                                      glm::vec3(rt, bm, depth)};
     };
     place(*a, {100, 105, 40, 45}, 0.9f);
     place(*b, {110, 120, 40, 45}, 0.5f);
@@ -275,7 +275,7 @@ TEST(UnitSelector, PickingPrefersTheNearestRectangleThenDepthThenManagerOrder) {
     // Outside all: the nearest rectangle, 3 pixels from c's right edge.
     EXPECT_EQ(scene.selector->getSelectableUnit({163, 170}, 3.0f), c);
     EXPECT_EQ(scene.selector->getSelectableUnit({163, 170}, 2.9f), nullptr);
-    b->canBeSelected = false;
+    b->setCanBeSelected(false);
     EXPECT_EQ(scene.selector->getSelectableUnit({130, 140}, 0.0f), c);
 }
 

@@ -56,21 +56,21 @@ TEST(Unit, SpriteQuadStandsOnTheAnchor) {
     auto unit = world.add(plainAsset({10, 20}), {3.0f, 4.0f});
     // Plain sprite {0, 0, 10, 20, 5, 20}: anchor at the middle of the bottom
     // edge; one world unit per pixel.
-    expectVec3Near(unit->cornerOffsets[0], {0.0f, 5.0f, 20.0f});
-    expectVec3Near(unit->cornerOffsets[1], {0.0f, -5.0f, 20.0f});
-    expectVec3Near(unit->cornerOffsets[2], {0.0f, -5.0f, 0.0f});
-    expectVec3Near(unit->cornerOffsets[3], {0.0f, 5.0f, 0.0f});
-    for (const auto& p : unit->cornerPositions)
+    expectVec3Near(unit->cornerOffsets()[0], {0.0f, 5.0f, 20.0f});
+    expectVec3Near(unit->cornerOffsets()[1], {0.0f, -5.0f, 20.0f});
+    expectVec3Near(unit->cornerOffsets()[2], {0.0f, -5.0f, 0.0f});
+    expectVec3Near(unit->cornerOffsets()[3], {0.0f, 5.0f, 0.0f});
+    for (const auto& p : unit->cornerPositions())
         expectVec3Near(p, {3.0f, 4.0f, 0.0f});
     // The 1 x 1 plain layer: (u, v, w, h) = (0, 0, 10, 20) over a 1 x 1 array.
-    EXPECT_EQ(unit->cornerTexCoords[0], glm::vec2(10.0f, 0.0f));
-    EXPECT_EQ(unit->cornerTexCoords[1], glm::vec2(0.0f, 0.0f));
-    EXPECT_EQ(unit->cornerTexCoords[2], glm::vec2(0.0f, 20.0f));
-    EXPECT_EQ(unit->cornerTexCoords[3], glm::vec2(10.0f, 20.0f));
+    EXPECT_EQ(unit->cornerTexCoords()[0], glm::vec2(10.0f, 0.0f));
+    EXPECT_EQ(unit->cornerTexCoords()[1], glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(unit->cornerTexCoords()[2], glm::vec2(0.0f, 20.0f));
+    EXPECT_EQ(unit->cornerTexCoords()[3], glm::vec2(10.0f, 20.0f));
 
     unit->setSizeFactor(0.1f);
-    expectVec3Near(unit->cornerOffsets[0], {0.0f, 0.5f, 2.0f});
-    expectVec3Near(unit->cornerOffsets[2], {0.0f, -0.5f, 0.0f});
+    expectVec3Near(unit->cornerOffsets()[0], {0.0f, 0.5f, 2.0f});
+    expectVec3Near(unit->cornerOffsets()[2], {0.0f, -0.5f, 0.0f});
     EXPECT_THROW(unit->setCurrentSprite(1), std::out_of_range);
     EXPECT_THROW(unit->setCurrentTexture(1), std::out_of_range);
 }
@@ -108,11 +108,11 @@ TEST(Unit, MirroredSpritesRunBackwards) {
     OneFrameSheet sheet;
     auto unit = world.add(sheet.asset(), {5.0f, 5.0f});
     unit->setCurrentSprite(7); // mirror of sprite 1: x 16, w -8, hotspot 8 - 2 = 6
-    EXPECT_FLOAT_EQ(unit->cornerTexCoords[0].x, 8.0f / 40.0f);
-    EXPECT_FLOAT_EQ(unit->cornerTexCoords[1].x, 16.0f / 40.0f);
-    expectVec3Near(unit->cornerOffsets[1], {0.0f, -6.0f, 9.0f});
-    expectVec3Near(unit->cornerOffsets[0], {0.0f, 2.0f, 9.0f});
-    expectVec3Near(unit->cornerOffsets[2], {0.0f, -6.0f, -1.0f});
+    EXPECT_FLOAT_EQ(unit->cornerTexCoords()[0].x, 8.0f / 40.0f);
+    EXPECT_FLOAT_EQ(unit->cornerTexCoords()[1].x, 16.0f / 40.0f);
+    expectVec3Near(unit->cornerOffsets()[1], {0.0f, -6.0f, 9.0f});
+    expectVec3Near(unit->cornerOffsets()[0], {0.0f, 2.0f, 9.0f});
+    expectVec3Near(unit->cornerOffsets()[2], {0.0f, -6.0f, -1.0f});
 }
 
 TEST(Unit, EndOfPlayCallsOfOneStepAreBounded) {
@@ -128,8 +128,8 @@ TEST(Unit, EndOfPlayCallsOfOneStepAreBounded) {
     unit->updatePosition(100000001, *world.heightmap, false);
     EXPECT_EQ(calls, 8 + Unit::maxEndCallsPerStep);
     // The play keeps its phase: 1 ms into its frame.
-    EXPECT_EQ(unit->currentAnimFrame, 0);
-    EXPECT_EQ(unit->timeInFrame, 1);
+    EXPECT_EQ(unit->state().currentAnimFrame, 0);
+    EXPECT_EQ(unit->state().timeInFrame, 1);
 }
 
 TEST(Unit, DisplayedOrientationFollowsTheCamera) {
@@ -137,15 +137,15 @@ TEST(Unit, DisplayedOrientationFollowsTheCamera) {
     auto unit = world.add(plainAsset(), {5.0f, 5.0f});
     unit->setOrientation(10.0f);
     unit->updateDisplayedOrientation(0.0f);
-    EXPECT_FLOAT_EQ(unit->_orientation, 10.0f);
+    EXPECT_FLOAT_EQ(unit->getOrientation(), 10.0f);
     // The camera turns by 30 degrees: a unit standing still keeps its facing
     // in the world, so it turns by -30 as seen from the camera.
     unit->updateDisplayedOrientation(30.0f);
-    EXPECT_FLOAT_EQ(unit->_orientation, 340.0f);
+    EXPECT_FLOAT_EQ(unit->getOrientation(), 340.0f);
     // A moving unit faces its direction.
     unit->applyDirection({0.0f, 1.0f});
     unit->updateDisplayedOrientation(30.0f);
-    EXPECT_NEAR(unit->_orientation, 60.0f, 1e-4f);
+    EXPECT_NEAR(unit->getOrientation(), 60.0f, 1e-4f);
     EXPECT_NEAR(Unit::headingDegrees({0.0f, -1.0f}), -90.0f, 1e-4f);
     EXPECT_FLOAT_EQ(Unit::wrapAngle(-360.0f), 360.0f);
 }
@@ -232,11 +232,11 @@ TEST(UnitManager, NormalsUnderTheUnitsAndOffTheTerrain) {
     world.units->updateVisuals(16, &camera);
     const glm::vec3 expected = world.heightmap->getCellNormal({2.5f, 2.5f});
     EXPECT_LT(expected.x, -0.5f);
-    for (const auto& n : onSlope->cornerNormals)
+    for (const auto& n : onSlope->cornerNormals())
         expectVec3Near(n, expected);
-    for (const auto& n : outside->cornerNormals)
+    for (const auto& n : outside->cornerNormals())
         EXPECT_EQ(n, glm::vec3(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(outside->height, 0.0f);
+    EXPECT_EQ(outside->state().height, 0.0f);
 }
 
 TEST(UnitRenderer, ProgramUniformsAndStateAfterDrawing) {
