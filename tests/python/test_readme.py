@@ -96,8 +96,14 @@ class NumberedExamplesTest(unittest.TestCase):
 
 def tool_help(path):
     """What a repository's tool prints for --help (a Python file run with this interpreter)."""
-    command = [sys.executable, path, "--help"] if path.endswith(".py") else [path, "--help"]
-    result = subprocess.run(command, capture_output=True, text=True, timeout=CHILD_SECONDS, cwd=ROOT)
+    if path.endswith(".py"):
+        command, env = [sys.executable, path, "--help"], None
+    else:
+        # A shell tool runs without the sanitizer build's preloaded runtimes (they are for the
+        # engine's programs; the shell's and sed's own allocations would be reported as leaks).
+        command = [path, "--help"]
+        env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    result = subprocess.run(command, capture_output=True, text=True, timeout=CHILD_SECONDS, cwd=ROOT, env=env)
     if result.returncode != 0:
         raise AssertionError("%s --help: exit status %d\n%s" % (path, result.returncode, result.stderr))
     return result.stdout
