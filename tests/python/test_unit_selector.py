@@ -69,7 +69,9 @@ def ids(units):
     return [id(u) for u in units]
 
 
-class PickingTest(ContextTestCase):
+class SelectorWorldCase(ContextTestCase):
+    """A case with a fresh SelectorWorld in self.world."""
+
     def setUp(self):
         super().setUp()
         self.world = SelectorWorld()
@@ -78,6 +80,8 @@ class PickingTest(ContextTestCase):
         self.world.release()
         super().tearDown()
 
+
+class PickingTest(SelectorWorldCase):
     def test_picking(self):
         w = self.world
         far = w.unit(11.75, 14)   # on the same line of sight as `near`, behind it, first in order
@@ -127,15 +131,7 @@ class PickingTest(ContextTestCase):
         self.assertIsNone(results["none"])
 
 
-class RectangleSelectionTest(ContextTestCase):
-    def setUp(self):
-        super().setUp()
-        self.world = SelectorWorld()
-
-    def tearDown(self):
-        self.world.release()
-        super().tearDown()
-
+class RectangleSelectionTest(SelectorWorldCase):
     def test_rectangles_filters_and_duplicates(self):
         w = self.world
         a = w.unit(8, 10)
