@@ -157,6 +157,17 @@ int clear(PyObject* self) {
     return 0;
 }
 
+// The deallocation of a collectable object: out of the collector's sight
+// first. The binding layer's own deallocation leaves the object tracked
+// (CPython tracks a Python subclass's object again before calling it), and
+// the engine object's destructor, which runs in it, lets go of Python
+// objects: a finalizer or a collection that runs then would find the dying
+// object, clear it and deallocate it a second time.
+extern "C" inline void dealloc(PyObject* self) {
+    PyObject_GC_UnTrack(self);
+    py::detail::pybind11_object_dealloc(self);
+}
+
 } // namespace collectable_detail
 
 // The binding option that makes a bound class's Python type report and let
@@ -168,5 +179,6 @@ pybind11::custom_type_setup collectable() {
         type->tp_flags |= Py_TPFLAGS_HAVE_GC;
         type->tp_traverse = &collectable_detail::traverse<T>;
         type->tp_clear = &collectable_detail::clear<T>;
+        type->tp_dealloc = &collectable_detail::dealloc;
     });
 }
