@@ -108,19 +108,39 @@ void Unit::holdWhatItFollows() {
         followed.hold();
 }
 
-void Unit::visitHeldObjects(ScriptVisitor& visit) const {
+Unit* Unit::unitHeldAlone() const {
+    const std::shared_ptr<TargetInterface>& held = followed.holding();
+    if (!held || held.use_count() != 1)
+        return nullptr;
+    return dynamic_cast<Unit*>(held.get());
+}
+
+void Unit::visitOwnObjects(ScriptVisitor& visit) const {
     onTargetOrDirectionSet.visitHeldObjects(visit);
     onStoppedMoving.visitHeldObjects(visit);
     onTeleported.visitHeldObjects(visit);
     visit(animationCallback.ptr());
 }
 
-void Unit::releaseHeldObjects() {
+void Unit::releaseOwnObjects() {
     py::object callback = std::move(animationCallback);
     animationCallback = py::object();
     onTargetOrDirectionSet.releaseHeldObjects();
     onStoppedMoving.releaseHeldObjects();
     onTeleported.releaseHeldObjects();
+}
+
+void Unit::visitHeldObjects(ScriptVisitor& visit) const {
+    visitOwnObjects(visit);
+    // (A unit held alone is not listed: it holds no unit of its own.)
+    if (const Unit* alone = unitHeldAlone())
+        alone->visitOwnObjects(visit);
+}
+
+void Unit::releaseHeldObjects() {
+    releaseOwnObjects();
+    if (Unit* alone = unitHeldAlone())
+        alone->releaseOwnObjects();
 }
 
 void Unit::setPosition(glm::vec2 p) {

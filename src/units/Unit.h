@@ -53,7 +53,10 @@ public:
     ~Unit() override;
 
     void deleteElement() override;
-    // The callables of the unit's delegates and its animation callback.
+    // The callables of the unit's delegates and its animation callback, and
+    // those of the unit it follows when it alone holds that unit (one made
+    // with its constructor, which no manager lists, whose Python object is
+    // gone: it lives as long as this unit holds it).
     void visitHeldObjects(ScriptVisitor& visit) const override;
     void releaseHeldObjects() override;
     virtual void setDirection(glm::vec2 direction);
@@ -179,6 +182,10 @@ private:
     HeldReference<TargetInterface> followed;
     // Listed and not deleted: a followed unit is held, not only referred to.
     bool holdsWhatItFollows() const;
+    // The unit followed and held by this one alone, or null.
+    Unit* unitHeldAlone() const;
+    void visitOwnObjects(ScriptVisitor& visit) const;
+    void releaseOwnObjects();
 
     // Advances the current animation by one step; the end-of-play callback is
     // called once for each play that ends within the step.

@@ -138,6 +138,16 @@ void UnitSelector::pruneSelection() {
                     selection.end());
 }
 
+void UnitSelector::visitHeldObjects(ScriptVisitor& visit) const {
+    if (const std::shared_ptr<UnitManager>& held = unitManager.holding(); held && held.use_count() == 1)
+        held->visitElementObjects(visit);
+}
+
+void UnitSelector::releaseHeldObjects() {
+    if (const std::shared_ptr<UnitManager>& held = unitManager.holding(); held && held.use_count() == 1)
+        held->releaseElementObjects();
+}
+
 void UnitSelector::updateVisuals(int, Camera* camera) {
     // (A walk over the window's components reaches one deleted meanwhile.)
     const bool unitsGone = unitManager.lost();

@@ -34,6 +34,11 @@ public:
     // Deletes the in-game text the selector made and lets go of the unit
     // manager (see unitManager), then the base deletion.
     void deleteElement() override;
+    // A unit manager made with its constructor, whose Python object is gone,
+    // lives as long as the selector that alone holds it: the selector reports
+    // (and lets go of) the Python objects of that manager's units for it.
+    void visitHeldObjects(ScriptVisitor& visit) const override;
+    void releaseHeldObjects() override;
 
     void updateVisuals(int frameMs, Camera* camera) override;
     void render(Camera* camera) override;
