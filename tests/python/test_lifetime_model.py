@@ -670,5 +670,88 @@ class CollectorRuleTest(ContextTestCase):
         self.assertIn("units 2", child.lines)
 
 
+    def test_a_selector_that_alone_holds_its_unit_manager_goes_with_its_units(self):
+        # Neither is listed: the selector alone holds the unit manager, which lists the unit whose
+        # callable refers back to the selector. Nothing else reports the unit's object, so the ring of
+        # them stayed for good.
+        watched = []
+        for _ in range(3):
+            window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+            terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+            units = oe.UnitManager(window, terrain)
+            asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+            unit = units.create(oe.Unit, asset, oe.Vec2(2, 2))
+            selector = oe.UnitSelector(window, units)
+            unit.onStoppedMoving.bind(lambda: selector.selection)
+            window.run(2)
+            watched += [weakref.ref(unit), weakref.ref(selector)]
+            del window, terrain, units, asset, unit, selector
+        gc.collect()
+        self.assertEqual([ref() is None for ref in watched], [True] * len(watched))
+
+    def test_a_unit_that_only_a_follower_holds_goes_with_its_callables(self):
+        # The leader, made with its constructor, is listed by no manager: once the script lets go of it,
+        # only the follower holds it, and its callable refers back to the window.
+        watched = []
+        for _ in range(3):
+            window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+            terrain = window.create(oe.Heightmap, oe.iVec2(10, 10))
+            units = window.create(oe.UnitManager, terrain)
+            asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(4, 4))
+            asset.load()
+            leader = oe.Unit(units, asset, oe.Vec2(2, 2))
+            follower = units.create(oe.Unit, asset, oe.Vec2(5, 5))
+            follower.setTarget(leader)
+            leader.onStoppedMoving.bind(lambda: window)
+            window.run(1)
+            watched.append(weakref.ref(window))
+            del window, terrain, units, asset, leader, follower
+        gc.collect()
+        self.assertEqual([ref() is None for ref in watched], [True] * len(watched))
+
+    def test_finalizers_that_collect_while_an_engine_object_goes(self):
+        # An engine object's destructor lets go of the script's objects; their finalizers may run the
+        # collector (by hand, or by allocating), which must not find the engine object's dying Python
+        # object again.
+        child = run_child(textwrap.dedent("""
+            import gc, orvoengine as oe
+
+            class Collects:
+                def __call__(self, *args):
+                    pass
+
+                def __del__(self):
+                    gc.collect()
+
+            class Allocates:
+                def __del__(self):
+                    junk = [[i] for i in range(200000)]  # allocations that start collections
+
+            delegate = oe.Delegate()
+            delegate.bind(Collects())
+            del delegate
+            print("delegate", flush=True)
+
+            context = oe.Context()
+            window = oe.Window_(oe.iVec2(64, 48), 0x8)
+            timers = window.create(oe.TimerManager)
+            timers.addTimer(lambda kept=Allocates(): kept, 10.0, True)
+            del timers
+            window.run(1)
+
+            class Listener(oe.EventListener_):
+                pass
+
+            events = window.create(oe.EventManager_)
+            listener = events.create(Listener)
+            listener.onSetActive.bind(Collects())
+            del events, listener
+            del window
+            print("window", flush=True)
+        """))
+        self.assertEqual(child.process.returncode, 0, child.describe())
+        self.assertEqual(child.lines, ["delegate", "window"])
+
+
 if __name__ == "__main__":
     unittest.main()
