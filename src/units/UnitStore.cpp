@@ -55,6 +55,7 @@ void UnitStore::detachAll() {
             unit->ownRecord = std::make_unique<UnitState>(state);
             unit->record = unit->ownRecord.get();
             unit->store = nullptr;
+            state.owner = nullptr;
         }
     }
     states.clear();
@@ -84,7 +85,12 @@ bool UnitStore::layOut(const std::vector<std::shared_ptr<Unit>>& units) {
         return true;
     }
     // Otherwise the records are laid out anew: the units that left the list
-    // take theirs along, the others' are copied in list order.
+    // take theirs along, the others' are copied in list order. The new
+    // records' memory comes first, and a unit that takes its record along
+    // leaves its slot without an owner, so that an allocation that fails
+    // leaves every unit and slot as consistent as before.
+    std::vector<UnitState, RecordAllocator<UnitState>> laidOut;
+    laidOut.reserve(n);
     const uint64_t mark = ++layoutMarks;
     for (const auto& unit : units)
         unit->storeMark = mark;
@@ -94,10 +100,9 @@ bool UnitStore::layOut(const std::vector<std::shared_ptr<Unit>>& units) {
             unit->ownRecord = std::make_unique<UnitState>(state);
             unit->record = unit->ownRecord.get();
             unit->store = nullptr;
+            state.owner = nullptr;
         }
     }
-    std::vector<UnitState, RecordAllocator<UnitState>> laidOut;
-    laidOut.reserve(n);
     for (const auto& unit : units)
         laidOut.push_back(*unit->record);
     states.swap(laidOut);
