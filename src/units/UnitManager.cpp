@@ -62,18 +62,23 @@ void UnitManager::CellGrid::reset(float newCellSize, glm::ivec2 mapVertices) {
     }
     for (auto& list : dense)
         list.clear();
-    for (auto& [cell, list] : outside)
-        list.clear();
+    // Cells off the map are few and far between: none is kept, so that the
+    // places units once stood off the map do not pile up.
+    outside.clear();
+}
+
+bool UnitManager::CellGrid::onMap(glm::ivec2 cell) const {
+    return cell.x >= 0 && cell.y >= 0 && cell.x < dims.x && cell.y < dims.y;
 }
 
 std::vector<uint32_t>& UnitManager::CellGrid::at(glm::ivec2 cell) {
-    if (cell.x >= 0 && cell.y >= 0 && cell.x < dims.x && cell.y < dims.y)
+    if (onMap(cell))
         return dense[static_cast<size_t>(cell.x) * static_cast<size_t>(dims.y) + static_cast<size_t>(cell.y)];
     return outside[cell];
 }
 
 const std::vector<uint32_t>* UnitManager::CellGrid::find(glm::ivec2 cell) const {
-    if (cell.x >= 0 && cell.y >= 0 && cell.x < dims.x && cell.y < dims.y)
+    if (onMap(cell))
         return &dense[static_cast<size_t>(cell.x) * static_cast<size_t>(dims.y) + static_cast<size_t>(cell.y)];
     auto it = outside.find(cell);
     return it == outside.end() ? nullptr : &it->second;
@@ -84,6 +89,9 @@ void UnitManager::CellGrid::move(uint32_t index, glm::ivec2 from, glm::ivec2 to)
     auto found = std::lower_bound(source.begin(), source.end(), index);
     if (found != source.end() && *found == index)
         source.erase(found);
+    // An emptied cell off the map goes (see reset).
+    if (source.empty() && !onMap(from))
+        outside.erase(from);
     std::vector<uint32_t>& target = at(to);
     target.insert(std::lower_bound(target.begin(), target.end(), index), index);
 }

@@ -39,6 +39,8 @@ public:
         void move(uint32_t index, glm::ivec2 from, glm::ivec2 to);
 
     private:
+        bool onMap(glm::ivec2 cell) const;
+
         float cellSize = 0.0f;
         glm::ivec2 vertices{0, 0};
         glm::ivec2 dims{0, 0};
