@@ -75,6 +75,9 @@ public:
 
     void skip(int64_t n) { x += n; }
 
+    // The pixels of the surface written so far.
+    uint64_t written() const { return pixels; }
+
 private:
     // Clips a run of n pixels from x to the surface and hands the part on
     // it to write(first, count, skipped), skipped being the run's pixels
@@ -93,8 +96,10 @@ private:
         const int64_t hi = std::min<int64_t>(end, width);
         if (begin < 0)
             logOutsideSurface();
-        if (lo < hi)
+        if (lo < hi) {
             write(row + lo, static_cast<size_t>(hi - lo), lo - begin);
+            pixels += static_cast<uint64_t>(hi - lo);
+        }
         x = end;
         if (end > width) {
             if (begin >= 0)
@@ -107,6 +112,7 @@ private:
     int64_t x;
     int64_t width;
     Uint32* row = nullptr;
+    uint64_t pixels = 0;
 };
 
 } // namespace
@@ -193,6 +199,7 @@ SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface
     auto stop = [&](SLPRowEnd end) {
         result.end = end;
         result.indexBeyondPalette = badIndex;
+        result.pixelsWritten = out.written();
         return result;
     };
     // Palette pixels from `count` index bytes that follow in the stream.
@@ -236,9 +243,7 @@ SLPRowResult decodeRow(SLPByteStream& stream, int x, int y, SDL_Surface* surface
             return stop(SLPRowEnd::EndOfData);
         switch (commandTable.kinds[c]) {
         case Command::EndOfRow:
-            result.end = SLPRowEnd::EndOfRow;
-            result.indexBeyondPalette = badIndex;
-            return result;
+            return stop(SLPRowEnd::EndOfRow);
         case Command::ColorList:
             if (!colorList(c >> 2))
                 return stop(result.end);
@@ -470,12 +475,22 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
         fail(std::string("Unable to create the sprite sheet: ") + SDL_GetError());
     std::shared_ptr<SDL_Surface> sheet = ut::SDL_make_shared(rawSheet);
 
-    // Rows of well-formed files are decoded about once each; rows that point
-    // into one another may be read again, but only up to this budget, so that
-    // no file can make the decoder work without end.
+    // The decoding's work: one for each row visited, each command byte read
+    // and each pixel written. A well-formed file reads its bytes about once,
+    // writes each pixel of its sheet about once and has no more rows than
+    // its sheet has pixels (each row of a frame covers at least one). Rows
+    // may point into one another, frames may share their tables and a
+    // 0-wide frame's rows may run across the sheet, but only up to this
+    // budget, so that no file can make the decoder work without end.
+    const uint64_t sheetPixels = static_cast<uint64_t>(sheetWidth * sheetHeight);
     const uint64_t budget =
-        size + 4 * static_cast<uint64_t>(sheetWidth * sheetHeight) + 8 * static_cast<uint64_t>(totalRows) + 65536;
+        size + 4 * sheetPixels + 8 * std::min(static_cast<uint64_t>(totalRows), sheetPixels) + 65536;
     uint64_t decoded = 0;
+    auto spend = [&](uint64_t work) {
+        decoded += work;
+        if (decoded > budget)
+            fail("Its rows overlap so much that decoding them would not end");
+    };
     bool indexBeyondPalette = false;
     std::shared_ptr<SDL_Palette> mappedPalette;
     SLPColorTable colors;
@@ -509,20 +524,20 @@ std::shared_ptr<SDL_Surface> loadSLPFromMemory(const uint8_t* data, size_t size,
         for (int32_t i = 0; i < s.h; ++i) {
             const uint16_t left = readU16(outline + 4 * static_cast<size_t>(i));
             const uint16_t right = readU16(outline + 4 * static_cast<size_t>(i) + 2);
-            if (left == 0x8000 || right == 0x8000)
+            if (left == 0x8000 || right == 0x8000) {
+                spend(1);
                 continue;
+            }
             const uint32_t rowOffset = readU32(offsets + 4 * static_cast<size_t>(i));
             SLPRowResult r;
             if (stream.seek(rowOffset)) {
                 r = decodeSLPRow(stream, s.x + left, s.y + i, sheet.get(), colors);
-                decoded += stream.position() - rowOffset;
+                spend(1 + (stream.position() - rowOffset) + r.pixelsWritten);
             } else {
                 r.end = SLPRowEnd::EndOfData;
             }
             indexBeyondPalette = indexBeyondPalette || r.indexBeyondPalette;
             unsupported += r.unsupportedCommands;
-            if (decoded > budget)
-                fail("Its rows overlap so much that decoding them would not end");
             if (r.end == SLPRowEnd::EndOfData) {
                 SDL_LogError(SDL_LOG_CATEGORY_APPLICATION,
                              "Error - SLP row data ends outside of the file: %s, frame %d, row %d", name.c_str(),

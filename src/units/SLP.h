@@ -87,6 +87,7 @@ struct SLPRowResult {
     SLPRowEnd end = SLPRowEnd::EndOfRow;
     bool indexBeyondPalette = false;  // a palette index the palette does not hold (left untouched)
     uint32_t unsupportedCommands = 0; // command bytes the decoder does not implement (skipped)
+    uint64_t pixelsWritten = 0;       // pixels of the surface the row wrote
 };
 
 // Decodes one row's commands from the stream (positioned at the row's first

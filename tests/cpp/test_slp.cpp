@@ -600,3 +600,51 @@ TEST_F(SLPFiles, RowsReadOverAndOverAreRefused) {
     std::vector<SpriteInfo> sprites;
     EXPECT_NE(errorOf([&] { decode(b, sprites); }).find("overlap"), std::string::npos);
 }
+
+TEST_F(SLPFiles, RowsThatFillTheSheetOverAndOverAreRefused) {
+    // 1000 frames of 100 rows, all but the first 0 pixels wide and sharing
+    // one outline table, one row table and one row: four shadow fills across
+    // the whole 1000-pixel sheet. A few bytes a row, but 10^8 pixels to
+    // write where the sheet holds 10^6.
+    const uint32_t frames = 1000, height = 100, width = 1000;
+    const uint32_t outlineAt = 32 + 32 * frames, rowTableAt = outlineAt + 4 * height;
+    const uint32_t rowAt = rowTableAt + 4 * height;
+    Bytes b(rowAt, 0);
+    putU32(b, 4, frames);
+    for (uint32_t k = 0; k < frames; ++k) {
+        const size_t record = 32 + 32 * static_cast<size_t>(k);
+        putU32(b, record, rowTableAt);
+        putU32(b, record + 4, outlineAt);
+        putU32(b, record + 16, k == 0 ? width : 0);
+        putU32(b, record + 20, height);
+    }
+    for (uint32_t i = 0; i < height; ++i)
+        putU32(b, rowTableAt + 4 * i, rowAt);
+    for (uint8_t count : {255, 255, 255, 235}) {
+        b.push_back(0x0B);
+        b.push_back(count);
+    }
+    b.push_back(0x0F);
+    std::vector<SpriteInfo> sprites;
+    EXPECT_NE(errorOf([&] { decode(b, sprites); }).find("overlap"), std::string::npos);
+}
+
+TEST_F(SLPFiles, EmptyRowsOfSharedTablesCountTowardsTheWork) {
+    // 60000 frames of 1000 rows marked empty, all sharing one outline table:
+    // nothing to draw, but 6 * 10^7 rows to visit for a file of 2 MB.
+    const uint32_t frames = 60000, height = 1000;
+    const uint32_t outlineAt = 32 + 32 * frames;
+    Bytes b(outlineAt + 4 * height, 0);
+    putU32(b, 4, frames);
+    for (uint32_t k = 0; k < frames; ++k) {
+        const size_t record = 32 + 32 * static_cast<size_t>(k);
+        putU32(b, record, outlineAt);
+        putU32(b, record + 4, outlineAt);
+        putU32(b, record + 16, k == 0 ? 1 : 0);
+        putU32(b, record + 20, height);
+    }
+    for (uint32_t i = 0; i < height; ++i)
+        putU32(b, outlineAt + 4 * i, 0x80008000u);
+    std::vector<SpriteInfo> sprites;
+    EXPECT_NE(errorOf([&] { decode(b, sprites); }).find("overlap"), std::string::npos);
+}
