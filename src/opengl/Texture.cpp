@@ -182,6 +182,7 @@ TextureArray::TextureArray(const std::vector<std::shared_ptr<SDL_Surface>>& surf
                                      std::to_string(maxSide) +
                                      " pixels a side of this OpenGL context (GL_MAX_TEXTURE_SIZE)");
     checkLayerCount(layerCount, names);
+    checkExtent(maxWidth, maxHeight, layerCount, names);
     if (!glTexStorage3D)
         throw std::runtime_error("This OpenGL driver offers no glTexStorage3D (OpenGL 4.2 or "
                                  "ARB_texture_storage is needed for texture arrays)");
@@ -233,6 +234,19 @@ void TextureArray::checkLayerCount(int count, const std::vector<std::string>& na
         throw std::runtime_error("Unable to make a texture array of " + std::to_string(count) + " layers" +
                                  someNames(names) + ": more than the " + std::to_string(maxLayers) +
                                  " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
+}
+
+void TextureArray::checkExtent(int width, int height, int layers, const std::vector<std::string>& names) {
+    const int64_t box = int64_t(width) * height;
+    if (box > ut::maxImagePixels)
+        throw std::runtime_error("Unable to make a texture array of " + std::to_string(layers) + " layers" +
+                                 someNames(names) + ": each layer would be " + sizeText(width, height) +
+                                 " (the widest layer's width by the tallest layer's height), more than the " +
+                                 std::to_string(ut::maxImagePixels) + " pixels an image may hold");
+    if (box * layers > maxPixels)
+        throw std::runtime_error("Unable to make a texture array of " + std::to_string(layers) + " layers of " +
+                                 sizeText(width, height) + someNames(names) + ": more than the " +
+                                 std::to_string(maxPixels) + " pixels a texture array may hold in all");
 }
 
 void TextureArray::requireUsable() const {

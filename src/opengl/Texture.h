@@ -59,6 +59,12 @@ public:
     // Throws the constructor's error for more than GL_MAX_ARRAY_TEXTURE_LAYERS
     // layers (before their surfaces are made); nothing without a GL context.
     static void checkLayerCount(int count, const std::vector<std::string>& names);
+    // Every layer is as large as the widest layer by the tallest. Throws the
+    // constructor's error when such a layer would hold more pixels than an
+    // image may (ut::maxImagePixels) or the layers more than maxPixels in
+    // all: a few small files of other shapes could ask for gigabytes.
+    static void checkExtent(int width, int height, int layers, const std::vector<std::string>& names);
+    static constexpr int64_t maxPixels = int64_t(1) << 28;
 
     // As Texture::requireUsable.
     void requireUsable() const;

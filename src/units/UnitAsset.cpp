@@ -62,6 +62,7 @@ UnitAsset::LoadResult UnitAsset::buildLoad() const {
     // More layers than a texture array takes are refused before any is read.
     TextureArray::checkLayerCount(static_cast<int>(result.paths.size()), result.paths);
     std::vector<std::shared_ptr<SDL_Surface>> surfaces;
+    int maxWidth = 0, maxHeight = 0;
     for (const std::string& path : result.paths) {
         result.sprites.emplace_back();
         std::vector<SpriteInfo>& list = result.sprites.back();
@@ -80,6 +81,11 @@ UnitAsset::LoadResult UnitAsset::buildLoad() const {
         } else {
             surfaces.push_back(loadImageWithSpriteDescription(imageName, path.substr(separator + 1), list));
         }
+        // The array's size is known layer by layer: what it could not hold
+        // is refused before more layers are decoded.
+        maxWidth = std::max(maxWidth, surfaces.back()->w);
+        maxHeight = std::max(maxHeight, surfaces.back()->h);
+        TextureArray::checkExtent(maxWidth, maxHeight, static_cast<int>(result.paths.size()), result.paths);
     }
     result.textureArray = std::make_shared<TextureArray>(surfaces, result.paths);
     return result;

@@ -219,8 +219,10 @@ class GLLimitTest(WindowCase):
         cases = [
             ([over], "'%s'" % over, "(GL_MAX_TEXTURE_SIZE)"),
             ([small] * 2049, "2049 layers from '%s'" % small, "(GL_MAX_ARRAY_TEXTURE_LAYERS)"),
-            # Three layers of the largest side (two, 2 GiB here, are allocated).
-            ([wide, tall, small], "'%s', '%s'" % (wide, tall), "(GL_OUT_OF_MEMORY) in glTexStorage3D"),
+            # Small files whose common size (the widest by the tallest) no image may have: refused before the
+            # driver is asked for gigabytes.
+            ([wide, tall, small], "'%s', '%s'" % (wide, tall),
+             "each layer would be 16384 x 16384 pixels (the widest layer's width by the tallest layer's height)"),
         ]
         for paths, names, limit in cases:
             with self.subTest(paths=paths[:2]):

@@ -172,6 +172,35 @@ class UnitAssetTest(Files, unittest.TestCase):
             del asset
 
 
+    def test_layers_of_other_shapes_that_would_make_a_huge_array(self):
+        """Every layer of a texture array is as large as the widest layer by the tallest: small files of
+        other shapes would ask for gigabytes. Refused before the array is made, and before more files are
+        read once the array is known to be too large."""
+        wide, tall, square = self.png("wide.png", 8193, 1), self.png("tall.png", 1, 8193), self.png("sq.png", 8, 8)
+        cases = [
+            ([wide, tall], "each layer would be 8193 x 8193 pixels (the widest layer's width by the tallest "
+                           "layer's height), more than the 67108864 pixels an image may hold"),
+            ([self.png("w.png", 8192, 1), self.png("t.png", 1, 8192)] + [square] * 3,
+             "more than the 268435456 pixels a texture array may hold in all"),
+        ]
+        with gl_window():
+            for paths, message in cases:
+                with self.subTest(layers=len(paths)):
+                    asset = oe.UnitAsset(paths)
+                    with self.assertRaises(RuntimeError) as caught:
+                        asset.load()
+                    self.assertIn(message, str(caught.exception))
+                    self.assertFalse(asset.isLoaded())
+                    animated = oe.AnimatedUnitAsset(paths, [], [])
+                    with self.assertRaises(RuntimeError):
+                        animated.load()
+                    del asset, animated
+            fine = oe.UnitAsset([self.png("w2.png", 2048, 1), self.png("t2.png", 1, 2048), square])
+            fine.load()
+            self.assertTrue(fine.isLoaded())
+            del fine
+
+
 class AnimatedUnitAssetTest(Files, unittest.TestCase):
     def test_constructor_and_properties(self):
         asset = oe.AnimatedUnitAsset(["walk.slp", "die.slp"], [1.0], [0.5])

@@ -566,14 +566,22 @@ TEST(TextureArray, LimitsOfTheContextAreCheckedAndNamed) {
                           " layers from 'x.png': more than the " + std::to_string(maxLayers) +
                           " layers of this OpenGL context (GL_MAX_ARRAY_TEXTURE_LAYERS)");
     EXPECT_NO_THROW(TextureArray::checkLayerCount(maxLayers, {}));
-    // Storage the driver cannot allocate: three layers of the largest side
-    // (two, 2 GiB here, are allocated).
+    // Layers of other shapes, each small, whose common size (the widest by
+    // the tallest) no image may have: refused before the driver is asked
+    // for gigabytes.
     const std::string memory = errorOf([&] {
         TextureArray a({surface(maxSide, 1), surface(1, maxSide), surface(1, 1)},
                        {"wide.png", "tall.png", "dot.png"});
     });
-    EXPECT_NE(memory.find("GL_OUT_OF_MEMORY"), std::string::npos) << memory;
-    EXPECT_NE(memory.find("'wide.png', 'tall.png'"), std::string::npos) << memory;
+    EXPECT_EQ(memory, "Unable to make a texture array of 3 layers from 'wide.png', 'tall.png', 'dot.png': each "
+                      "layer would be " +
+                          std::to_string(maxSide) + " x " + std::to_string(maxSide) +
+                          " pixels (the widest layer's width by the tallest layer's height), more than the "
+                          "67108864 pixels an image may hold");
+    const std::string many = errorOf([&] { TextureArray::checkExtent(8192, 8192, 5, {"big.png"}); });
+    EXPECT_EQ(many, "Unable to make a texture array of 5 layers of 8192 x 8192 pixels from 'big.png': more than "
+                    "the 268435456 pixels a texture array may hold in all");
+    EXPECT_NO_THROW(TextureArray::checkExtent(8192, 8192, 4, {}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     TextureArray fine({surface(4, 4)});
     EXPECT_EQ(fine.layerCount, 1);
