@@ -90,11 +90,20 @@ bool readPNG(png_structp png, png_infop info, PNGState& state) {
                 ckey = t;
             else
                 png_set_expand(png);
+        } else if (colorType == PNG_COLOR_TYPE_GRAY) {
+            // Expanded to an alpha channel (png_set_expand above): grey and
+            // alpha, made RGBA below.
+        } else if (bitDepth == 16) {
+            // Stripped to 8 bits, several colours would share the key: the
+            // key becomes an alpha channel while the samples are exact.
+            png_set_expand(png);
         } else {
             ckey = 0;
         }
     }
-    if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    const bool greyAndAlpha = colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+                              (colorType == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS));
+    if (greyAndAlpha)
         png_set_gray_to_rgb(png);
     png_read_update_info(png, info);
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);

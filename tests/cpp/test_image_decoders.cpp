@@ -109,6 +109,9 @@ struct PNGSpec {
     int transparentEntries = 0; // palette images: tRNS entries (the first one 0, the rest 255 or 128)
     bool translucent = false;
     bool rgbKey = false; // RGB and grey images: a tRNS colour
+    // The bytes of the rows, one after the other, in place of the sample
+    // picture (whose key is then sample(1, 1, 0) as well).
+    std::vector<uint8_t> rowBytes = {};
 };
 
 void pngWrite(png_structp png, png_bytep data, size_t length) {
@@ -150,7 +153,8 @@ Bytes pngOf(const PNGSpec& s) {
     std::vector<png_bytep> pointers;
     for (int y = 0; y < s.height; ++y) {
         for (size_t i = 0; i < rowBytes; ++i)
-            rows[static_cast<size_t>(y)][i] = sample(static_cast<int>(i), y, 0);
+            rows[static_cast<size_t>(y)][i] =
+                s.rowBytes.empty() ? sample(static_cast<int>(i), y, 0) : s.rowBytes.at(y * rowBytes + i);
         pointers.push_back(rows[static_cast<size_t>(y)].data());
     }
     png_write_image(png, pointers.data());
@@ -404,6 +408,9 @@ struct Sample {
     std::string name;
     Bytes bytes;
     const char* libraryType; // the image library's name of the format
+    // The image library gives wrong pixels for it (see
+    // ATransparentGreyOrDeepColourPngKeepsItsColoursAndItsKey).
+    bool libraryMisreads = false;
 };
 
 std::vector<Sample> soundFiles() {
@@ -426,7 +433,7 @@ std::vector<Sample> soundFiles() {
         {"palette with a translucent entry", {7, 5, palette, 4, false, 3, true}},
     };
     for (const auto& [name, spec] : pngs)
-        files.push_back({"PNG " + name, pngOf(spec), "PNG"});
+        files.push_back({"PNG " + name, pngOf(spec), "PNG", spec.colorType == grey && spec.rgbKey});
     const std::vector<std::pair<std::string, JPEGSpec>> jpegs = {
         {"YCbCr", {13, 11, 3, JCS_RGB, JCS_YCbCr}},
         {"RGB", {13, 11, 3, JCS_RGB, JCS_RGB}},
@@ -489,9 +496,93 @@ TEST(ImageDecoders, EveryKindOfImageGivesTheImageLibrarysSurface) {
         ASSERT_TRUE(d.surface) << d.error;
         const std::shared_ptr<SDL_Surface> want = libraryDecode(s.bytes, s.libraryType);
         ASSERT_TRUE(want) << SDL_GetError();
-        expectSameSurface(want.get(), d.surface.get());
+        if (!s.libraryMisreads)
+            expectSameSurface(want.get(), d.surface.get());
         EXPECT_EQ(d.report.claimedWidth, d.surface->w);
         EXPECT_EQ(d.report.claimedHeight, d.surface->h);
+    }
+}
+
+TEST(ImageDecoders, ATransparentGreyOrDeepColourPngKeepsItsColoursAndItsKey) {
+    // The image library makes 16-bit surfaces of no known colours of a grey
+    // image with a transparent value, and compares a 16-bit key with 8-bit
+    // samples. Each pixel here must show its own grey or colour (the high
+    // byte of a 16-bit sample) and be transparent exactly where the file's
+    // samples equal its key.
+    struct Case {
+        const char* name;
+        PNGSpec spec;
+    };
+    for (const Case& c : {Case{"grey of 8 bits", {7, 5, PNG_COLOR_TYPE_GRAY, 8, false, 0, false, true}},
+                          Case{"grey of 4 bits", {9, 5, PNG_COLOR_TYPE_GRAY, 4, false, 0, false, true}},
+                          // The key (0, 0, 0, 0, 0, 49 in bytes), then a colour whose high bytes
+                          // equal its low byte.
+                          Case{"RGB of 16 bits",
+                               {2,
+                                1,
+                                PNG_COLOR_TYPE_RGB,
+                                16,
+                                false,
+                                0,
+                                false,
+                                true,
+                                {0, 49, 0, 49, 0, 49, 49, 0, 49, 0, 49, 0}}}}) {
+        SCOPED_TRACE(c.name);
+        const PNGSpec& spec = c.spec;
+        const Decoded d = decode(pngOf(spec));
+        ASSERT_TRUE(d.surface) << d.error;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(d.surface.get(), SDL_PIXELFORMAT_ABGR8888, 0);
+        ASSERT_TRUE(rgba) << SDL_GetError();
+        std::shared_ptr<SDL_Surface> converted(rgba, SDL_FreeSurface);
+        Uint32 key = 0;
+        const bool keyed = SDL_GetColorKey(d.surface.get(), &key) == 0;
+        const int grey = spec.colorType == PNG_COLOR_TYPE_GRAY;
+        const int channels = grey ? 1 : 3;
+        const int bytesPerSample = spec.bitDepth == 16 ? 2 : 1;
+        const unsigned keyValue = sample(1, 1, 0) >> (8 - std::min(spec.bitDepth, 8));
+        int transparent = 0;
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                // The file's samples of the pixel, as pngOf wrote them.
+                unsigned values[3];
+                for (int k = 0; k < channels; ++k) {
+                    if (spec.bitDepth < 8) {
+                        const int bit = (x * channels + k) * spec.bitDepth;
+                        values[k] =
+                            (sample(bit / 8, y, 0) >> (8 - spec.bitDepth - bit % 8)) & ((1u << spec.bitDepth) - 1);
+                    } else {
+                        const int at = (x * channels + k) * bytesPerSample;
+                        const size_t rowStart = static_cast<size_t>(y * spec.width * channels * bytesPerSample);
+                        auto byte = [&](int i) -> unsigned {
+                            return spec.rowBytes.empty() ? sample(i, y, 0) : spec.rowBytes.at(rowStart + i);
+                        };
+                        values[k] = bytesPerSample == 2 ? (byte(at) << 8 | byte(at + 1)) : byte(at);
+                    }
+                }
+                bool isKey = true;
+                for (int k = 0; k < channels; ++k)
+                    isKey = isKey && values[k] == keyValue;
+                transparent += isKey;
+                const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + 4 * x;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned v = values[grey ? 0 : k];
+                    const unsigned want = spec.bitDepth == 16 ? v >> 8 : v * 255 / ((1u << spec.bitDepth) - 1);
+                    EXPECT_EQ(p[k], want) << "pixel " << x << ", " << y << ", channel " << k;
+                }
+                // The alpha channel, or a colour key the texture makes transparent.
+                Uint32 raw = 0;
+                std::memcpy(&raw,
+                            static_cast<const uint8_t*>(d.surface->pixels) + y * d.surface->pitch +
+                                x * d.surface->format->BytesPerPixel,
+                            d.surface->format->BytesPerPixel);
+                const bool shownTransparent = keyed ? raw == key : p[3] == 0;
+                EXPECT_EQ(shownTransparent, isKey) << "pixel " << x << ", " << y;
+                if (!keyed) {
+                    EXPECT_EQ(p[3], isKey ? 0 : 255);
+                }
+            }
+        }
+        EXPECT_GT(transparent, 0) << "the picture holds its key";
     }
 }
 
