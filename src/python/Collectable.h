@@ -33,7 +33,9 @@
 //     lets go of what it holds when deleted. An engine object that something
 //     else holds as well (a unit manager made with its constructor that a
 //     unit selector holds, a unit that another one follows) outlives its
-//     Python object, and so does what it holds: it reports nothing. A timer
+//     Python object, and so does what it holds: it reports nothing. When
+//     that other holder is its only owner, the holder's own Python object
+//     reports what it holds for it (UnitSelector, Unit). A timer
 //     is held beside its wrapper only by the schedule entries that hold that
 //     wrapper too, so it always reports its callable.
 //   - The Python objects a binding keeps alive for another (keep_alive, the
