@@ -557,21 +557,24 @@ class EventsOfAnEndedWindowTest(ContextTestCase):
         self.assertEqual(seen, [])
 
 
+def unit_scene():
+    """A window with a unit manager on an 8 x 8 map and a loaded asset: (window, units, asset)."""
+    window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
+    terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
+    units = window.create(oe.UnitManager, terrain)
+    asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
+    asset.load()
+    return window, units, asset
+
+
 class UnitsThatFollowEachOtherTest(ContextTestCase):
-    def scene(self):
-        window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-        terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
-        units = window.create(oe.UnitManager, terrain)
-        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
-        asset.load()
-        return window, units, asset
 
     def test_units_made_with_their_constructor_that_follow_round_a_ring_go(self):
         # No manager lists them, so none ever deletes them: a ring of them would keep itself. What they
         # hold shows whether they went: a callable bound to each.
         for size in (1, 2, 3):
             with self.subTest(ring=size):
-                window, units, asset = self.scene()
+                window, units, asset = unit_scene()
                 ring = [oe.Unit(units, asset, oe.Vec2(2 + i, 2)) for i in range(size)]
                 callables = [lambda: None for _ in ring]
                 for unit, callable_, followed in zip(ring, callables, ring[1:] + ring[:1]):
@@ -590,7 +593,7 @@ class UnitsThatFollowEachOtherTest(ContextTestCase):
                 super().__init__(units, asset, position)
                 self.setTarget(leader)
 
-        window, units, asset = self.scene()
+        window, units, asset = unit_scene()
         leader = oe.Unit(units, asset, oe.Vec2(6, 6))  # no manager lists it: only its followers keep it
         follower = units.create(Follower, asset, oe.Vec2(2, 2), leader)
         follower.speed = 2.0
@@ -629,11 +632,7 @@ class CollectorRuleTest(ContextTestCase):
         window.run(2)
 
     def test_a_followed_unit_keeps_its_callables(self):
-        window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-        terrain = window.create(oe.Heightmap, oe.iVec2(8, 8))
-        units = window.create(oe.UnitManager, terrain)
-        asset = oe.UnitAsset(oe.Color(200, 40, 40), oe.iVec2(8, 12))
-        asset.load()
+        window, units, asset = unit_scene()
         leader = oe.Unit(units, asset, oe.Vec2(6, 6))
         leader.onTeleported.bind(lambda position, kept=leader: kept)  # refers back to the leader's own object
         watched = weakref.ref(leader)
@@ -694,18 +693,14 @@ class CollectorRuleTest(ContextTestCase):
         # only the follower holds it, and its callable refers back to the window.
         watched = []
         for _ in range(3):
-            window = oe.Window_(oe.iVec2(64, 48), HIDDEN)
-            terrain = window.create(oe.Heightmap, oe.iVec2(10, 10))
-            units = window.create(oe.UnitManager, terrain)
-            asset = oe.UnitAsset(oe.Color(255, 0, 0), oe.iVec2(4, 4))
-            asset.load()
+            window, units, asset = unit_scene()
             leader = oe.Unit(units, asset, oe.Vec2(2, 2))
             follower = units.create(oe.Unit, asset, oe.Vec2(5, 5))
             follower.setTarget(leader)
             leader.onStoppedMoving.bind(lambda: window)
             window.run(1)
             watched.append(weakref.ref(window))
-            del window, terrain, units, asset, leader, follower
+            del window, units, asset, leader, follower
         gc.collect()
         self.assertEqual([ref() is None for ref in watched], [True] * len(watched))
 
