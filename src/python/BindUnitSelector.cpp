@@ -48,7 +48,7 @@ void bindUnitSelector(py::module_& m) {
         .def(
             "moveSelection",
             [](UnitSelector& selector, glm::vec2 point) {
-                property::requireFinite("moveSelection", point, "a finite point (world units)");
+                property::requirePoint("moveSelection", point);
                 selector.moveSelection(point);
             },
             "Sends every selected unit to the world point arg0 (Vec2), as setTarget does.")

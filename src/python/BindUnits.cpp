@@ -27,11 +27,6 @@ auto checkSizeFactor(const char* name) {
     };
 }
 
-// A point that can only be a mistake: it would put a unit nowhere on the map.
-void checkPoint(const char* name, glm::vec2 p) {
-    property::requireFinite(name, p, "a finite point (world units)");
-}
-
 void checkLineOfSight(float v) {
     property::requireAtLeast("lineOfSight", v, 0.0f, "0 or more (a distance in world units)");
 }
@@ -45,7 +40,7 @@ void bindUnit(py::module_& m) {
         collectable<Unit>());
     cls.def(py::init([](const std::shared_ptr<UnitManager>& manager, std::shared_ptr<UnitAsset> asset,
                         glm::vec2 position) {
-                checkPoint("position", position);
+                property::requirePoint("position", position);
                 return std::make_shared<Unit>(manager, std::move(asset), position);
             }),
             "Makes a unit of the UnitManager arg0 with the UnitAsset arg1 at the world point arg2 (use "
@@ -66,7 +61,8 @@ void bindUnit(py::module_& m) {
                                "int, read-only. The number of textures of the asset, one per asset path.")
         .def_property(
             "position", [](const Unit& u) { return u.state().position; },
-            property::checkedSetter<Unit>(&Unit::setPosition, [](glm::vec2 p) { checkPoint("position", p); }),
+            property::checkedSetter<Unit>(&Unit::setPosition,
+                                          [](glm::vec2 p) { property::requirePoint("position", p); }),
             "Vec2, world units. Where the unit stands; setting it puts the unit there at the ground's height.")
         .def_property(
             "sizeFactor", [](const Unit& u) { return u.getSizeFactor(); },
@@ -89,7 +85,7 @@ void bindUnit(py::module_& m) {
         .def(
             "setTarget",
             [](Unit& u, glm::vec2 p) {
-                checkPoint("setTarget", p);
+                property::requirePoint("setTarget", p);
                 u.setTarget(p);
             },
             "Heads for the world point arg0 (Vec2) and stops within targetAcceptanceRadius; moves once speed is "

@@ -264,4 +264,8 @@ void requireFinite(const char* name, glm::vec2 value, const char* accepted) {
         refuse(name, accepted, vectorRepr(value));
 }
 
+void requirePoint(const char* name, glm::vec2 value) {
+    requireFinite(name, value, "a finite point (world units)");
+}
+
 } // namespace property

@@ -35,6 +35,8 @@ void requireFiniteAtLeast(const char* name, float value, float minimum, const ch
 void requireAtLeast(const char* name, int value, int minimum, const char* accepted);
 // Both components neither NaN nor an infinity.
 void requireFinite(const char* name, glm::vec2 value, const char* accepted);
+// The same for a point of the world: anything else would put a unit nowhere.
+void requirePoint(const char* name, glm::vec2 value);
 
 // A setter of the bound class Owner for its `field` (which may belong to a
 // base class of Owner) that checks the value with `check(value)` first.
